@@ -1,0 +1,186 @@
+#pragma once
+
+#include "RadioInterface.h"
+
+#include <QLocale>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <log4cplus/logger.h>
+
+class QSettings;
+
+// The client's local settings. Every read goes to the settings file and every write goes
+// straight into it; the getters may be called from worker threads.
+class Config : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(QString user READ user WRITE setUser NOTIFY userChanged)
+    Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
+    Q_PROPERTY(QString address READ address WRITE setAddress NOTIFY addressChanged)
+    Q_PROPERTY(ushort tcpPort READ tcpPort WRITE setTcpPort NOTIFY tcpPortChanged)
+    Q_PROPERTY(ushort udpPort READ udpPort WRITE setUdpPort NOTIFY udpPortChanged)
+    Q_PROPERTY(QString winkeyPort READ winkeyPort WRITE setWinkeyPort NOTIFY winkeyPortChanged)
+    Q_PROPERTY(QString catPort READ catPort WRITE setCatPort NOTIFY catPortChanged)
+    Q_PROPERTY(RadioInterface::Step step READ step WRITE setStep)
+    Q_PROPERTY(QString vacInput READ vacInput WRITE setVacInput NOTIFY vacInputChanged)
+    Q_PROPERTY(QString vacOutput READ vacOutput WRITE setVacOutput NOTIFY vacOutputChanged)
+    Q_PROPERTY(QString vacApi READ vacApi WRITE setVacApi NOTIFY vacApiChanged)
+    Q_PROPERTY(QString footSwitchPortName READ footSwitchPortName WRITE setFootSwitchPortName NOTIFY
+                   footSwitchPortNameChanged)
+    Q_PROPERTY(ComPortType footSwitchPortType READ footSwitchPortType WRITE setFootSwitchPortType
+                   NOTIFY footSwitchPortTypeChanged)
+    Q_PROPERTY(QString cwKeyComPort READ cwKeyComPort WRITE setCwKeyComPort NOTIFY cwKeyComPortChanged)
+    Q_PROPERTY(QString cwxF1 READ cwxF1 WRITE setCwxF1 NOTIFY cwxF1Changed)
+    Q_PROPERTY(QString cwxF5 READ cwxF5 WRITE setCwxF5 NOTIFY cwxF5Changed)
+    Q_PROPERTY(QString cwxF4 READ cwxF4 WRITE setCwxF4 NOTIFY cwxF4Changed)
+    Q_PROPERTY(QString cwxF8 READ cwxF8 WRITE setCwxF8 NOTIFY cwxF8Changed)
+    Q_PROPERTY(int cwxWPM READ cwxWPM WRITE setCwxWPM NOTIFY cwxWPMChanged)
+    Q_PROPERTY(QLocale lang READ lang WRITE setLang)
+    Q_PROPERTY(int audioBufferLen READ audioBufferLen WRITE setAudioBufferLen NOTIFY audioBufferLenChanged)
+    Q_PROPERTY(int vacAudioBufferLen READ vacAudioBufferLen WRITE setVacAudioBufferLen NOTIFY
+                   vacAudioBufferLenChanged)
+    Q_PROPERTY(int micLevel READ micLevel WRITE setMicLevel NOTIFY micLevelChanged)
+    Q_PROPERTY(int playbackLevel READ playbackLevel WRITE setPlaybackLevel NOTIFY playbackLevelChanged)
+    Q_PROPERTY(int vacInputLevel READ vacInputLevel WRITE setVacInputLevel NOTIFY vacInputLevelChanged)
+    Q_PROPERTY(int vacOutputLevel READ vacOutputLevel WRITE setVacOutputLevel NOTIFY vacOutputLevelChanged)
+    Q_PROPERTY(QString audioApi READ audioApi WRITE setAudioApi NOTIFY audioApiChanged)
+    Q_PROPERTY(QString playback READ playback WRITE setPlayback NOTIFY playbackChanged)
+    Q_PROPERTY(QString microphone READ microphone WRITE setMicrophone NOTIFY microphoneChanged)
+    Q_PROPERTY(int cwxPitchLevel READ cwxPitchLevel WRITE setcwxPitchLevel NOTIFY cwxPitchLevelChanged)
+    Q_PROPERTY(int cwxPitchFreq READ cwxPitchFreq WRITE setcwxPitchFreq NOTIFY cwxPitchFreqChanged)
+
+public:
+    enum ComPortType { DSR = 0, RTS = 1 };
+    Q_ENUM(ComPortType)
+
+    explicit Config(QObject *parent = nullptr);
+    ~Config() override;
+
+    // The store built last; null before the first one exists.
+    static Config *instance();
+
+    QString user() const;
+    QString password() const;
+    QString address() const;
+    ushort tcpPort() const;
+    ushort udpPort() const;
+    QString winkeyPort() const;
+    QString catPort() const;
+    RadioInterface::Step step() const;
+    QString vacInput() const;
+    QString vacOutput() const;
+    QString vacApi() const;
+    QString footSwitchPortName() const;
+    ComPortType footSwitchPortType() const;
+    QString cwKeyComPort() const;
+    QString cwxF1() const;
+    QString cwxF5() const;
+    QString cwxF4() const;
+    QString cwxF8() const;
+    int cwxWPM() const;
+    QLocale lang() const;
+    int audioBufferLen() const;
+    int vacAudioBufferLen() const;
+    int micLevel() const;
+    int playbackLevel() const;
+    int vacInputLevel() const;
+    int vacOutputLevel() const;
+    QString audioApi() const;
+    QString playback() const;
+    QString microphone() const;
+    int cwxPitchLevel() const;
+    int cwxPitchFreq() const;
+
+    void setUser(const QString &user);
+    void setPassword(const QString &password);
+    void setAddress(const QString &address);
+    void setTcpPort(ushort port);
+    void setUdpPort(ushort port);
+    void setWinkeyPort(const QString &port);
+    void setCatPort(const QString &port);
+    void setStep(RadioInterface::Step step);
+    void setVacInput(const QString &deviceName);
+    void setVacOutput(const QString &deviceName);
+    void setVacApi(const QString &hostApi);
+    void setFootSwitchPortName(const QString &port);
+    void setFootSwitchPortType(ComPortType type);
+    void setCwKeyComPort(const QString &port);
+    void setCwxF1(const QString &text);
+    void setCwxF5(const QString &text);
+    void setCwxF4(const QString &text);
+    void setCwxF8(const QString &text);
+    void setCwxWPM(int wpm);
+    void setAudioBufferLen(int len);
+    void setVacAudioBufferLen(int len);
+    void setMicLevel(int level);
+    void setPlaybackLevel(int level);
+    void setVacInputLevel(int level);
+    void setVacOutputLevel(int level);
+    void setAudioApi(const QString &hostApi);
+    void setPlayback(const QString &deviceName);
+    void setMicrophone(const QString &deviceName);
+    void setcwxPitchLevel(int level);
+    void setcwxPitchFreq(int freq);
+
+    Q_INVOKABLE QString theme() const;
+    void setTheme(const QString &theme);
+
+    Q_INVOKABLE unsigned long logLevel() const;
+    Q_INVOKABLE void setLogLevel(int level);
+
+    // Path of the settings file, for the log and for the user's theme folder.
+    QString fileName() const;
+
+public slots:
+    void setLang(const QLocale &lang);
+
+signals:
+    void userChanged();
+    void passwordChanged();
+    void addressChanged();
+    void audioBufferLenChanged(int len);
+    void vacAudioBufferLenChanged(int len);
+    void tcpPortChanged();
+    void udpPortChanged();
+    void winkeyPortChanged();
+    void catPortChanged();
+    void vacInputChanged(QString deviceName);
+    void vacOutputChanged(QString deviceName);
+    void vacApiChanged(QString hosApi);
+    void footSwitchPortNameChanged();
+    void footSwitchPortTypeChanged();
+    void cwKeyComPortChanged();
+    void cwxF1Changed();
+    void cwxF5Changed();
+    void cwxF4Changed();
+    void cwxF8Changed();
+    void cwxWPMChanged(int wpm);
+    void micLevelChanged(int level);
+    void playbackLevelChanged(int level);
+    void vacInputLevelChanged(int level);
+    void vacOutputLevelChanged(int level);
+    void playbackChanged(QString deviceName);
+    void audioApiChanged(QString hostApi);
+    void microphoneChanged(QString deviceName);
+    void cwxPitchLevelChanged(int level);
+    void cwxPitchFreqChanged(int freq);
+
+private:
+    QVariant read(const QString &key, const QVariant &fallback = {}) const;
+    void write(const QString &key, const QVariant &value);
+    QString readString(const QString &key, const QString &fallback = {}) const;
+    int readInt(const QString &key, int fallback, int whenUnreadable) const;
+    // Writes only when the stored raw value differs; true when it wrote.
+    bool writeIfChanged(const QString &key, const QString &value);
+
+    mutable QMutex m_mutex;
+    QSettings *m_settings;
+    log4cplus::Logger m_logger;
+};

@@ -1,0 +1,71 @@
+#include "LanguageModel.h"
+
+#include <log4cplus/loggingmacros.h>
+
+LanguageModel::LanguageModel(QObject *parent)
+    : QAbstractListModel(parent)
+    , m_items{LanguageItem("English", QLocale(QLocale::English), "icons/flag_en.svg"),
+              LanguageItem("Russian", QLocale(QLocale::Russian, QLocale::Russia), "icons/flag_ru_RU.svg")}
+    , m_logger(log4cplus::Logger::getInstance("QmlModel"))
+{}
+
+int LanguageModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_items.size());
+}
+
+QVariant LanguageModel::data(const QModelIndex &index, int role) const
+{
+    if (!isRow(index.row()))
+        return {};
+    const LanguageItem &item = m_items.at(index.row());
+    switch (role) {
+    case Name:
+        return item.name();
+    case Lang:
+        return item.lang();
+    case Flag:
+        return item.flag();
+    default:
+        LOG4CPLUS_DEBUG(m_logger, "Unsupported role " << role);
+        return {};
+    }
+}
+
+bool LanguageModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    LOG4CPLUS_DEBUG(m_logger,
+                    "virtual bool LanguageModel::setData(const QModelIndex&, const QVariant&, int) "
+                        << index.row() << " " << value.toString().toStdString() << " " << role);
+    return true;
+}
+
+QHash<int, QByteArray> LanguageModel::roleNames() const
+{
+    return {{Name, "name"}, {Lang, "lang"}, {Flag, "flag"}};
+}
+
+QString LanguageModel::getText(int row) const
+{
+    return isRow(row) ? m_items.at(row).name() : QString();
+}
+
+QString LanguageModel::getFlag(int row) const
+{
+    return isRow(row) ? m_items.at(row).flag() : QString();
+}
+
+void LanguageModel::setCurrent(int row)
+{
+    if (isRow(row))
+        emit languageChanged(m_items.at(row).lang());
+}
+
+int LanguageModel::indexOf(const QLocale &locale) const
+{
+    for (int row = 0; row < m_items.size(); ++row) {
+        if (m_items.at(row).lang() == locale)
+            return row;
+    }
+    return -1;
+}

@@ -1,0 +1,43 @@
+#include "VariantCodec.h"
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+namespace VariantCodec {
+
+void warnUnsupported(const QVariant &value)
+{
+    static const log4cplus::Logger logger = log4cplus::Logger::getInstance("TcpClient");
+    LOG4CPLUS_WARN(logger,
+                   "attempt send unsupported format '" << value.typeName() << "'. Sending is null");
+}
+
+QVariant unpack(const msgpack::object &object)
+{
+    switch (object.type) {
+    case msgpack::type::BOOLEAN:
+        return QVariant(object.via.boolean);
+    case msgpack::type::POSITIVE_INTEGER:
+        return QVariant::fromValue<quint64>(object.via.u64);
+    case msgpack::type::NEGATIVE_INTEGER:
+        return QVariant::fromValue<qint64>(object.via.i64);
+    case msgpack::type::FLOAT32:
+    case msgpack::type::FLOAT64:
+        return QVariant(object.via.f64);
+    case msgpack::type::STR:
+        return QString::fromUtf8(object.via.str.ptr, static_cast<qsizetype>(object.via.str.size));
+    case msgpack::type::BIN:
+        return QByteArray(object.via.bin.ptr, static_cast<qsizetype>(object.via.bin.size));
+    case msgpack::type::ARRAY: {
+        QVariantList list;
+        list.reserve(static_cast<qsizetype>(object.via.array.size));
+        for (uint32_t i = 0; i < object.via.array.size; ++i)
+            list.append(unpack(object.via.array.ptr[i]));
+        return list;
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace VariantCodec

@@ -1,0 +1,107 @@
+#include "BaseApplication.h"
+
+#include "Config.h"
+#include "LanguageModel.h"
+#include "RadioInterface.h"
+
+#include <QFontDatabase>
+#include <QIcon>
+#include <QThread>
+#include <QTranslator>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+namespace {
+
+const log4cplus::Logger &appLogger()
+{
+    static const log4cplus::Logger logger = log4cplus::Logger::getInstance("Application");
+    return logger;
+}
+
+} // namespace
+
+BaseApplication::BaseApplication(int &argc, char **argv)
+    : QGuiApplication(argc, argv)
+{}
+
+BaseApplication::~BaseApplication()
+{
+    delete m_translator;
+}
+
+BaseApplication *BaseApplication::instance()
+{
+    return qobject_cast<BaseApplication *>(QCoreApplication::instance());
+}
+
+void BaseApplication::finalize() {}
+
+bool BaseApplication::init()
+{
+    QThread::currentThread()->setObjectName("MainTh");
+    LOG4CPLUS_DEBUG(appLogger(), Q_FUNC_INFO);
+
+    setWindowIcon(QIcon(":/qt/qml/content/icons/app.ico"));
+
+    if (QFontDatabase::addApplicationFont(":/qt/qml/content/fonts/FreeSans.otf") < 0) {
+        qCritical("Cannot load font from resource");
+        return false;
+    }
+
+    m_engine.addImportPath(m_importPath);
+    m_engine.addImportPath(m_importPath + "imports");
+    m_engine.load(QUrl(m_importPath + "content/App.qml"));
+    if (m_engine.rootObjects().isEmpty())
+        return false;
+
+    connectLanguageModels();
+    return true;
+}
+
+void BaseApplication::connectLanguageModels()
+{
+    const auto roots = m_engine.rootObjects();
+    for (QObject *root : roots) {
+        const auto models = root->findChildren<LanguageModel *>("lanModel");
+        for (LanguageModel *model : models) {
+            connect(model, &LanguageModel::languageChanged, this, &BaseApplication::setLanguage);
+            Config *config = Config::instance();
+            if (!config) {
+                LOG4CPLUS_WARN(appLogger(), "Cannot connect to config");
+                continue;
+            }
+            model->setCurrent(model->indexOf(config->lang()));
+            const bool connected = static_cast<bool>(
+                connect(model, &LanguageModel::languageChanged, config, &Config::setLang, Qt::DirectConnection));
+            LOG4CPLUS_DEBUG(appLogger(), "Lang connected " << (connected ? 1 : 0));
+        }
+    }
+}
+
+RadioInterface *BaseApplication::fromGui() const
+{
+    return findInPanel<RadioInterface>("fromGui");
+}
+
+RadioInterface *BaseApplication::toGui() const
+{
+    return findInPanel<RadioInterface>("toGui");
+}
+
+void BaseApplication::setLanguage(const QLocale &locale)
+{
+    LOG4CPLUS_DEBUG(appLogger(), Q_FUNC_INFO << " " << locale.name().toStdString());
+    if (m_translator) {
+        removeTranslator(m_translator);
+        delete m_translator;
+    }
+    m_translator = new QTranslator();
+    if (m_translator->load(locale, "qml", "_", ":/l10n", ""))
+        installTranslator(m_translator);
+    else
+        LOG4CPLUS_ERROR(appLogger(), "Cannot load translate for " << locale.name().toStdString());
+    m_engine.retranslate();
+    // The serial port list follows the language once it exists in the panel.
+}

@@ -1,0 +1,54 @@
+#include "Application.h"
+#include "LogSetup.h"
+#include "QtMessageBridge.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <portaudiocpp/System.hxx>
+
+Q_IMPORT_QML_PLUGIN(contentPlugin)
+Q_IMPORT_QML_PLUGIN(BackendInterfacePlugin)
+
+namespace {
+
+constexpr int failedStartExitCode = 50;
+
+void setToolkitEnvironment()
+{
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qputenv("QT_LOGGING_RULES", "qt.qml.connections=false");
+    qputenv("QML_COMPAT_RESOLVE_URLS_ON_ASSIGNMENT", "1");
+    qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
+    qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
+}
+
+int runApplication(int argc, char **argv)
+{
+    Application app(argc, argv);
+    if (!app.init())
+        return failedStartExitCode;
+    const int result = app.exec();
+    app.finalize();
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    LogSetup log;
+    qInstallMessageHandler(qtLog);
+
+    portaudio::System::initialize();
+
+    QCoreApplication::setOrganizationName("ZarerOruviv");
+    QCoreApplication::setApplicationName("DezavUzavazIzirer");
+    setToolkitEnvironment();
+
+    const int exitCode = runApplication(argc, argv);
+
+    if (portaudio::System::exists())
+        portaudio::System::terminate();
+    qInstallMessageHandler(nullptr);
+    return exitCode;
+}
