@@ -38,17 +38,48 @@ bool Application::init()
 
 bool Application::assemble()
 {
+    createWorkers();
     RadioInterface *from = fromGui();
     RadioInterface *to = toGui();
-    if (!from || !to) {
+    if (!createEventManager(from, to))
+        return false;
+    connectControlLink(from, to);
+    connectSettings(to);
+    connectDatagramLink(to);
+    connectAudio(from);
+    connectFinalisation();
+    startThreads();
+    return true;
+}
+
+QThread *Application::moveToNewThread(QObject *worker, const QString &objectName, const QString &threadName,
+                                      QObject *threadParent)
+{
+    auto *thread = new QThread(threadParent);
+    thread->setObjectName(threadName);
+    worker->setObjectName(objectName);
+    worker->moveToThread(thread);
+    return thread;
+}
+
+void Application::createWorkers() {}
+
+bool Application::createEventManager(RadioInterface *fromGui, RadioInterface *toGui)
+{
+    if (!fromGui || !toGui) {
         LOG4CPLUS_FATAL(appLogger(), "Cannot find the panel's radio interfaces");
         return false;
     }
-    announceStoredStep(to);
-    if (Config *config = Config::instance())
-        connect(to, &RadioInterface::step, config, &Config::setStep);
-    startThreads();
     return true;
+}
+
+void Application::connectControlLink(RadioInterface *fromGui, RadioInterface *toGui) {}
+
+void Application::connectSettings(RadioInterface *toGui)
+{
+    announceStoredStep(toGui);
+    if (Config *config = Config::instance())
+        connect(toGui, &RadioInterface::step, config, &Config::setStep);
 }
 
 void Application::announceStoredStep(RadioInterface *toGui)
@@ -57,11 +88,25 @@ void Application::announceStoredStep(RadioInterface *toGui)
         emit toGui->step(config->step());
 }
 
+void Application::connectDatagramLink(RadioInterface *toGui) {}
+
+void Application::connectAudio(RadioInterface *fromGui) {}
+
+void Application::connectFinalisation() {}
+
 void Application::startThreads() {}
 
 QList<QObject *> Application::stopList() const
 {
-    return {};
+    // Stop order: TCIServer, UdpClient, FootSwitch, CwComKeyer, CatTS2000Emulator,
+    // WinkeyEmulator, FlexControl, TcpClient; workers never created are skipped.
+    const QList<QObject *> inOrder{};
+    QList<QObject *> created;
+    for (QObject *worker : inOrder) {
+        if (worker)
+            created.append(worker);
+    }
+    return created;
 }
 
 void Application::finalize()

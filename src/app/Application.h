@@ -2,7 +2,19 @@
 
 #include "BaseApplication.h"
 
+#include <QList>
+
 class RadioInterface;
+class TcpClient;
+class UdpClient;
+class FootSwitch;
+class CwComKeyer;
+class CatTS2000Emulator;
+class WinkeyEmulator;
+class FlexControl;
+class RadioEventManager;
+class TCIServer;
+class QThread;
 
 // The running system: the panel plus every worker in a thread of its own.
 class Application : public BaseApplication
@@ -21,7 +33,33 @@ signals:
 
 private:
     bool assemble();
+
+    // Step 1: the workers and their threads.
+    void createWorkers();
+    // Step 2: the event manager; false when the panel's interfaces are missing.
+    bool createEventManager(RadioInterface *fromGui, RadioInterface *toGui);
+    // Step 3: the wiring, in the order of the rows it makes.
+    void connectControlLink(RadioInterface *fromGui, RadioInterface *toGui);
+    void connectSettings(RadioInterface *toGui);
+    void connectDatagramLink(RadioInterface *toGui);
+    void connectAudio(RadioInterface *fromGui);
+    void connectFinalisation();
     void announceStoredStep(RadioInterface *toGui);
+    // Step 4.
     void startThreads();
+
+    // A worker thread named as given; only the control channel's thread has a parent.
+    static QThread *moveToNewThread(QObject *worker, const QString &objectName, const QString &threadName,
+                                    QObject *threadParent = nullptr);
     QList<QObject *> stopList() const;
+
+    TcpClient *m_tcpClient = nullptr;
+    UdpClient *m_udpClient = nullptr;
+    FootSwitch *m_footSwitch = nullptr;
+    CwComKeyer *m_cwComKeyer = nullptr;
+    CatTS2000Emulator *m_catEmulator = nullptr;
+    WinkeyEmulator *m_winkeyEmulator = nullptr;
+    FlexControl *m_flexControl = nullptr;
+    RadioEventManager *m_eventManager = nullptr;
+    TCIServer *m_tciServer = nullptr;
 };

@@ -1,0 +1,4 @@
+target_sources(BackendInterface PRIVATE
+    LanguageItem.h LanguageItem.cpp
+    LanguageModel.h LanguageModel.cpp
+)

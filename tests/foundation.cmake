@@ -1,0 +1,2 @@
+dz_add_test(tst_task SOURCES tst_task.cpp LIBS dz_protocol)
+dz_add_test(tst_config SOURCES tst_config.cpp LIBS BackendInterface)
