@@ -13,6 +13,8 @@
 
 #include <log4cplus/loggingmacros.h>
 
+#include <algorithm>
+
 namespace {
 
 const QString defaultName = QStringLiteral("default");
@@ -55,6 +57,15 @@ ThemeManager::ThemeManager(const QString &systemFolder, QObject *parent)
     applyStoredTheme();
 }
 
+ThemeManager::~ThemeManager()
+{
+    // A theme owns the themes built on it, and a file may chain thousands of them. A child is
+    // always loaded after its parent, so deleting from the last loaded deletes only leaves
+    // and never recurses down a long chain.
+    for (auto it = m_themes.rbegin(); it != m_themes.rend(); ++it)
+        delete *it;
+}
+
 const Theme *ThemeManager::current() const
 {
     if (m_current < 0 || m_current >= static_cast<int>(m_themes.size()))
@@ -90,11 +101,7 @@ void ThemeManager::setCurrent(const QString &name)
 
 const Theme *ThemeManager::get(const QString &name) const
 {
-    for (const Theme *theme : m_themes) {
-        if (theme->name() == name)
-            return theme;
-    }
-    return nullptr;
+    return m_firstByName.value(name, nullptr);
 }
 
 QString ThemeManager::userFolder()
@@ -250,6 +257,8 @@ void ThemeManager::create(const QString &name)
     if (theme->load(object, parentTheme)) {
         LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " Loaded theme " << text(name));
         m_themes.push_back(theme);
+        if (!m_firstByName.contains(name))
+            m_firstByName.insert(name, theme);
     } else {
         LOG4CPLUS_ERROR(m_logger, "Cannot load theme " << text(name));
         delete theme;
@@ -262,13 +271,11 @@ bool ThemeManager::select(const QString &name)
         m_current = -1;
         return true;
     }
-    for (size_t i = 0; i < m_themes.size(); ++i) {
-        if (m_themes[i]->name() == name) {
-            m_current = static_cast<int>(i);
-            return true;
-        }
-    }
-    return false;
+    const Theme *theme = get(name);
+    if (!theme)
+        return false;
+    m_current = static_cast<int>(std::find(m_themes.cbegin(), m_themes.cend(), theme) - m_themes.cbegin());
+    return true;
 }
 
 void ThemeManager::applyStoredTheme()

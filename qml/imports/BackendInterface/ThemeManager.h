@@ -28,6 +28,7 @@ public:
     explicit ThemeManager(QObject *parent = nullptr);
     // Reads the system's themes from systemFolder instead of the installed one.
     ThemeManager(const QString &systemFolder, QObject *parent);
+    ~ThemeManager() override;
 
     const Theme *current() const;
 
@@ -67,6 +68,8 @@ private:
     void applyStoredTheme();
 
     std::vector<Theme *> m_themes;
+    // The first loaded theme of each name.
+    QHash<QString, Theme *> m_firstByName;
     Theme *m_default;
     int m_current = -1;
     QString m_systemFolder;
