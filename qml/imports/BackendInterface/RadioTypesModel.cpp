@@ -25,8 +25,8 @@ int RadioTypesModel::indexOf(const QString &value) const
 
 void RadioTypesModel::setTypes(const QStringList &types)
 {
-    // The number of rows changes with the list, so the views must take it anew: a reset,
-    // not a layout change, tells them so.
+    // The rows change in number and in content, which a layout change may not announce:
+    // views and proxies would keep indexes of rows that are gone. A reset tells them so.
     beginResetModel();
     m_types = types;
     endResetModel();
