@@ -106,7 +106,7 @@ QString probe(const Theme *theme, const QString &path)
     const QStringList parts = path.split('.');
     const QObject *object = theme;
     if (parts.size() == 2)
-        object = qvariant_cast<const ButtonColors *>(theme->property(parts[0].toLatin1()));
+        object = qvariant_cast<ButtonColors *>(theme->property(parts[0].toLatin1()));
     if (!object)
         return QStringLiteral("no object");
     const QVariant value = object->property(parts.last().toLatin1());
@@ -234,7 +234,7 @@ void TestThemes::builtInThemes()
     for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
         const QByteArray property = meta->property(i).name();
         const QString value = probe(defaults, property);
-        if (meta->property(i).metaType() == QMetaType::fromType<const ButtonColors *>()) {
+        if (meta->property(i).metaType() == QMetaType::fromType<ButtonColors *>()) {
             for (const char *colour : {"text", "background", "border"})
                 QVERIFY2(probe(defaults, property + "." + colour).startsWith('#'), property + "." + colour);
         } else {

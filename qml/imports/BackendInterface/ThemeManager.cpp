@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QQmlEngine>
 #include <QSettings>
 
 #include <log4cplus/loggingmacros.h>
@@ -53,6 +54,7 @@ ThemeManager::ThemeManager(const QString &systemFolder, QObject *parent)
     , m_systemFolder(systemFolder)
     , m_logger(log4cplus::Logger::getInstance("Theme"))
 {
+    QQmlEngine::setObjectOwnership(m_default, QQmlEngine::CppOwnership);
     load();
     applyStoredTheme();
 }
@@ -66,7 +68,7 @@ ThemeManager::~ThemeManager()
         delete *it;
 }
 
-const Theme *ThemeManager::current() const
+Theme *ThemeManager::current() const
 {
     if (m_current < 0 || m_current >= static_cast<int>(m_themes.size()))
         return m_default;
@@ -99,7 +101,7 @@ void ThemeManager::setCurrent(const QString &name)
     }
 }
 
-const Theme *ThemeManager::get(const QString &name) const
+Theme *ThemeManager::get(const QString &name) const
 {
     return m_firstByName.value(name, nullptr);
 }
@@ -229,7 +231,7 @@ void ThemeManager::create(const QString &name)
     const QJsonObject object = m_objects.value(name);
     const Parent parent = parentOf(object);
 
-    const Theme *parentTheme = nullptr;
+    Theme *parentTheme = nullptr;
     switch (parent.kind) {
     case Parent::Default:
         parentTheme = m_default;
@@ -252,8 +254,10 @@ void ThemeManager::create(const QString &name)
     }
 
     // A theme built without a parent theme belongs to the manager.
-    QObject *owner = parentTheme ? const_cast<Theme *>(parentTheme) : static_cast<QObject *>(this);
+    QObject *owner = parentTheme ? static_cast<QObject *>(parentTheme) : this;
     auto *theme = new Theme(name, owner);
+    // The panel may hold a theme got from get(); the manager alone deletes it.
+    QQmlEngine::setObjectOwnership(theme, QQmlEngine::CppOwnership);
     if (theme->load(object, parentTheme)) {
         LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " Loaded theme " << text(name));
         m_themes.push_back(theme);
