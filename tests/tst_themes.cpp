@@ -352,6 +352,10 @@ void TestThemes::themeFiles_data()
                        {"c.json", file(smallTheme("other", QJsonValue::Null, 13))}}
         << QVariantMap{} << QStringList{"default", "alternate", "same"} << QStringList{"same:windowFontSize=11"}
         << "";
+    QTest::newRow("file written with a byte order mark")
+        << QVariantMap{{"a.theme", QByteArray("\xef\xbb\xbf") + file(smallTheme("marked", QJsonValue::Null, 11))}}
+        << QVariantMap{} << QStringList{"default", "alternate", "marked"} << QStringList{"marked:windowFontSize=11"}
+        << "";
     QTest::newRow("user theme hides system theme")
         << QVariantMap{{"z.theme", file(smallTheme("shared", QJsonValue::Null, 11))}}
         << QVariantMap{{"a.theme", file(QJsonArray{smallTheme("shared", QJsonValue::Null, 12),

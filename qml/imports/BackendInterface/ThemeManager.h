@@ -3,9 +3,9 @@
 #include "Theme.h"
 
 #include <QHash>
-#include <QSet>
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
