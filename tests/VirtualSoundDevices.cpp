@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -43,8 +44,6 @@ VirtualSoundDevices::VirtualSoundDevices(const QString &folder, Pace pace)
 
 QString VirtualSoundDevices::speakerFile(const QString &device) const
 {
-    if (device == "dz_broken")
-        return brokenFolder() + "/speaker.raw";
     return m_folder + "/" + device.mid(3) + ".raw";
 }
 
@@ -69,15 +68,16 @@ bool VirtualSoundDevices::install() const
     text += captureDevice("dz_mic", micFile(), slave);
     text += captureDevice("dz_vac_in", vacInFile(), slave);
     text += captureDevice("dz_mic_file", micFile(), slave);
+    text += captureDevice("dz_broken_in", brokenFolder() + "/in.raw", slave);
     text += "pcm.dz_capture_only {\n"
             "    type asym\n"
             "    capture.pcm \"dz_mic_file\"\n"
             "    hint.description \"Test capture only\"\n"
             "}\n";
-    for (const QString name : {"dz_speaker", "dz_speaker2", "dz_vac_out", "dz_broken"})
+    for (const QString name : {"dz_speaker", "dz_speaker2", "dz_vac_out"})
         text += playbackDevice(name, speakerFile(name), slave);
 
-    for (const QString &input : {micFile(), vacInFile()}) {
+    for (const QString &input : {micFile(), vacInFile(), brokenFolder() + "/in.raw"}) {
         if (!QFileInfo::exists(input) && !writeSamples(input, QVector<std::int16_t>(48000, 0)))
             return false;
     }
@@ -121,4 +121,20 @@ QVector<std::int16_t> VirtualSoundDevices::channel(const QVector<std::int16_t> &
 qint64 VirtualSoundDevices::fileSize(const QString &path)
 {
     return QFileInfo(path).size();
+}
+
+qsizetype VirtualSoundDevices::find(const QVector<std::int16_t> &samples, const QVector<std::int16_t> &needle,
+                                    qsizetype from)
+{
+    const auto found = std::search(samples.cbegin() + std::min(from, samples.size()), samples.cend(), needle.cbegin(),
+                                   needle.cend());
+    return found == samples.cend() || needle.isEmpty() ? -1 : found - samples.cbegin();
+}
+
+bool VirtualSoundDevices::isSilent(const QVector<std::int16_t> &samples, qsizetype from, qsizetype to)
+{
+    from = std::max<qsizetype>(0, from);
+    to = std::min(to, samples.size());
+    return std::all_of(samples.cbegin() + std::min(from, to), samples.cbegin() + to,
+                       [](std::int16_t sample) { return sample == 0; });
 }

@@ -5,3 +5,8 @@ target_include_directories(dz_test_sound PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 dz_warnings(dz_test_sound)
 
 dz_add_test(tst_audiostream SOURCES tst_audiostream.cpp LIBS dz_audio)
+target_sources(dz_test_sound PRIVATE LogCapture.h LogCapture.cpp)
+target_link_libraries(dz_test_sound PUBLIC log4cplus::log4cplus)
+
+dz_add_test(tst_audiodevices SOURCES tst_audiodevices.cpp LIBS dz_audio dz_test_sound)
+dz_add_test(tst_audiomanager SOURCES tst_audiomanager.cpp LIBS dz_audio dz_test_sound)
