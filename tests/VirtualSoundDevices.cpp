@@ -58,11 +58,16 @@ bool VirtualSoundDevices::install() const
     QString text;
     QString slave = "null";
     if (m_pace == Pace::Jack) {
+        // The jack plugin takes float samples only; plug converts the 16-bit ones.
         slave = "dz_jack";
-        text += "pcm.dz_jack {\n"
+        text += "pcm.dz_jack_float {\n"
                 "    type jack\n"
                 "    playback_ports { 0 system:playback_1 1 system:playback_2 }\n"
                 "    capture_ports { 0 system:capture_1 }\n"
+                "}\n"
+                "pcm.dz_jack {\n"
+                "    type plug\n"
+                "    slave.pcm \"dz_jack_float\"\n"
                 "}\n";
     }
     text += captureDevice("dz_mic", micFile(), slave);
