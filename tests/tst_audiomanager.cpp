@@ -102,10 +102,12 @@ private:
 };
 
 // Opus frames taken from the manager on the capturing thread, as the datagram channel does.
+// Stops the streams when it goes, so no callback is still delivering to it.
 class FrameCollector
 {
 public:
     explicit FrameCollector(AudioManager *manager)
+        : m_manager(manager)
     {
         QObject::connect(
             manager, &AudioManager::readyOpusAudioData, &m_context,
@@ -117,6 +119,8 @@ public:
             },
             Qt::DirectConnection);
     }
+    ~FrameCollector() { m_manager->stopAll(); }
+
     std::vector<Buffer> frames() const
     {
         std::lock_guard lock(m_mutex);
@@ -134,6 +138,7 @@ public:
     }
 
 private:
+    AudioManager *m_manager;
     QObject m_context;
     mutable std::mutex m_mutex;
     std::vector<Buffer> m_frames;
