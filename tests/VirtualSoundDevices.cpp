@@ -49,9 +49,11 @@ QString VirtualSoundDevices::speakerFile(const QString &device) const
 
 bool VirtualSoundDevices::install() const
 {
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty())
-        configHome = QDir::homePath() + "/.config";
+    // Only ever into a settings folder of the run's own (tests/isolated gives each test one):
+    // never over the user's own ALSA configuration.
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (configHome.isEmpty() || QDir(configHome) == QDir(QDir::homePath() + "/.config"))
+        return false;
     if (!QDir().mkpath(configHome + "/alsa") || !QDir().mkpath(brokenFolder()))
         return false;
 

@@ -22,7 +22,8 @@ public:
     // and opening the device fails). Playback devices: "dz_speaker", "dz_speaker2", "dz_vac_out".
     explicit VirtualSoundDevices(const QString &folder, Pace pace = Pace::Unpaced);
 
-    // Writes the configuration; false when it cannot be written.
+    // Writes the configuration; false when it cannot be written or when XDG_CONFIG_HOME does
+    // not name a folder of this run's own.
     bool install() const;
 
     QString micFile() const { return m_folder + "/mic.raw"; }

@@ -61,7 +61,7 @@ void TestAudioDevices::initTestCase()
     qputenv("JACK_NO_START_SERVER", "1");
     LogCapture::initialise();
     m_devices = std::make_unique<VirtualSoundDevices>(QDir::currentPath());
-    QVERIFY(m_devices->install());
+    QVERIFY2(m_devices->install(), "run through tests/isolated: the devices need a settings folder of their own");
     portaudio::System::initialize();
 }
 

@@ -200,7 +200,7 @@ void TestAudioManager::initTestCase()
     m_devices = std::make_unique<VirtualSoundDevices>(QDir::currentPath());
     m_micSignal = sine(2 * 48000, 1000, 16000);
     QVERIFY(VirtualSoundDevices::writeSamples(m_devices->micFile(), m_micSignal));
-    QVERIFY(m_devices->install());
+    QVERIFY2(m_devices->install(), "run through tests/isolated: the devices need a settings folder of their own");
     portaudio::System::initialize();
     AudioApi::instance()->refresh();
     m_config = std::make_unique<Config>();
