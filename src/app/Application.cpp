@@ -133,6 +133,10 @@ void Application::connectAudio(RadioInterface *fromGui)
     connect(fromGui, &RadioInterface::volumeOn, audio, &AudioManager::muteOff);
     connect(fromGui, &RadioInterface::microphoneOff, audio, &AudioManager::micOff);
     connect(fromGui, &RadioInterface::microphoneOn, audio, &AudioManager::micOn);
+    if (RemoteConfigModel *remote = remoteConfig()) {
+        connect(remote, &RemoteConfigModel::compressAudioChanged, audio, &AudioManager::needCompressAudio);
+        connect(remote, &RemoteConfigModel::mtuSizeChanged, audio, &AudioManager::mtuSize);
+    }
 }
 
 void Application::connectFinalisation()
