@@ -1,5 +1,7 @@
 #include "Config.h"
 
+#include "PasswordStore.h"
+
 #include <QCoreApplication>
 #include <QMutexLocker>
 #include <QSettings>
@@ -23,14 +25,19 @@ Config::Config(QObject *parent)
                                QSettings::UserScope,
                                QCoreApplication::organizationName(),
                                QCoreApplication::applicationName()))
+    , m_passwords(new PasswordStore(m_settings, &m_mutex, this))
     , m_logger(log4cplus::Logger::getInstance("Config"))
 {
     LOG4CPLUS_DEBUG(m_logger, "config: " << m_settings->fileName().toStdString());
+    // Read once here, on the owner's thread; workers then read the kept copy.
+    connect(m_passwords, &PasswordStore::passwordLoaded, this, &Config::passwordChanged);
+    m_passwords->load();
     lastInstance.store(this);
 }
 
 Config::~Config()
 {
+    m_passwords->waitForWrites();
     {
         QMutexLocker lock(&m_mutex);
         m_settings->sync();
@@ -89,7 +96,7 @@ bool Config::writeIfChanged(const QString &key, const QString &value)
 // Getters
 
 QString Config::user() const { return readString("main/user"); }
-QString Config::password() const { return readString("main/password"); }
+QString Config::password() const { return m_passwords->password(); }
 QString Config::address() const { return readString("main/address"); }
 ushort Config::tcpPort() const { return static_cast<ushort>(read("main/control_port", 6991).toUInt()); }
 ushort Config::udpPort() const { return static_cast<ushort>(read("main/audio_port", 6992).toUInt()); }
@@ -157,7 +164,7 @@ void Config::setUser(const QString &user)
 
 void Config::setPassword(const QString &password)
 {
-    write("main/password", password);
+    m_passwords->setPassword(password);
     emit passwordChanged();
 }
 

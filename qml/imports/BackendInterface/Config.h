@@ -11,6 +11,7 @@
 
 #include <log4cplus/logger.h>
 
+class PasswordStore;
 class QSettings;
 
 // The client's local settings. Every read goes to the settings file and every write goes
@@ -182,5 +183,6 @@ private:
 
     mutable QMutex m_mutex;
     QSettings *m_settings;
+    PasswordStore *m_passwords;
     log4cplus::Logger m_logger;
 };
