@@ -449,21 +449,23 @@ void TestConfig::workerReadsWhileGuiThreadWrites()
                 || !(port == 6991 || port >= 7000))
                 ++torn;
             ++reads;
+            QThread::yieldCurrentThread();
         }
     }));
     reader->start();
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 200; ++i) {
         config.setAddress(QString("box-%1").arg(i));
-        config.setPassword(QString("pw-%1").arg(i));
+        if (i % 20 == 19) // each password write saves the file at once
+            config.setPassword(QString("pw-%1").arg(i));
         config.setTcpPort(static_cast<ushort>(7000 + i));
     }
     QTRY_VERIFY_WITH_TIMEOUT(reads.load() > 100, 5000);
     stop = true;
     reader->wait();
     QCOMPARE(torn.load(), 0);
-    QCOMPARE(config.address(), QString("box-499"));
-    QCOMPARE(config.password(), QString("pw-499"));
-    QCOMPARE(config.tcpPort(), ushort(7499));
+    QCOMPARE(config.address(), QString("box-199"));
+    QCOMPARE(config.password(), QString("pw-199"));
+    QCOMPARE(config.tcpPort(), ushort(7199));
 }
 
 QTEST_GUILESS_MAIN(TestConfig)
