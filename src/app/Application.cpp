@@ -4,6 +4,7 @@
 #include "RadioInterface.h"
 #include "Task.h"
 
+#include <QQmlEngine>
 #include <QThread>
 
 #include <log4cplus/logger.h>
@@ -33,6 +34,10 @@ bool Application::init()
     RadioInterface::registerMetaTypes();
     if (!BaseApplication::init())
         return false;
+    // The workers read their settings through Config::instance(): the engine creates the store
+    // now even if the panel has not used it yet.
+    if (!Config::instance())
+        engine().singletonInstance<Config *>(qmlTypeId("BackendInterface", 1, 0, "Config"));
     return assemble();
 }
 

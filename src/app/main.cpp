@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "LogSetup.h"
 #include "QtMessageBridge.h"
+#include "TerminationSignals.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -25,9 +26,11 @@ void setToolkitEnvironment()
 int runApplication(int argc, char **argv)
 {
     Application app(argc, argv);
+    TerminationSignals termination;
     if (!app.init())
         return failedStartExitCode;
-    const int result = app.exec();
+    // A stop requested while the panel was loading skips the event loop but not the shutdown.
+    const int result = TerminationSignals::requested() ? 0 : app.exec();
     app.finalize();
     return result;
 }
@@ -36,6 +39,7 @@ int runApplication(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    TerminationSignals::install();
     LogSetup log;
     qInstallMessageHandler(qtLog);
 
