@@ -32,8 +32,17 @@ dz_install_packages() {
     $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# dz_build [BUILD_TYPE [TARGET...]]: configures and builds into $DZ_BUILD (everything by default).
 dz_build() {
     local type=${1:-RelWithDebInfo}
-    cmake -S "$DZ_ROOT" -B "$DZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
-    cmake --build "$DZ_BUILD" -j"$(nproc)"
+    shift || true
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
+    cmake -S "$DZ_ROOT" -B "$DZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" ${DZ_CMAKE_ARGS:-} >/dev/null
+    cmake --build "$DZ_BUILD" -j"$(dz_jobs)" "${targets[@]}"
+}
+
+# One compile job per core; DZ_JOBS overrides.
+dz_jobs() {
+    echo "${DZ_JOBS:-$(nproc)}"
 }

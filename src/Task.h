@@ -44,6 +44,8 @@ public:
 
     // The task as one MessagePack array of three elements.
     QByteArray serialize() const;
+    // Appends serialize() to the bytes, for writing several tasks at once.
+    void appendTo(QByteArray &bytes) const;
     // Writes serialize() to the device in one call.
     qint64 write(QIODevice &device) const;
 
