@@ -1,4 +1,5 @@
 #include "BaseApplication.h"
+#include "BoxOption.h"
 #include "Config.h"
 #include "LanguageModel.h"
 #include "LogCapture.h"
@@ -48,6 +49,8 @@ private slots:
     void languageSwitchesAtRunTime();
     void toolkitMessagesReachTheLog_data();
     void toolkitMessagesReachTheLog();
+    void boxOptionIsRead_data();
+    void boxOptionIsRead();
 
 private:
     LanguageModel *languageModel() const;
@@ -212,6 +215,43 @@ void TestApplication::toolkitMessagesReachTheLog()
     QCOMPARE(records.first().message, message);
     QCOMPARE(records.first().file, loggedFile);
     QCOMPARE(records.first().level, level);
+}
+
+void TestApplication::boxOptionIsRead_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("malformed");
+
+    QTest::newRow("absent") << QStringList{"prog"} << QString() << 0 << false;
+    QTest::newRow("host") << QStringList{"prog", "--box", "box.lan"} << "box.lan" << 0 << false;
+    QTest::newRow("host and port") << QStringList{"prog", "--box", "10.0.0.7:7000"} << "10.0.0.7" << 7000 << false;
+    QTest::newRow("equals form") << QStringList{"prog", "--box=box.lan:6991"} << "box.lan" << 6991 << false;
+    QTest::newRow("bare ipv6") << QStringList{"prog", "--box", "fe80::1"} << "fe80::1" << 0 << false;
+    QTest::newRow("bracketed ipv6 and port") << QStringList{"prog", "--box", "[::1]:7001"} << "::1" << 7001 << false;
+    QTest::newRow("missing value") << QStringList{"prog", "--box"} << QString() << 0 << true;
+    QTest::newRow("empty host") << QStringList{"prog", "--box", ":7000"} << QString() << 0 << true;
+    QTest::newRow("port not a number") << QStringList{"prog", "--box", "box:http"} << QString() << 0 << true;
+    QTest::newRow("port out of range") << QStringList{"prog", "--box", "box:70000"} << QString() << 0 << true;
+    QTest::newRow("port zero") << QStringList{"prog", "--box", "box:0"} << QString() << 0 << true;
+    QTest::newRow("empty port") << QStringList{"prog", "--box", "box:"} << QString() << 0 << true;
+    QTest::newRow("unclosed bracket") << QStringList{"prog", "--box", "[::1:7000"} << QString() << 0 << true;
+    QTest::newRow("space in host") << QStringList{"prog", "--box", "my box"} << QString() << 0 << true;
+}
+
+void TestApplication::boxOptionIsRead()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(bool, malformed);
+
+    QString error;
+    const BoxOption box = BoxOption::fromArguments(arguments, &error);
+    QCOMPARE(!error.isEmpty(), malformed);
+    QCOMPARE(box.host, host);
+    QCOMPARE(box.port, port);
 }
 
 int main(int argc, char **argv)

@@ -19,6 +19,7 @@ private slots:
     void logStaysEmptyWithoutLevel();
     void panelThatCannotLoadExitsWith50_data();
     void panelThatCannotLoadExitsWith50();
+    void boxFromTheCommandLineIsKept();
 
 private:
     struct Run
@@ -31,7 +32,8 @@ private:
 
     // Starts the program; once `ready` is in the log (or, when empty, once the log exists) asks
     // it to stop with SIGTERM, unless it ends by itself first.
-    static Run run(const QProcessEnvironment &extra, const QByteArray &ready);
+    static Run run(const QProcessEnvironment &extra, const QByteArray &ready, const QStringList &arguments = {},
+                   QByteArray *settings = nullptr);
     static QByteArray readFile(const QString &path);
 };
 
@@ -41,7 +43,8 @@ QByteArray TestStartup::readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TestStartup::Run TestStartup::run(const QProcessEnvironment &extra, const QByteArray &ready)
+TestStartup::Run TestStartup::run(const QProcessEnvironment &extra, const QByteArray &ready,
+                                  const QStringList &arguments, QByteArray *settings)
 {
     QTemporaryDir dir;
     Run result;
@@ -62,7 +65,7 @@ TestStartup::Run TestStartup::run(const QProcessEnvironment &extra, const QByteA
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(dir.path());
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(DZ_BINARY_DIR "/dezavuzavazizirer", {});
+    program.start(DZ_BINARY_DIR "/dezavuzavazizirer", arguments);
     if (!program.waitForStarted(10000))
         return result;
 
@@ -82,6 +85,8 @@ TestStartup::Run TestStartup::run(const QProcessEnvironment &extra, const QByteA
     result.exitStatus = program.exitStatus();
     result.logExists = QFile::exists(logPath);
     result.log = readFile(logPath);
+    if (settings)
+        *settings = readFile(dir.filePath("config/ZarerOruviv/DezavUzavazIzirer.conf"));
     return result;
 }
 
@@ -172,6 +177,19 @@ void TestStartup::panelThatCannotLoadExitsWith50()
     QVERIFY(result.log.contains("virtual bool BaseApplication::init()"));
     QVERIFY2(!result.log.contains("Finilise"), "a failed start runs no shutdown");
     QVERIFY(!result.log.contains("Waiting thread: "));
+}
+
+void TestStartup::boxFromTheCommandLineIsKept()
+{
+    QProcessEnvironment environment;
+    environment.insert("LOG_LEVEL", "20000");
+    QByteArray settings;
+    const Run result = run(environment, "Remote box set from the command line", {"--box", "127.0.0.1:7000"},
+                           &settings);
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(result.log.contains("Remote box set from the command line: 127.0.0.1 port 7000"));
+    QVERIFY2(settings.contains("address=127.0.0.1"), settings.constData());
+    QVERIFY2(settings.contains("control_port=7000"), settings.constData());
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

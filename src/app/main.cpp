@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "BoxOption.h"
 #include "LogSetup.h"
 #include "QtMessageBridge.h"
 #include "TerminationSignals.h"
@@ -6,6 +7,11 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <portaudiocpp/System.hxx>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(contentPlugin)
 Q_IMPORT_QML_PLUGIN(BackendInterfacePlugin)
@@ -23,10 +29,29 @@ void setToolkitEnvironment()
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
 }
 
+// "--box HOST[:PORT]" points the program at a box; the choice stays in the settings.
+void useBoxFromCommandLine(const QStringList &arguments)
+{
+    QString error;
+    const BoxOption box = BoxOption::fromArguments(arguments, &error);
+    const log4cplus::Logger logger = log4cplus::Logger::getInstance("Application");
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "Ignoring --box: %s\n", qPrintable(error));
+        LOG4CPLUS_WARN(logger, "Ignoring --box: " << error.toStdString());
+        return;
+    }
+    if (box.host.isEmpty())
+        return;
+    box.store();
+    const QString port = box.port ? QString(" port %1").arg(box.port) : QString();
+    LOG4CPLUS_INFO(logger, "Remote box set from the command line: " << box.host.toStdString() << port.toStdString());
+}
+
 int runApplication(int argc, char **argv)
 {
     Application app(argc, argv);
     TerminationSignals termination;
+    useBoxFromCommandLine(app.arguments());
     if (!app.init())
         return failedStartExitCode;
     // A stop requested while the panel was loading skips the event loop but not the shutdown.
