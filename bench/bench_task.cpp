@@ -28,7 +28,8 @@ std::vector<Task> mixedTasks()
         case 0:
         case 1:
         case 2:
-            tasks.emplace_back(Destination::RadioSettings, CommandsRadioSettings::FreqVfoA, 14000000 + i * 10);
+            tasks.emplace_back(Destination::RadioSettings, CommandsRadioSettings::FreqVfoA,
+                               14000000 + i * 10);
             break;
         case 3:
             tasks.emplace_back(Destination::RadioSettings, CommandsRadioSettings::FreqVfoB, 7000000 + i);
@@ -103,6 +104,7 @@ void BM_TaskEncode(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * taskCount);
 }
+
 BENCHMARK(BM_TaskEncode)->Unit(benchmark::kMillisecond);
 
 void BM_TaskDecode(benchmark::State &state)
@@ -120,6 +122,7 @@ void BM_TaskDecode(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * taskCount);
 }
+
 BENCHMARK(BM_TaskDecode)->Unit(benchmark::kMillisecond);
 
 void BM_BareUnpack(benchmark::State &state)
@@ -136,6 +139,7 @@ void BM_BareUnpack(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * taskCount);
 }
+
 BENCHMARK(BM_BareUnpack)->Unit(benchmark::kMillisecond);
 
 // Keeps the CPU time per pass of each benchmark for the summary.
@@ -144,14 +148,14 @@ class SummaryReporter : public benchmark::ConsoleReporter
 public:
     SummaryReporter()
         : ConsoleReporter(OO_Tabular)
-    {}
+    { }
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-                secondsPerPass[run.run_name.function_name] = run.cpu_accumulated_time
-                                                              / static_cast<double>(run.iterations);
+                secondsPerPass[run.run_name.function_name]
+                        = run.cpu_accumulated_time / static_cast<double>(run.iterations);
         }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -15,6 +15,7 @@ constexpr uint32_t userCommandOnWire = 65535;
 struct ByteArrayStream
 {
     QByteArray &bytes;
+
     void write(const char *data, size_t size) { bytes.append(data, static_cast<qsizetype>(size)); }
 };
 
@@ -84,8 +85,7 @@ TaskPtr Task::parse(const msgpack::object &object)
         LOG4CPLUS_WARN(taskLogger(), "recive not valid task data");
         return nullptr;
     }
-    return std::make_shared<Task>(static_cast<Protocol::Destination>(destination),
-                                  command,
+    return std::make_shared<Task>(static_cast<Protocol::Destination>(destination), command,
                                   VariantCodec::unpack(elements[2]));
 }
 

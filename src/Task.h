@@ -24,22 +24,25 @@ public:
     Task(Protocol::Destination destination, Command command)
         : m_destination(destination)
         , m_command(static_cast<uint32_t>(command))
-    {}
+    { }
 
     template<typename Command>
     Task(Protocol::Destination destination, Command command, const QVariant &data)
         : m_destination(destination)
         , m_command(static_cast<uint32_t>(command))
         , m_data(data)
-    {}
+    { }
 
     Protocol::Destination destination() const { return m_destination; }
+
     uint32_t command() const { return m_command; }
+
     template<typename Command>
     Command commandAs() const
     {
         return static_cast<Command>(m_command);
     }
+
     const QVariant &data() const { return m_data; }
 
     // The task as one MessagePack array of three elements.

@@ -8,8 +8,7 @@ namespace VariantCodec {
 void warnUnsupported(const QVariant &value)
 {
     static const log4cplus::Logger logger = log4cplus::Logger::getInstance("TcpClient");
-    LOG4CPLUS_WARN(logger,
-                   "attempt send unsupported format '" << value.typeName() << "'. Sending is null");
+    LOG4CPLUS_WARN(logger, "attempt send unsupported format '" << value.typeName() << "'. Sending is null");
 }
 
 QVariant unpack(const msgpack::object &object)

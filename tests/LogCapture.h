@@ -69,16 +69,17 @@ private:
     public:
         explicit Sink(LogCapture *owner)
             : m_owner(owner)
-        {}
+        { }
+
         ~Sink() override { destructorImpl(); }
-        void close() override {}
+
+        void close() override { }
 
     protected:
         void append(const log4cplus::spi::InternalLoggingEvent &event) override
         {
             QMutexLocker lock(&m_owner->m_mutex);
-            m_owner->m_records.append({QString::fromStdString(event.getLoggerName()),
-                                       event.getLogLevel(),
+            m_owner->m_records.append({QString::fromStdString(event.getLoggerName()), event.getLogLevel(),
                                        QString::fromStdString(event.getMessage()),
                                        QString::fromStdString(event.getFile())});
         }

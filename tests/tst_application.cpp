@@ -39,7 +39,7 @@ public:
     TestApplication(PanelApplication &app, LogCapture &startLog)
         : m_app(app)
         , m_startLog(startLog)
-    {}
+    { }
 
 private slots:
     void initTestCase();
@@ -65,8 +65,9 @@ void TestApplication::initTestCase()
 {
     // A binding that follows the language, as the panel's texts do.
     QQmlComponent component(&m_app.engine());
-    component.setData("import QtQml\nQtObject { property string text: qsTranslate(\"App\", \"Remote radio\") }",
-                      QUrl("qrc:/probe.qml"));
+    component.setData(
+            "import QtQml\nQtObject { property string text: qsTranslate(\"App\", \"Remote radio\") }",
+            QUrl("qrc:/probe.qml"));
     m_probe.reset(component.create());
     QVERIFY2(m_probe, qPrintable(component.errorString()));
 }
@@ -116,9 +117,10 @@ void TestApplication::languageSwitchesAtRunTime_data()
     const QLocale english(QLocale::English);
     const QLocale russian(QLocale::Russian, QLocale::Russia);
     QTest::newRow("english from the list") << 0 << english << "Remote radio" << false;
-    QTest::newRow("russian from the list") << 1 << russian << QString::fromUtf8("Удалённая радиостанция") << false;
+    QTest::newRow("russian from the list")
+            << 1 << russian << QString::fromUtf8("Удалённая радиостанция") << false;
     QTest::newRow("german has no translation")
-        << -1 << QLocale(QLocale::German, QLocale::Germany) << "Remote radio" << true;
+            << -1 << QLocale(QLocale::German, QLocale::Germany) << "Remote radio" << true;
     QTest::newRow("russian again") << -1 << russian << QString::fromUtf8("Удалённая радиостанция") << false;
     QTest::newRow("back to english") << -1 << english << "Remote radio" << false;
 }
@@ -159,30 +161,35 @@ void TestApplication::toolkitMessagesReachTheLog_data()
     QTest::addColumn<int>("level");
 
     QTest::newRow("warning from a qml file")
-        << int(QtWarningMsg) << QByteArray("qrc:/qt/qml/content/App.qml") << 12 << QByteArray("qml") << QString()
-        << "qml" << QString() << 30000;
+            << int(QtWarningMsg) << QByteArray("qrc:/qt/qml/content/App.qml") << 12 << QByteArray("qml")
+            << QString() << "qml" << QString() << 30000;
     QTest::newRow("qml category with a source file")
-        << int(QtWarningMsg) << QByteArray("src/Thing.cpp") << 7 << QByteArray("qml")
-        << "Qt based msg from src/Thing.cpp:7" << "qml" << QString() << 30000;
+            << int(QtWarningMsg) << QByteArray("src/Thing.cpp") << 7 << QByteArray("qml")
+            << "Qt based msg from src/Thing.cpp:7"
+            << "qml" << QString() << 30000;
     QTest::newRow("compiled code without context")
-        << int(QtWarningMsg) << QByteArray() << 0 << QByteArray("default") << "Qt based msg from source"
-        << "default" << QString() << 30000;
+            << int(QtWarningMsg) << QByteArray() << 0 << QByteArray("default") << "Qt based msg from source"
+            << "default" << QString() << 30000;
     QTest::newRow("uncategorised") << int(QtDebugMsg) << QByteArray() << 0 << QByteArray()
-                                   << "Qt based msg from source" << "default" << QString() << 10000;
+                                   << "Qt based msg from source"
+                                   << "default" << QString() << 10000;
     QTest::newRow("critical from compiled code")
-        << int(QtCriticalMsg) << QByteArray("src/gui/kernel/qguiapplication.cpp") << 42 << QByteArray("qt.qpa")
-        << "Qt based msg from src/gui/kernel/qguiapplication.cpp:42" << "qt.qpa"
-        << "src/gui/kernel/qguiapplication.cpp" << 40000;
-    QTest::newRow("negative line drops the file")
-        << int(QtDebugMsg) << QByteArray("main.cpp") << -1 << QByteArray("x") << "Qt based msg from main.cpp:-1"
-        << "x" << QString() << 10000;
-    QTest::newRow("short file name") << int(QtInfoMsg) << QByteArray("a.h") << 3 << QByteArray("x") << QString()
-                                     << "x" << "a.h" << 20000;
-    QTest::newRow("qml file in another category")
-        << int(QtWarningMsg) << QByteArray("Main.qml") << 9 << QByteArray("qt.quick") << QString() << "qt.quick"
-        << "Main.qml" << 30000;
+            << int(QtCriticalMsg) << QByteArray("src/gui/kernel/qguiapplication.cpp") << 42
+            << QByteArray("qt.qpa") << "Qt based msg from src/gui/kernel/qguiapplication.cpp:42"
+            << "qt.qpa"
+            << "src/gui/kernel/qguiapplication.cpp" << 40000;
+    QTest::newRow("negative line drops the file") << int(QtDebugMsg) << QByteArray("main.cpp") << -1
+                                                  << QByteArray("x") << "Qt based msg from main.cpp:-1"
+                                                  << "x" << QString() << 10000;
+    QTest::newRow("short file name") << int(QtInfoMsg) << QByteArray("a.h") << 3 << QByteArray("x")
+                                     << QString() << "x"
+                                     << "a.h" << 20000;
+    QTest::newRow("qml file in another category") << int(QtWarningMsg) << QByteArray("Main.qml") << 9
+                                                  << QByteArray("qt.quick") << QString() << "qt.quick"
+                                                  << "Main.qml" << 30000;
     QTest::newRow("fatal") << int(QtFatalMsg) << QByteArray() << 0 << QByteArray("default")
-                           << "Qt based msg from source" << "default" << QString() << 50000;
+                           << "Qt based msg from source"
+                           << "default" << QString() << 50000;
 }
 
 void TestApplication::toolkitMessagesReachTheLog()
@@ -226,10 +233,12 @@ void TestApplication::boxOptionIsRead_data()
 
     QTest::newRow("absent") << QStringList{"prog"} << QString() << 0 << false;
     QTest::newRow("host") << QStringList{"prog", "--box", "box.lan"} << "box.lan" << 0 << false;
-    QTest::newRow("host and port") << QStringList{"prog", "--box", "10.0.0.7:7000"} << "10.0.0.7" << 7000 << false;
+    QTest::newRow("host and port") << QStringList{"prog", "--box", "10.0.0.7:7000"} << "10.0.0.7" << 7000
+                                   << false;
     QTest::newRow("equals form") << QStringList{"prog", "--box=box.lan:6991"} << "box.lan" << 6991 << false;
     QTest::newRow("bare ipv6") << QStringList{"prog", "--box", "fe80::1"} << "fe80::1" << 0 << false;
-    QTest::newRow("bracketed ipv6 and port") << QStringList{"prog", "--box", "[::1]:7001"} << "::1" << 7001 << false;
+    QTest::newRow("bracketed ipv6 and port")
+            << QStringList{"prog", "--box", "[::1]:7001"} << "::1" << 7001 << false;
     QTest::newRow("missing value") << QStringList{"prog", "--box"} << QString() << 0 << true;
     QTest::newRow("empty host") << QStringList{"prog", "--box", ":7000"} << QString() << 0 << true;
     QTest::newRow("port not a number") << QStringList{"prog", "--box", "box:http"} << QString() << 0 << true;

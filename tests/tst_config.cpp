@@ -19,7 +19,9 @@ namespace {
 
 int fileMode(const QString &path)
 {
-    struct stat status {};
+    struct stat status
+    { };
+
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return -1;
     return static_cast<int>(status.st_mode & 07777);
@@ -75,7 +77,7 @@ void TestConfig::cleanup()
 QString TestConfig::settingsPath()
 {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, "ZarerOruviv", "DezavUzavazIzirer")
-        .fileName();
+            .fileName();
 }
 
 std::unique_ptr<Config> TestConfig::storeWith(const QVariantMap &raw)
@@ -101,37 +103,37 @@ void TestConfig::freshFileGivesDefaults_data()
 
     const QString empty;
     const QList<QPair<const char *, QVariant>> rows{
-        {"user", empty},
-        {"password", empty},
-        {"address", empty},
-        {"tcpPort", 6991},
-        {"udpPort", 6992},
-        {"winkeyPort", empty},
-        {"catPort", empty},
-        {"step", int(RadioInterface::Step100)},
-        {"vacInput", empty},
-        {"vacOutput", empty},
-        {"vacApi", empty},
-        {"footSwitchPortName", empty},
-        {"footSwitchPortType", int(Config::DSR)},
-        {"cwKeyComPort", empty},
-        {"cwxF1", empty},
-        {"cwxF5", empty},
-        {"cwxF4", empty},
-        {"cwxF8", empty},
-        {"cwxWPM", 20},
-        {"lang", QLocale()},
-        {"audioBufferLen", 5},
-        {"vacAudioBufferLen", 5},
-        {"micLevel", 50},
-        {"playbackLevel", 50},
-        {"vacInputLevel", 50},
-        {"vacOutputLevel", 50},
-        {"audioApi", QString("off")},
-        {"playback", QString("off")},
-        {"microphone", QString("default")},
-        {"cwxPitchLevel", 50},
-        {"cwxPitchFreq", 600},
+            {"user", empty},
+            {"password", empty},
+            {"address", empty},
+            {"tcpPort", 6991},
+            {"udpPort", 6992},
+            {"winkeyPort", empty},
+            {"catPort", empty},
+            {"step", int(RadioInterface::Step100)},
+            {"vacInput", empty},
+            {"vacOutput", empty},
+            {"vacApi", empty},
+            {"footSwitchPortName", empty},
+            {"footSwitchPortType", int(Config::DSR)},
+            {"cwKeyComPort", empty},
+            {"cwxF1", empty},
+            {"cwxF5", empty},
+            {"cwxF4", empty},
+            {"cwxF8", empty},
+            {"cwxWPM", 20},
+            {"lang", QLocale()},
+            {"audioBufferLen", 5},
+            {"vacAudioBufferLen", 5},
+            {"micLevel", 50},
+            {"playbackLevel", 50},
+            {"vacInputLevel", 50},
+            {"vacOutputLevel", 50},
+            {"audioApi", QString("off")},
+            {"playback", QString("off")},
+            {"microphone", QString("default")},
+            {"cwxPitchLevel", 50},
+            {"cwxPitchFreq", 600},
     };
     for (const auto &[name, value] : rows)
         QTest::newRow(name) << QByteArray(name) << value;
@@ -160,38 +162,42 @@ void TestConfig::storedValueReads_data()
     QTest::addColumn<QByteArray>("property");
     QTest::addColumn<QVariant>("expected");
 
-    QTest::newRow("wpm 301 falls back to 20") << "cwx/wpm" << QVariant(301) << QByteArray("cwxWPM") << QVariant(20);
+    QTest::newRow("wpm 301 falls back to 20")
+            << "cwx/wpm" << QVariant(301) << QByteArray("cwxWPM") << QVariant(20);
     QTest::newRow("wpm 300 kept") << "cwx/wpm" << QVariant(300) << QByteArray("cwxWPM") << QVariant(300);
     QTest::newRow("wpm 0 kept") << "cwx/wpm" << QVariant(0) << QByteArray("cwxWPM") << QVariant(0);
     QTest::newRow("wpm negative kept") << "cwx/wpm" << QVariant(-7) << QByteArray("cwxWPM") << QVariant(-7);
     QTest::newRow("mic level unreadable gives 100")
-        << "audio/mic-level" << QVariant("abc") << QByteArray("micLevel") << QVariant(100);
+            << "audio/mic-level" << QVariant("abc") << QByteArray("micLevel") << QVariant(100);
     QTest::newRow("playback level unreadable gives 100")
-        << "audio/playback-level" << QVariant("abc") << QByteArray("playbackLevel") << QVariant(100);
+            << "audio/playback-level" << QVariant("abc") << QByteArray("playbackLevel") << QVariant(100);
     QTest::newRow("vac input level unreadable gives 100")
-        << "audio/vac-in-level" << QVariant("x") << QByteArray("vacInputLevel") << QVariant(100);
+            << "audio/vac-in-level" << QVariant("x") << QByteArray("vacInputLevel") << QVariant(100);
     QTest::newRow("vac output level unreadable gives 100")
-        << "audio/vac-out-level" << QVariant("x") << QByteArray("vacOutputLevel") << QVariant(100);
-    QTest::newRow("mic level stored") << "audio/mic-level" << QVariant(73) << QByteArray("micLevel") << QVariant(73);
+            << "audio/vac-out-level" << QVariant("x") << QByteArray("vacOutputLevel") << QVariant(100);
+    QTest::newRow("mic level stored")
+            << "audio/mic-level" << QVariant(73) << QByteArray("micLevel") << QVariant(73);
     QTest::newRow("pitch level unreadable gives 50")
-        << "cwx/pitch-level" << QVariant("abc") << QByteArray("cwxPitchLevel") << QVariant(50);
+            << "cwx/pitch-level" << QVariant("abc") << QByteArray("cwxPitchLevel") << QVariant(50);
     QTest::newRow("pitch unreadable gives 600")
-        << "cwx/pitch" << QVariant("abc") << QByteArray("cwxPitchFreq") << QVariant(600);
-    QTest::newRow("pitch stored") << "cwx/pitch" << QVariant(700) << QByteArray("cwxPitchFreq") << QVariant(700);
+            << "cwx/pitch" << QVariant("abc") << QByteArray("cwxPitchFreq") << QVariant(600);
+    QTest::newRow("pitch stored") << "cwx/pitch" << QVariant(700) << QByteArray("cwxPitchFreq")
+                                  << QVariant(700);
     QTest::newRow("buffer length stored")
-        << "audio/audio-buffer-len" << QVariant(12) << QByteArray("audioBufferLen") << QVariant(12);
+            << "audio/audio-buffer-len" << QVariant(12) << QByteArray("audioBufferLen") << QVariant(12);
     QTest::newRow("digi buffer length stored")
-        << "audio/digi-buffer-len" << QVariant(0) << QByteArray("vacAudioBufferLen") << QVariant(0);
+            << "audio/digi-buffer-len" << QVariant(0) << QByteArray("vacAudioBufferLen") << QVariant(0);
     QTest::newRow("step stored") << "main/step" << QVariant(1000) << QByteArray("step") << QVariant(1000);
-    QTest::newRow("step unreadable gives 0") << "main/step" << QVariant("abc") << QByteArray("step") << QVariant(0);
-    QTest::newRow("foot switch rts")
-        << "serial/foot_switch/type" << QVariant(1) << QByteArray("footSwitchPortType") << QVariant(1);
-    QTest::newRow("foot switch unreadable gives dsr")
-        << "serial/foot_switch/type" << QVariant("abc") << QByteArray("footSwitchPortType") << QVariant(0);
+    QTest::newRow("step unreadable gives 0")
+            << "main/step" << QVariant("abc") << QByteArray("step") << QVariant(0);
+    QTest::newRow("foot switch rts") << "serial/foot_switch/type" << QVariant(1)
+                                     << QByteArray("footSwitchPortType") << QVariant(1);
+    QTest::newRow("foot switch unreadable gives dsr") << "serial/foot_switch/type" << QVariant("abc")
+                                                      << QByteArray("footSwitchPortType") << QVariant(0);
     QTest::newRow("control port") << "main/control_port" << QVariant(7000) << QByteArray("tcpPort")
                                   << QVariant(7000);
-    QTest::newRow("audio port as text") << "main/audio_port" << QVariant("7001") << QByteArray("udpPort")
-                                        << QVariant(7001);
+    QTest::newRow("audio port as text")
+            << "main/audio_port" << QVariant("7001") << QByteArray("udpPort") << QVariant(7001);
     QTest::newRow("address") << "main/address" << QVariant("box.example") << QByteArray("address")
                              << QVariant("box.example");
     QTest::newRow("cat port") << "serial/cat/port" << QVariant("/dev/ttyS1") << QByteArray("catPort")
@@ -200,8 +206,8 @@ void TestConfig::storedValueReads_data()
                                 << QVariant("USB");
     QTest::newRow("language") << "main/language" << QVariant(QLocale(QLocale::Russian, QLocale::Russia))
                               << QByteArray("lang") << QVariant(QLocale(QLocale::Russian, QLocale::Russia));
-    QTest::newRow("language unreadable gives default")
-        << "main/language" << QVariant(QStringList{"a", "b"}) << QByteArray("lang") << QVariant(QLocale());
+    QTest::newRow("language unreadable gives default") << "main/language" << QVariant(QStringList{"a", "b"})
+                                                       << QByteArray("lang") << QVariant(QLocale());
 }
 
 void TestConfig::storedValueReads()
@@ -243,31 +249,31 @@ void TestConfig::setterWritesAndAnnounces_data()
 
     // Unconditional setters write and announce even an unchanged value.
     const QList<std::tuple<const char *, const char *, QVariant>> unconditional{
-        {"user", "main/user", QString("op")},
-        {"address", "main/address", QString("10.0.0.5")},
-        {"tcpPort", "main/control_port", 6991},
-        {"udpPort", "main/audio_port", 6992},
-        {"winkeyPort", "serial/winkey/port", QString("/dev/ttyUSB0")},
-        {"catPort", "serial/cat/port", QString("/dev/ttyUSB1")},
-        {"footSwitchPortName", "serial/foot_switch/port", QString("/dev/ttyUSB2")},
-        {"footSwitchPortType", "serial/foot_switch/type", int(Config::RTS)},
-        {"cwKeyComPort", "serial/cw/port", QString("/dev/ttyUSB3")},
-        {"cwxF1", "cwx/f1", QString("CQ CQ")},
-        {"cwxF4", "cwx/f4", QString("73")},
-        {"cwxF5", "cwx/f5", QString("TU")},
-        {"cwxF8", "cwx/f8", QString("QRZ?")},
-        {"micLevel", "audio/mic-level", 50},
-        {"playbackLevel", "audio/playback-level", 50},
-        {"vacInputLevel", "audio/vac-in-level", 50},
-        {"vacOutputLevel", "audio/vac-out-level", 50},
-        {"audioBufferLen", "audio/audio-buffer-len", 5},
-        {"vacAudioBufferLen", "audio/digi-buffer-len", 5},
-        {"cwxPitchLevel", "cwx/pitch-level", 50},
-        {"cwxPitchFreq", "cwx/pitch", 600},
+            {"user", "main/user", QString("op")},
+            {"address", "main/address", QString("10.0.0.5")},
+            {"tcpPort", "main/control_port", 6991},
+            {"udpPort", "main/audio_port", 6992},
+            {"winkeyPort", "serial/winkey/port", QString("/dev/ttyUSB0")},
+            {"catPort", "serial/cat/port", QString("/dev/ttyUSB1")},
+            {"footSwitchPortName", "serial/foot_switch/port", QString("/dev/ttyUSB2")},
+            {"footSwitchPortType", "serial/foot_switch/type", int(Config::RTS)},
+            {"cwKeyComPort", "serial/cw/port", QString("/dev/ttyUSB3")},
+            {"cwxF1", "cwx/f1", QString("CQ CQ")},
+            {"cwxF4", "cwx/f4", QString("73")},
+            {"cwxF5", "cwx/f5", QString("TU")},
+            {"cwxF8", "cwx/f8", QString("QRZ?")},
+            {"micLevel", "audio/mic-level", 50},
+            {"playbackLevel", "audio/playback-level", 50},
+            {"vacInputLevel", "audio/vac-in-level", 50},
+            {"vacOutputLevel", "audio/vac-out-level", 50},
+            {"audioBufferLen", "audio/audio-buffer-len", 5},
+            {"vacAudioBufferLen", "audio/digi-buffer-len", 5},
+            {"cwxPitchLevel", "cwx/pitch-level", 50},
+            {"cwxPitchFreq", "cwx/pitch", 600},
     };
     for (const auto &[name, key, value] : unconditional) {
-        QTest::addRow("%s: same value again", name) << QByteArray(name) << QString(key) << value << value << true
-                                                     << value;
+        QTest::addRow("%s: same value again", name)
+                << QByteArray(name) << QString(key) << value << value << true << value;
     }
     QTest::newRow("micLevel: no clamping") << QByteArray("micLevel") << "audio/mic-level" << QVariant()
                                            << QVariant(250) << true << QVariant(250);
@@ -276,11 +282,11 @@ void TestConfig::setterWritesAndAnnounces_data()
     QTest::newRow("playback: same value") << QByteArray("playback") << "audio/audio_output" << QVariant("dev")
                                           << QVariant("dev") << false << QVariant("dev");
     QTest::newRow("playback: default to an absent key")
-        << QByteArray("playback") << "audio/audio_output" << QVariant() << QVariant("off") << true
-        << QVariant("off");
+            << QByteArray("playback") << "audio/audio_output" << QVariant() << QVariant("off") << true
+            << QVariant("off");
     QTest::newRow("microphone: default to an absent key")
-        << QByteArray("microphone") << "audio/audio_input" << QVariant() << QVariant("default") << true
-        << QVariant("default");
+            << QByteArray("microphone") << "audio/audio_input" << QVariant() << QVariant("default") << true
+            << QVariant("default");
     QTest::newRow("audioApi: new host api") << QByteArray("audioApi") << "audio/api" << QVariant("ALSA")
                                             << QVariant("JACK") << true << QVariant("JACK");
     QTest::newRow("vacApi: same value") << QByteArray("vacApi") << "audio/vac_api" << QVariant("ALSA")
@@ -289,22 +295,22 @@ void TestConfig::setterWritesAndAnnounces_data()
                                           << QVariant("in") << false << QVariant("in");
     QTest::newRow("vacOutput: changed") << QByteArray("vacOutput") << "audio/vac_output" << QVariant("out")
                                         << QVariant("other") << true << QVariant("other");
-    QTest::newRow("vacOutput: empty to an absent key")
-        << QByteArray("vacOutput") << "audio/vac_output" << QVariant() << QVariant("") << true << QVariant("");
+    QTest::newRow("vacOutput: empty to an absent key") << QByteArray("vacOutput") << "audio/vac_output"
+                                                       << QVariant() << QVariant("") << true << QVariant("");
 
     // The speed compares with what the getter returns.
-    QTest::newRow("cwxWPM: 20 on a fresh file") << QByteArray("cwxWPM") << "cwx/wpm" << QVariant() << QVariant(20)
-                                                << false << QVariant();
-    QTest::newRow("cwxWPM: 25 on a fresh file") << QByteArray("cwxWPM") << "cwx/wpm" << QVariant() << QVariant(25)
-                                                << true << QVariant(25);
+    QTest::newRow("cwxWPM: 20 on a fresh file")
+            << QByteArray("cwxWPM") << "cwx/wpm" << QVariant() << QVariant(20) << false << QVariant();
+    QTest::newRow("cwxWPM: 25 on a fresh file")
+            << QByteArray("cwxWPM") << "cwx/wpm" << QVariant() << QVariant(25) << true << QVariant(25);
     QTest::newRow("cwxWPM: 20 over an unsupported 301")
-        << QByteArray("cwxWPM") << "cwx/wpm" << QVariant(301) << QVariant(20) << false << QVariant(301);
+            << QByteArray("cwxWPM") << "cwx/wpm" << QVariant(301) << QVariant(20) << false << QVariant(301);
 
     // Silent setters write every time and announce nothing.
     QTest::newRow("step") << QByteArray("step") << "main/step" << QVariant() << QVariant(1000) << false
                           << QVariant(1000);
-    QTest::newRow("step: same value") << QByteArray("step") << "main/step" << QVariant(100) << QVariant(100)
-                                      << false << QVariant(100);
+    QTest::newRow("step: same value")
+            << QByteArray("step") << "main/step" << QVariant(100) << QVariant(100) << false << QVariant(100);
     QTest::newRow("lang") << QByteArray("lang") << "main/language" << QVariant()
                           << QVariant(QLocale(QLocale::Russian, QLocale::Russia)) << false
                           << QVariant(QLocale(QLocale::Russian, QLocale::Russia));
@@ -445,8 +451,8 @@ void TestConfig::workerReadsWhileGuiThreadWrites()
             const QString address = config.address();
             const QString password = config.password();
             const ushort port = config.tcpPort();
-            if (!(address.isEmpty() || address.startsWith("box-")) || !(password.isEmpty() || password.startsWith("pw-"))
-                || !(port == 6991 || port >= 7000))
+            if (!(address.isEmpty() || address.startsWith("box-"))
+                || !(password.isEmpty() || password.startsWith("pw-")) || !(port == 6991 || port >= 7000))
                 ++torn;
             ++reads;
             QThread::yieldCurrentThread();

@@ -47,7 +47,7 @@ void TestSecrets::cleanup()
 QString TestSecrets::settingsPath()
 {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, "ZarerOruviv", "DezavUzavazIzirer")
-        .fileName();
+            .fileName();
 }
 
 QByteArray TestSecrets::fileBytes()
@@ -108,11 +108,14 @@ void TestSecrets::clearTextPasswordMovesIntoTheSecretStore()
     }
     QVERIFY(!fileBytes().contains("old-clear-text"));
     QVERIFY(!QSettings(settingsPath(), QSettings::IniFormat).contains("main/password"));
-    QCOMPARE(QSettings(settingsPath(), QSettings::IniFormat).value("main/address").toString(), QString("box"));
+    QCOMPARE(QSettings(settingsPath(), QSettings::IniFormat).value("main/address").toString(),
+             QString("box"));
 
     Config again;
     QCOMPARE(again.password(), QString("old-clear-text"));
-    QCOMPARE(log.matching("Moving the password from the settings file into the secret store", "Config").size(), 1);
+    QCOMPARE(
+            log.matching("Moving the password from the settings file into the secret store", "Config").size(),
+            1);
     QVERIFY(log.matching("No secret store available").isEmpty());
     for (const LogCapture::Record &record : log.records())
         QVERIFY2(!record.message.contains("old-clear-text"), qPrintable(record.message));

@@ -32,8 +32,8 @@ private:
 
     // Starts the program; once `ready` is in the log (or, when empty, once the log exists) asks
     // it to stop with SIGTERM, unless it ends by itself first.
-    static Run run(const QProcessEnvironment &extra, const QByteArray &ready, const QStringList &arguments = {},
-                   QByteArray *settings = nullptr);
+    static Run run(const QProcessEnvironment &extra, const QByteArray &ready,
+                   const QStringList &arguments = {}, QByteArray *settings = nullptr);
     static QByteArray readFile(const QString &path);
 };
 
@@ -69,9 +69,8 @@ TestStartup::Run TestStartup::run(const QProcessEnvironment &extra, const QByteA
     if (!program.waitForStarted(10000))
         return result;
 
-    const auto isReady = [&] {
-        return ready.isEmpty() ? QFile::exists(logPath) : readFile(logPath).contains(ready);
-    };
+    const auto isReady
+            = [&] { return ready.isEmpty() ? QFile::exists(logPath) : readFile(logPath).contains(ready); };
     QDeadlineTimer limit(30000);
     while (program.state() == QProcess::Running && !isReady() && !limit.hasExpired())
         program.waitForFinished(20);
@@ -100,8 +99,8 @@ void TestStartup::debugLevelLogFollowsThePattern()
     QCOMPARE(result.exitCode, 0);
     // "%D{%Y-%m-%d %H:%M:%S.%q %z} %-5p %8T [%20c] : %m%n"
     static const QRegularExpression record(
-        R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} [+-]\d{4} (TRACE|DEBUG|INFO |WARN |ERROR|FATAL) )"
-        R"([ \d]{7}\d+ \[[ ]*[^ \]][^\]]*\] : .*$)");
+            R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} [+-]\d{4} (TRACE|DEBUG|INFO |WARN |ERROR|FATAL) )"
+            R"([ \d]{7}\d+ \[[ ]*[^ \]][^\]]*\] : .*$)");
     const QList<QByteArray> lines = result.log.split('\n');
     QVERIFY(result.log.endsWith('\n'));
     for (const QByteArray &line : lines.first(lines.size() - 1)) {
@@ -112,12 +111,12 @@ void TestStartup::debugLevelLogFollowsThePattern()
 
     // The start-up and shutdown lines, in this order.
     const QList<QByteArray> expected{
-        "[                root] : ##############Start application############",
-        "[         Application] : virtual bool BaseApplication::init()",
-        "[              Config] : config: ",
-        "[         Application] : Lang connected 1",
-        "[         Application] : Finilise",
-        "[         Application] : virtual void Application::finalize() exited",
+            "[                root] : ##############Start application############",
+            "[         Application] : virtual bool BaseApplication::init()",
+            "[              Config] : config: ",
+            "[         Application] : Lang connected 1",
+            "[         Application] : Finilise",
+            "[         Application] : virtual void Application::finalize() exited",
     };
     qsizetype at = 0;
     for (const QByteArray &text : expected) {

@@ -1,5 +1,5 @@
-#include "Task.h"
 #include "LogCapture.h"
+#include "Task.h"
 #include "VariantCodec.h"
 
 #include <QBuffer>
@@ -37,6 +37,7 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_task;
     }
+
     QThread *receivedIn() const
     {
         QMutexLocker lock(&m_mutex);
@@ -44,6 +45,7 @@ public:
     }
 
 public slots:
+
     void take(TaskPtr task)
     {
         QMutexLocker lock(&m_mutex);
@@ -93,44 +95,48 @@ void TestTask::encodesExactBytes_data()
     QTest::addColumn<QByteArray>("expected");
 
     QTest::newRow("turn on, no data")
-        << Task(Destination::RadioSettings, CommandsRadioSettings::TurnOn).serialize()
-        << QByteArray::fromHex("930617c0");
+            << Task(Destination::RadioSettings, CommandsRadioSettings::TurnOn).serialize()
+            << QByteArray::fromHex("930617c0");
     QTest::newRow("attenuator on")
-        << Task(Destination::RadioSettings, CommandsRadioSettings::Att, true).serialize()
-        << QByteArray::fromHex("93060ac3");
+            << Task(Destination::RadioSettings, CommandsRadioSettings::Att, true).serialize()
+            << QByteArray::fromHex("93060ac3");
     QTest::newRow("vfo a 14074000")
-        << Task(Destination::RadioSettings, CommandsRadioSettings::FreqVfoA, 14074000).serialize()
-        << QByteArray::fromHex("930601ce00d6c090");
+            << Task(Destination::RadioSettings, CommandsRadioSettings::FreqVfoA, 14074000).serialize()
+            << QByteArray::fromHex("930601ce00d6c090");
     QTest::newRow("login abc, empty password")
-        << Task(Destination::Server, CommandsToServerApp::Login, QStringList{"abc", ""}).serialize()
-        << QByteArray::fromHex("930204") + QByteArray::fromHex("92a3") + "abc" + QByteArray::fromHex("a0");
+            << Task(Destination::Server, CommandsToServerApp::Login, QStringList{"abc", ""}).serialize()
+            << QByteArray::fromHex("930204") + QByteArray::fromHex("92a3") + "abc"
+                       + QByteArray::fromHex("a0");
     QTest::newRow("double sent as nil")
-        << Task(Destination::RadioSettings, CommandsRadioSettings::FreqVfoA, 1.5).serialize()
-        << QByteArray::fromHex("930601c0");
+            << Task(Destination::RadioSettings, CommandsRadioSettings::FreqVfoA, 1.5).serialize()
+            << QByteArray::fromHex("930601c0");
     QTest::newRow("bytes sent as string")
-        << Task(Destination::Cwx, CommandsCWX::Text, QByteArray("cq")).serialize()
-        << QByteArray::fromHex("930503a2") + "cq";
+            << Task(Destination::Cwx, CommandsCWX::Text, QByteArray("cq")).serialize()
+            << QByteArray::fromHex("930503a2") + "cq";
     QTest::newRow("user destination command")
-        << Task(Destination::User, 1u).serialize() << QByteArray::fromHex("9309cdffffc0");
-    QTest::newRow("int 200") << Task(Destination::RemoteSettings, CommandsRemoteSettings::MtuSize, 200).serialize()
-                             << QByteArray::fromHex("93041fccc8");
-    QTest::newRow("int 1500") << Task(Destination::RemoteSettings, CommandsRemoteSettings::MtuSize, 1500).serialize()
-                              << QByteArray::fromHex("93041fcd05dc");
-    QTest::newRow("int -3") << Task(Destination::RemoteSettings, CommandsRemoteSettings::MtuSize, -3).serialize()
-                            << QByteArray::fromHex("93041ffd");
-    QTest::newRow("int -100") << Task(Destination::RemoteSettings, CommandsRemoteSettings::MtuSize, -100).serialize()
-                              << QByteArray::fromHex("93041fd09c");
-    QTest::newRow("int -1000") << Task(Destination::RemoteSettings, CommandsRemoteSettings::MtuSize, -1000).serialize()
-                               << QByteArray::fromHex("93041fd1fc18");
+            << Task(Destination::User, 1u).serialize() << QByteArray::fromHex("9309cdffffc0");
+    QTest::newRow("int 200")
+            << Task(Destination::RemoteSettings, CommandsRemoteSettings::MtuSize, 200).serialize()
+            << QByteArray::fromHex("93041fccc8");
+    QTest::newRow("int 1500")
+            << Task(Destination::RemoteSettings, CommandsRemoteSettings::MtuSize, 1500).serialize()
+            << QByteArray::fromHex("93041fcd05dc");
+    QTest::newRow("int -3")
+            << Task(Destination::RemoteSettings, CommandsRemoteSettings::MtuSize, -3).serialize()
+            << QByteArray::fromHex("93041ffd");
+    QTest::newRow("int -100")
+            << Task(Destination::RemoteSettings, CommandsRemoteSettings::MtuSize, -100).serialize()
+            << QByteArray::fromHex("93041fd09c");
+    QTest::newRow("int -1000")
+            << Task(Destination::RemoteSettings, CommandsRemoteSettings::MtuSize, -1000).serialize()
+            << QByteArray::fromHex("93041fd1fc18");
     QTest::newRow("int -100000")
-        << Task(Destination::RemoteSettings, CommandsRemoteSettings::MtuSize, -100000).serialize()
-        << QByteArray::fromHex("93041fd2fffe7960");
-    QTest::newRow("string of 40")
-        << Task(Destination::Cwx, CommandsCWX::Text, QString(40, 'e')).serialize()
-        << QByteArray::fromHex("930503d928") + QByteArray(40, 'e');
-    QTest::newRow("string of 300")
-        << Task(Destination::Cwx, CommandsCWX::Text, QString(300, 'e')).serialize()
-        << QByteArray::fromHex("930503da012c") + QByteArray(300, 'e');
+            << Task(Destination::RemoteSettings, CommandsRemoteSettings::MtuSize, -100000).serialize()
+            << QByteArray::fromHex("93041fd2fffe7960");
+    QTest::newRow("string of 40") << Task(Destination::Cwx, CommandsCWX::Text, QString(40, 'e')).serialize()
+                                  << QByteArray::fromHex("930503d928") + QByteArray(40, 'e');
+    QTest::newRow("string of 300") << Task(Destination::Cwx, CommandsCWX::Text, QString(300, 'e')).serialize()
+                                   << QByteArray::fromHex("930503da012c") + QByteArray(300, 'e');
 }
 
 void TestTask::encodesExactBytes()
@@ -191,7 +197,10 @@ void TestTask::rejectsWhatIsNotATask()
 void TestTask::decodesNestedListsWithMaps()
 {
     // [4, 2, [1, {"a": 1}, "x"]]
-    const TaskPtr task = decode(QByteArray::fromHex("93040293" "01" "81a16101" "a178"));
+    const TaskPtr task = decode(QByteArray::fromHex("93040293"
+                                                    "01"
+                                                    "81a16101"
+                                                    "a178"));
     QVERIFY(task);
     const QVariantList list = task->data().toList();
     QCOMPARE(list.size(), 3);
@@ -247,15 +256,15 @@ void TestTask::encodesIntegerAndLengthBoundaries_data()
     QTest::newRow("string of 65535") << QVariant(QString(65535, 'a')) << repeated("daffff", 65535, 'a');
     QTest::newRow("string of 65536") << QVariant(QString(65536, 'a')) << repeated("db00010000", 65536, 'a');
     QTest::newRow("utf-8 counts bytes") << QVariant(QString::fromUtf8("Ж")) << QByteArray::fromHex("a2d096");
-    QTest::newRow("bytes of 40 as str 8")
-        << QVariant(QByteArray(40, 'b')) << repeated("d928", 40, 'b');
+    QTest::newRow("bytes of 40 as str 8") << QVariant(QByteArray(40, 'b')) << repeated("d928", 40, 'b');
     QTest::newRow("list of 0") << QVariant(QStringList{}) << QByteArray::fromHex("90");
     QTest::newRow("list of 15") << QVariant(QStringList(15, "x"))
                                 << QByteArray::fromHex("9f") + QByteArray::fromHex("a178").repeated(15);
     QTest::newRow("list of 16") << QVariant(QStringList(16, "x"))
                                 << QByteArray::fromHex("dc0010") + QByteArray::fromHex("a178").repeated(16);
     QTest::newRow("list of 65536") << QVariant(QStringList(65536, ""))
-                                   << QByteArray::fromHex("dd00010000") + QByteArray::fromHex("a0").repeated(65536);
+                                   << QByteArray::fromHex("dd00010000")
+                                              + QByteArray::fromHex("a0").repeated(65536);
 }
 
 void TestTask::encodesIntegerAndLengthBoundaries()
@@ -341,7 +350,7 @@ void TestTask::parsesDestinationsAndCommands_data()
     QTest::newRow("destination 0 keeps command 0") << QByteArray::fromHex("930007c0") << 0u << 0u;
     QTest::newRow("destination 10 keeps command 0") << QByteArray::fromHex("930a07c0") << 10u << 0u;
     QTest::newRow("destination beyond 32 bits keeps low bits")
-        << QByteArray::fromHex("93cf000000010000000607c0") << 6u << 7u;
+            << QByteArray::fromHex("93cf000000010000000607c0") << 6u << 7u;
     QTest::newRow("extra elements ignored") << QByteArray::fromHex("940601c3c3") << 6u << 1u;
 }
 
@@ -360,11 +369,12 @@ void TestTask::rejectionsAreLogged_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("user destination") << QByteArray::fromHex("930901a178")
-                                      << "Users destination is not supported commands";
+    QTest::newRow("user destination")
+            << QByteArray::fromHex("930901a178") << "Users destination is not supported commands";
     QTest::newRow("not an array") << QByteArray::fromHex("07") << "recive not valid task data";
     QTest::newRow("two elements") << QByteArray::fromHex("920601") << "recive not valid task data";
-    QTest::newRow("command not a number") << QByteArray::fromHex("9306a178c3") << "recive not valid task data";
+    QTest::newRow("command not a number")
+            << QByteArray::fromHex("9306a178c3") << "recive not valid task data";
 }
 
 void TestTask::rejectionsAreLogged()
@@ -391,16 +401,17 @@ void TestTask::streamWaitsForTruncatedTask()
 {
     QFETCH(int, chunk);
     const QList<Task> sent{
-        Task(Destination::RadioSettings, CommandsRadioSettings::FreqVfoA, 14074000),
-        Task(Destination::RemoteSettings, CommandsRemoteSettings::SoundInList, QStringList{"hw:0", "Ж"}),
-        Task(Destination::Cwx, CommandsCWX::Text, QString(300, 'e')),
-        Task(Destination::RadioSettings, CommandsRadioSettings::TurnOff),
+            Task(Destination::RadioSettings, CommandsRadioSettings::FreqVfoA, 14074000),
+            Task(Destination::RemoteSettings, CommandsRemoteSettings::SoundInList, QStringList{"hw:0", "Ж"}),
+            Task(Destination::Cwx, CommandsCWX::Text, QString(300, 'e')),
+            Task(Destination::RadioSettings, CommandsRadioSettings::TurnOff),
     };
     QByteArray stream;
     for (const Task &task : sent)
         stream += task.serialize();
     // A task cut short at the end: the decoder must wait for the rest, not read past the end.
-    const QByteArray truncated = Task(Destination::Client, CommandsToClient::RadioBusy, QString("busy")).serialize();
+    const QByteArray truncated
+            = Task(Destination::Client, CommandsToClient::RadioBusy, QString("busy")).serialize();
     stream += truncated.left(truncated.size() - 2);
 
     msgpack::unpacker unpacker;
@@ -469,7 +480,8 @@ void TestTask::travelsThroughQueuedConnections()
     TaskSource source;
     connect(&source, &TaskSource::send, &sink, &TaskSink::take, Qt::QueuedConnection);
 
-    const TaskPtr task = std::make_shared<Task>(Destination::RadioSettings, CommandsRadioSettings::Split, true);
+    const TaskPtr task
+            = std::make_shared<Task>(Destination::RadioSettings, CommandsRadioSettings::Split, true);
     emit source.send(task);
     QTRY_VERIFY_WITH_TIMEOUT(sink.received(), 5000);
     QCOMPARE(sink.received().get(), task.get());

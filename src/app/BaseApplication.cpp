@@ -24,7 +24,7 @@ const log4cplus::Logger &appLogger()
 
 BaseApplication::BaseApplication(int &argc, char **argv)
     : QGuiApplication(argc, argv)
-{}
+{ }
 
 BaseApplication::~BaseApplication()
 {
@@ -36,7 +36,7 @@ BaseApplication *BaseApplication::instance()
     return qobject_cast<BaseApplication *>(QCoreApplication::instance());
 }
 
-void BaseApplication::finalize() {}
+void BaseApplication::finalize() { }
 
 bool BaseApplication::init()
 {
@@ -80,8 +80,8 @@ void BaseApplication::connectLanguageModels()
                 continue;
             }
             model->setCurrent(model->indexOf(config->lang()));
-            const bool connected = static_cast<bool>(
-                connect(model, &LanguageModel::languageChanged, config, &Config::setLang, Qt::DirectConnection));
+            const bool connected = static_cast<bool>(connect(model, &LanguageModel::languageChanged, config,
+                                                             &Config::setLang, Qt::DirectConnection));
             LOG4CPLUS_DEBUG(appLogger(), "Lang connected " << (connected ? 1 : 0));
         }
     }

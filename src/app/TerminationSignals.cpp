@@ -29,7 +29,10 @@ void TerminationSignals::install()
 {
     if (wakeFds[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, wakeFds) != 0)
         return;
-    struct sigaction action {};
+
+    struct sigaction action
+    { };
+
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

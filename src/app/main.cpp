@@ -44,7 +44,8 @@ void useBoxFromCommandLine(const QStringList &arguments)
         return;
     box.store();
     const QString port = box.port ? QString(" port %1").arg(box.port) : QString();
-    LOG4CPLUS_INFO(logger, "Remote box set from the command line: " << box.host.toStdString() << port.toStdString());
+    LOG4CPLUS_INFO(logger,
+                   "Remote box set from the command line: " << box.host.toStdString() << port.toStdString());
 }
 
 int runApplication(int argc, char **argv)

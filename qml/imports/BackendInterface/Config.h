@@ -34,9 +34,9 @@ class Config : public QObject
     Q_PROPERTY(QString vacOutput READ vacOutput WRITE setVacOutput NOTIFY vacOutputChanged)
     Q_PROPERTY(QString vacApi READ vacApi WRITE setVacApi NOTIFY vacApiChanged)
     Q_PROPERTY(QString footSwitchPortName READ footSwitchPortName WRITE setFootSwitchPortName NOTIFY
-                   footSwitchPortNameChanged)
-    Q_PROPERTY(ComPortType footSwitchPortType READ footSwitchPortType WRITE setFootSwitchPortType
-                   NOTIFY footSwitchPortTypeChanged)
+                       footSwitchPortNameChanged)
+    Q_PROPERTY(ComPortType footSwitchPortType READ footSwitchPortType WRITE setFootSwitchPortType NOTIFY
+                       footSwitchPortTypeChanged)
     Q_PROPERTY(QString cwKeyComPort READ cwKeyComPort WRITE setCwKeyComPort NOTIFY cwKeyComPortChanged)
     Q_PROPERTY(QString cwxF1 READ cwxF1 WRITE setCwxF1 NOTIFY cwxF1Changed)
     Q_PROPERTY(QString cwxF5 READ cwxF5 WRITE setCwxF5 NOTIFY cwxF5Changed)
@@ -46,7 +46,7 @@ class Config : public QObject
     Q_PROPERTY(QLocale lang READ lang WRITE setLang)
     Q_PROPERTY(int audioBufferLen READ audioBufferLen WRITE setAudioBufferLen NOTIFY audioBufferLenChanged)
     Q_PROPERTY(int vacAudioBufferLen READ vacAudioBufferLen WRITE setVacAudioBufferLen NOTIFY
-                   vacAudioBufferLenChanged)
+                       vacAudioBufferLenChanged)
     Q_PROPERTY(int micLevel READ micLevel WRITE setMicLevel NOTIFY micLevelChanged)
     Q_PROPERTY(int playbackLevel READ playbackLevel WRITE setPlaybackLevel NOTIFY playbackLevelChanged)
     Q_PROPERTY(int vacInputLevel READ vacInputLevel WRITE setVacInputLevel NOTIFY vacInputLevelChanged)

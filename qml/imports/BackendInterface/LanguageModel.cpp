@@ -7,7 +7,7 @@ LanguageModel::LanguageModel(QObject *parent)
     , m_items{LanguageItem("English", QLocale(QLocale::English), "icons/flag_en.svg"),
               LanguageItem("Russian", QLocale(QLocale::Russian, QLocale::Russia), "icons/flag_ru_RU.svg")}
     , m_logger(log4cplus::Logger::getInstance("QmlModel"))
-{}
+{ }
 
 int LanguageModel::rowCount(const QModelIndex &parent) const
 {
@@ -34,9 +34,8 @@ QVariant LanguageModel::data(const QModelIndex &index, int role) const
 
 bool LanguageModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    LOG4CPLUS_DEBUG(m_logger,
-                    "virtual bool LanguageModel::setData(const QModelIndex&, const QVariant&, int) "
-                        << index.row() << " " << value.toString().toStdString() << " " << role);
+    LOG4CPLUS_DEBUG(m_logger, "virtual bool LanguageModel::setData(const QModelIndex&, const QVariant&, int) "
+                                      << index.row() << " " << value.toString().toStdString() << " " << role);
     return true;
 }
 

@@ -18,7 +18,7 @@ PasswordStore::PasswordStore(QSettings *settings, QMutex *settingsMutex, QObject
     , m_settings(settings)
     , m_settingsMutex(settingsMutex)
     , m_logger(log4cplus::Logger::getInstance("Config"))
-{}
+{ }
 
 PasswordStore::~PasswordStore() = default;
 
@@ -79,8 +79,8 @@ void PasswordStore::handleRead(QKeychain::Job *job)
     } else {
         removeFromFile();
         const QString stored = error == QKeychain::NoError
-                                   ? static_cast<QKeychain::ReadPasswordJob *>(job)->textData()
-                                   : QString();
+                                       ? static_cast<QKeychain::ReadPasswordJob *>(job)->textData()
+                                       : QString();
         QMutexLocker cacheLock(&m_cacheMutex);
         m_cache = stored;
     }
@@ -149,10 +149,10 @@ void PasswordStore::fallBack(const QString &reason)
     m_place = Place::SettingsFile;
     if (!m_warned) {
         m_warned = true;
-        LOG4CPLUS_WARN(m_logger,
-                       "No secret store available (" << reason.toStdString()
-                                                     << "); the password is kept in the settings file, "
-                                                        "readable only by its owner");
+        LOG4CPLUS_WARN(m_logger, "No secret store available ("
+                                         << reason.toStdString()
+                                         << "); the password is kept in the settings file, "
+                                            "readable only by its owner");
     }
     const QString current = password();
     bool inFile = false;
