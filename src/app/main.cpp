@@ -12,6 +12,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <cstdio>
+#include <exception>
 
 Q_IMPORT_QML_PLUGIN(contentPlugin)
 Q_IMPORT_QML_PLUGIN(BackendInterfacePlugin)
@@ -69,7 +70,12 @@ int main(int argc, char **argv)
     LogSetup log;
     qInstallMessageHandler(qtLog);
 
-    portaudio::System::initialize();
+    try {
+        portaudio::System::initialize();
+    } catch (const std::exception &error) {
+        // The panel still starts; the sound devices are simply missing.
+        LOG4CPLUS_ERROR(log4cplus::Logger::getRoot(), "Cannot initialise PortAudio: " << error.what());
+    }
 
     QCoreApplication::setOrganizationName("ZarerOruviv");
     QCoreApplication::setApplicationName("DezavUzavazIzirer");
