@@ -13,10 +13,24 @@
 #include <log4cplus/loggingmacros.h>
 #include <qt6keychain/keychain.h>
 
+#include <atomic>
+
+namespace {
+
+std::atomic<std::chrono::milliseconds::rep> defaultWaitLimit{10000};
+
+} // namespace
+
+void PasswordStore::setDefaultWaitLimit(std::chrono::milliseconds limit)
+{
+    defaultWaitLimit.store(limit.count());
+}
+
 PasswordStore::PasswordStore(QSettings *settings, QMutex *settingsMutex, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_settingsMutex(settingsMutex)
+    , m_waitLimit(defaultWaitLimit.load())
     , m_logger(log4cplus::Logger::getInstance("Config"))
 { }
 
@@ -72,7 +86,9 @@ void PasswordStore::handleRead(QKeychain::Job *job)
         clearText = m_settings->value(settingsKey).toString();
     }
     if (m_setWhileLoading) {
-        // The operator's newer password has already been handed to the store.
+        // The operator's newer password wins; if it went to the file meanwhile, it moves too.
+        if (!clearText.isEmpty())
+            startWrite(password());
     } else if (!clearText.isEmpty()) {
         LOG4CPLUS_INFO(m_logger, "Moving the password from the settings file into the secret store");
         startWrite(clearText);

@@ -36,8 +36,11 @@ public:
     PasswordStore(QSettings *settings, QMutex *settingsMutex, QObject *parent = nullptr);
     ~PasswordStore() override;
 
-    // How long load() and waitForWrites() wait for the secret store.
+    // How long load() and waitForWrites() wait for the secret store; stores built afterwards
+    // start with the default limit (10 s unless changed, for instance by tests).
     void setWaitLimit(std::chrono::milliseconds limit) { m_waitLimit = limit; }
+
+    static void setDefaultWaitLimit(std::chrono::milliseconds limit);
 
     // Reads the stored password, waiting at most the wait limit. Owner's thread only.
     void load();
@@ -77,6 +80,6 @@ private:
     bool m_warned = false;
     int m_pendingWrites = 0;
     QEventLoop *m_waiting = nullptr;
-    std::chrono::milliseconds m_waitLimit{10000};
+    std::chrono::milliseconds m_waitLimit;
     log4cplus::Logger m_logger;
 };
