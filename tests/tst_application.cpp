@@ -6,8 +6,10 @@
 #include "QtMessageBridge.h"
 #include "RadioInterface.h"
 
+#include <QMutex>
 #include <QQmlComponent>
 #include <QSettings>
+#include <QThread>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -51,6 +53,9 @@ private slots:
     void toolkitMessagesReachTheLog();
     void boxOptionIsRead_data();
     void boxOptionIsRead();
+    void enumerationsReachQml_data();
+    void enumerationsReachQml();
+    void radioSignalsCrossThreads();
 
 private:
     LanguageModel *languageModel() const;
@@ -261,6 +266,111 @@ void TestApplication::boxOptionIsRead()
     QCOMPARE(!error.isEmpty(), malformed);
     QCOMPARE(box.host, host);
     QCOMPARE(box.port, port);
+}
+
+void TestApplication::enumerationsReachQml_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<int>("expected");
+
+    const QList<QPair<const char *, int>> rows{
+            {"RadioInterface.AM", 1},
+            {"RadioInterface.NFM", 6},
+            {"RadioInterface.UNKN", 255},
+            {"RadioInterface.Band160", 0},
+            {"RadioInterface.Band70", 11},
+            {"RadioInterface.BandLW", 100},
+            {"RadioInterface.Band11", 105},
+            {"RadioInterface.BandUNKN", -1},
+            {"RadioInterface.AUTO_ON", 241},
+            {"RadioInterface.AUTO_OFF", 240},
+            {"RadioInterface.A_OFF_ALL", 0},
+            {"RadioInterface.A8", 8},
+            {"RadioInterface.Step1", 1},
+            {"RadioInterface.Step9k", 9000},
+            {"RadioInterface.Excelent", 0},
+            {"RadioInterface.None", 4},
+            {"Config.DSR", 0},
+            {"Config.RTS", 1},
+    };
+    for (const auto &[expression, value] : rows)
+        QTest::newRow(expression) << QString(expression) << value;
+}
+
+void TestApplication::enumerationsReachQml()
+{
+    QFETCH(QString, expression);
+    QFETCH(int, expected);
+
+    QQmlComponent component(&m_app.engine());
+    component.setData(QString("import BackendInterface 1.0\nRadioInterface { property int value: %1 }")
+                              .arg(expression)
+                              .toUtf8(),
+                      QUrl("qrc:/enum-probe.qml"));
+    std::unique_ptr<QObject> probe(component.create());
+    QVERIFY2(probe, qPrintable(component.errorString()));
+    QVERIFY(qobject_cast<RadioInterface *>(probe.get()));
+    QCOMPARE(probe->property("value").toInt(), expected);
+}
+
+void TestApplication::radioSignalsCrossThreads()
+{
+    RadioInterface::registerMetaTypes();
+    RadioInterface toGui;
+    QThread worker;
+    QObject receiver;
+    receiver.moveToThread(&worker);
+    worker.start();
+
+    QMutex mutex;
+    QList<int> received;
+    QList<QThread *> threads;
+    const auto keep = [&](int value) {
+        QMutexLocker lock(&mutex);
+        received.append(value);
+        threads.append(QThread::currentThread());
+    };
+    connect(
+            &toGui, &RadioInterface::band, &receiver, [&](RadioInterface::Band v) { keep(v); },
+            Qt::QueuedConnection);
+    connect(
+            &toGui, &RadioInterface::modulation, &receiver, [&](RadioInterface::Modulation v) { keep(v); },
+            Qt::QueuedConnection);
+    connect(
+            &toGui, &RadioInterface::antenna, &receiver, [&](RadioInterface::Antenna v) { keep(v); },
+            Qt::QueuedConnection);
+    connect(
+            &toGui, &RadioInterface::step, &receiver, [&](RadioInterface::Step v) { keep(v); },
+            Qt::QueuedConnection);
+    connect(
+            &toGui, &RadioInterface::signalLevel, &receiver,
+            [&](RadioInterface::NetworkQuality v) { keep(v); }, Qt::QueuedConnection);
+    connect(
+            &toGui, &RadioInterface::swr_meter, &receiver, [&](double v) { keep(int(v * 10)); },
+            Qt::QueuedConnection);
+    connect(
+            &toGui, &RadioInterface::infoMessage, &receiver, [&](const QString &v) { keep(int(v.size())); },
+            Qt::QueuedConnection);
+
+    emit toGui.band(RadioInterface::BandUNKN);
+    emit toGui.modulation(RadioInterface::UNKN);
+    emit toGui.antenna(RadioInterface::AUTO_ON);
+    emit toGui.step(RadioInterface::Step5k);
+    emit toGui.signalLevel(RadioInterface::Bad);
+    emit toGui.swr_meter(1.5);
+    emit toGui.infoMessage("abc");
+
+    const QList<int> expected{-1, 255, 241, 5000, 3, 15, 3};
+    QTRY_COMPARE_WITH_TIMEOUT(
+            [&] {
+                QMutexLocker lock(&mutex);
+                return received;
+            }(),
+            expected, 5000);
+    for (QThread *thread : threads)
+        QCOMPARE(thread, &worker);
+    worker.quit();
+    worker.wait();
 }
 
 int main(int argc, char **argv)
