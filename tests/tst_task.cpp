@@ -87,6 +87,7 @@ private slots:
     void parsesObjectsTooShortForATask_data();
     void parsesObjectsTooShortForATask();
     void travelsThroughQueuedConnections();
+    void deeplyNestedValueIsCutNotFollowed();
 };
 
 void TestTask::encodesExactBytes_data()
@@ -488,6 +489,27 @@ void TestTask::travelsThroughQueuedConnections()
     QCOMPARE(sink.receivedIn(), &worker);
     worker.quit();
     worker.wait();
+}
+
+void TestTask::deeplyNestedValueIsCutNotFollowed()
+{
+    // A hostile peer nests arrays a hundred thousand levels deep inside a task's value.
+    const int levels = 100000;
+    const QByteArray bytes
+            = QByteArray::fromHex("930403") + QByteArray(levels, char(0x91)) + QByteArray::fromHex("01");
+    LogCapture log;
+    const TaskPtr task = decode(bytes);
+    QVERIFY(task);
+    QVariant level = task->data();
+    int depth = 0;
+    while (level.typeId() == QMetaType::QVariantList) {
+        QCOMPARE(level.toList().size(), 1);
+        level = level.toList().first();
+        ++depth;
+    }
+    QCOMPARE(depth, 32);
+    QVERIFY(!level.isValid());
+    QCOMPARE(log.matching("nested deeper than 32 levels", "Task").size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestTask)
