@@ -47,7 +47,9 @@ dz_build() {
     shift || true
     local targets=()
     [ $# -gt 0 ] && targets=(--target "$@")
-    cmake -S "$DZ_ROOT" -B "$DZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" ${DZ_CMAKE_ARGS:-} >/dev/null
+    local extra=()
+    [ -n "${DZ_CMAKE_ARGS:-}" ] && read -r -a extra <<<"$DZ_CMAKE_ARGS"
+    cmake -S "$DZ_ROOT" -B "$DZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${extra[@]}" >/dev/null
     cmake --build "$DZ_BUILD" -j"$(dz_jobs)" "${targets[@]}"
 }
 
