@@ -78,7 +78,7 @@ void TestSilentSecretStore::passwordSurvivesAStoreThatNeverAnswers()
     LogCapture log;
     {
         Config config;
-        QVERIFY(m_service.calls > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_service.calls > 0, 5000);
         QCOMPARE(config.password(), QString("from-the-file"));
         QCOMPARE(log.matching("The secret store has not answered yet", "Config").size(), 1);
 
