@@ -148,7 +148,7 @@ class SummaryReporter : public benchmark::ConsoleReporter
 public:
     SummaryReporter()
         : ConsoleReporter(OO_Tabular)
-    { }
+    {}
 
     void ReportRuns(const std::vector<Run> &runs) override
     {

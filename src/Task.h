@@ -24,14 +24,14 @@ public:
     Task(Protocol::Destination destination, Command command)
         : m_destination(destination)
         , m_command(static_cast<uint32_t>(command))
-    { }
+    {}
 
     template<typename Command>
     Task(Protocol::Destination destination, Command command, const QVariant &data)
         : m_destination(destination)
         , m_command(static_cast<uint32_t>(command))
         , m_data(data)
-    { }
+    {}
 
     Protocol::Destination destination() const { return m_destination; }
 

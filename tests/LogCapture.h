@@ -69,11 +69,11 @@ private:
     public:
         explicit Sink(LogCapture *owner)
             : m_owner(owner)
-        { }
+        {}
 
         ~Sink() override { destructorImpl(); }
 
-        void close() override { }
+        void close() override {}
 
     protected:
         void append(const log4cplus::spi::InternalLoggingEvent &event) override

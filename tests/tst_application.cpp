@@ -41,7 +41,7 @@ public:
     TestApplication(PanelApplication &app, LogCapture &startLog)
         : m_app(app)
         , m_startLog(startLog)
-    { }
+    {}
 
 private slots:
     void initTestCase();

@@ -20,7 +20,7 @@ namespace {
 int fileMode(const QString &path)
 {
     struct stat status
-    { };
+    {};
 
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return -1;

@@ -32,7 +32,7 @@ public:
 int fileMode(const QString &path)
 {
     struct stat status
-    { };
+    {};
 
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return -1;

@@ -67,7 +67,7 @@ QThread *Application::moveToNewThread(QObject *worker, const QString &objectName
     return thread;
 }
 
-void Application::createWorkers() { }
+void Application::createWorkers() {}
 
 bool Application::createEventManager(RadioInterface *fromGui, RadioInterface *toGui)
 {
@@ -78,7 +78,7 @@ bool Application::createEventManager(RadioInterface *fromGui, RadioInterface *to
     return true;
 }
 
-void Application::connectControlLink(RadioInterface *fromGui, RadioInterface *toGui) { }
+void Application::connectControlLink(RadioInterface *fromGui, RadioInterface *toGui) {}
 
 void Application::connectSettings(RadioInterface *toGui)
 {
@@ -93,13 +93,13 @@ void Application::announceStoredStep(RadioInterface *toGui)
         emit toGui->step(config->step());
 }
 
-void Application::connectDatagramLink(RadioInterface *toGui) { }
+void Application::connectDatagramLink(RadioInterface *toGui) {}
 
-void Application::connectAudio(RadioInterface *fromGui) { }
+void Application::connectAudio(RadioInterface *fromGui) {}
 
-void Application::connectFinalisation() { }
+void Application::connectFinalisation() {}
 
-void Application::startThreads() { }
+void Application::startThreads() {}
 
 QList<QObject *> Application::stopList() const
 {

@@ -24,7 +24,7 @@ const log4cplus::Logger &appLogger()
 
 BaseApplication::BaseApplication(int &argc, char **argv)
     : QGuiApplication(argc, argv)
-{ }
+{}
 
 BaseApplication::~BaseApplication()
 {
@@ -36,7 +36,7 @@ BaseApplication *BaseApplication::instance()
     return qobject_cast<BaseApplication *>(QCoreApplication::instance());
 }
 
-void BaseApplication::finalize() { }
+void BaseApplication::finalize() {}
 
 bool BaseApplication::init()
 {

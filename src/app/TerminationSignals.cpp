@@ -31,7 +31,7 @@ void TerminationSignals::install()
         return;
 
     struct sigaction action
-    { };
+    {};
 
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);

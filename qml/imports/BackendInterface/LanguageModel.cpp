@@ -7,7 +7,7 @@ LanguageModel::LanguageModel(QObject *parent)
     , m_items{LanguageItem("English", QLocale(QLocale::English), "icons/flag_en.svg"),
               LanguageItem("Russian", QLocale(QLocale::Russian, QLocale::Russia), "icons/flag_ru_RU.svg")}
     , m_logger(log4cplus::Logger::getInstance("QmlModel"))
-{ }
+{}
 
 int LanguageModel::rowCount(const QModelIndex &parent) const
 {

@@ -32,7 +32,12 @@ PasswordStore::PasswordStore(QSettings *settings, QMutex *settingsMutex, QObject
     , m_settingsMutex(settingsMutex)
     , m_waitLimit(defaultWaitLimit.load())
     , m_logger(log4cplus::Logger::getInstance("Config"))
-{ }
+{
+    // Settle the writes while the event loop ends and everything else still stands, rather
+    // than in the destructor, which runs while the QML engine is being torn down.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &PasswordStore::waitForWrites);
+}
 
 PasswordStore::~PasswordStore() = default;
 

@@ -2,7 +2,7 @@
 
 QmlAbstractModel::QmlAbstractModel(QObject *parent)
     : QAbstractListModel(parent)
-{ }
+{}
 
 QHash<int, QByteArray> QmlAbstractModel::roleNames() const
 {

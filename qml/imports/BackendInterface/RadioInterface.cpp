@@ -2,7 +2,7 @@
 
 RadioInterface::RadioInterface(QObject *parent)
     : QObject(parent)
-{ }
+{}
 
 void RadioInterface::registerMetaTypes()
 {
