@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,7 +13,11 @@ inline void reportFigure(const std::string &name, double value, const std::strin
     std::FILE *out = path ? std::fopen(path, "a") : stdout;
     if (!out)
         return;
-    std::fprintf(out, "%s: %.6g %s\n", name.c_str(), value, unit.c_str());
+    // Whole numbers for large figures, four significant digits for small ones; never exponents.
+    if (std::fabs(value) >= 1000)
+        std::fprintf(out, "%s: %.0f %s\n", name.c_str(), value, unit.c_str());
+    else
+        std::fprintf(out, "%s: %.4g %s\n", name.c_str(), value, unit.c_str());
     if (out != stdout)
         std::fclose(out);
 }

@@ -1,6 +1,6 @@
 # Every library the program is built on, found once for all targets.
 find_package(Qt6 6.4 REQUIRED COMPONENTS
-    Core Gui Network Qml Quick QuickControls2 SerialPort WebSockets Test QuickTest)
+    Core Gui Network Qml Quick QuickControls2 SerialPort WebSockets DBus Test QuickTest)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
 pkg_check_modules(PORTAUDIOCPP REQUIRED IMPORTED_TARGET portaudiocpp)

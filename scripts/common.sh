@@ -5,15 +5,24 @@ DZ_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 DZ_BUILD=${DZ_BUILD:-"$DZ_ROOT/../.build-$(basename "$DZ_ROOT")"}
 
 DZ_PACKAGES=(
+    # build
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-declarative-dev qt6-serialport-dev qt6-websockets-dev qt6-l10n-tools
+    qt6-base-dev qt6-declarative-dev qt6-serialport-dev qt6-websockets-dev
+    qt6-l10n-tools                      # lrelease
+    portaudio19-dev libopus-dev liblog4cplus-dev libmsgpack-cxx-dev libjemalloc-dev
+    qtkeychain-qt6-dev libsecret-1-0    # the keychain loads libsecret at run time
+    libgtest-dev libgmock-dev libbenchmark-dev
+    fonts-freefont-otf fonts-inconsolata # embedded into the program
+    librsvg2-bin imagemagick            # rsvg-convert and convert draw the icons; import takes screenshots
+    # QML modules at run time (no -dev package pulls them in)
+    qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
-    qml6-module-qtqml-workerscript qml6-module-qt-labs-platform qml6-module-qttest
-    portaudio19-dev libopus-dev liblog4cplus-dev libmsgpack-cxx-dev libjemalloc-dev
-    libgtest-dev libgmock-dev libbenchmark-dev qtkeychain-qt6-dev
-    fonts-freefont-otf fonts-inconsolata librsvg2-bin imagemagick
-    xvfb xauth x11-utils socat
+    qml6-module-qt-labs-platform qml6-module-qttest
+    libgl1-mesa-dri
+    # headless runs and tests: virtual display, private session bus with a secret service, serial pairs
+    xvfb xauth x11-utils dbus-bin dbus-daemon gnome-keyring socat
+    # sound and radio peers of the tests
     libhamlib-utils jackd2 libasound2-plugins alsa-utils sox
 )
 
@@ -32,8 +41,19 @@ dz_install_packages() {
     $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# dz_build [BUILD_TYPE [TARGET...]]: configures and builds into $DZ_BUILD (everything by default).
 dz_build() {
     local type=${1:-RelWithDebInfo}
-    cmake -S "$DZ_ROOT" -B "$DZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
-    cmake --build "$DZ_BUILD" -j"$(nproc)"
+    shift || true
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
+    local extra=()
+    [ -n "${DZ_CMAKE_ARGS:-}" ] && read -r -a extra <<<"$DZ_CMAKE_ARGS"
+    cmake -S "$DZ_ROOT" -B "$DZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${extra[@]}" >/dev/null
+    cmake --build "$DZ_BUILD" -j"$(dz_jobs)" "${targets[@]}"
+}
+
+# One compile job per core; DZ_JOBS overrides.
+dz_jobs() {
+    echo "${DZ_JOBS:-$(nproc)}"
 }

@@ -11,6 +11,14 @@ namespace {
 
 constexpr uint32_t userCommandOnWire = 65535;
 
+// The packer writes straight into the caller's bytes.
+struct ByteArrayStream
+{
+    QByteArray &bytes;
+
+    void write(const char *data, size_t size) { bytes.append(data, static_cast<qsizetype>(size)); }
+};
+
 const log4cplus::Logger &taskLogger()
 {
     static const log4cplus::Logger logger = log4cplus::Logger::getInstance("Task");
@@ -32,8 +40,16 @@ bool readInteger(const msgpack::object &element, uint32_t &out)
 
 QByteArray Task::serialize() const
 {
-    msgpack::sbuffer buffer(16);
-    msgpack::packer<msgpack::sbuffer> packer(buffer);
+    QByteArray bytes;
+    bytes.reserve(16);
+    appendTo(bytes);
+    return bytes;
+}
+
+void Task::appendTo(QByteArray &bytes) const
+{
+    ByteArrayStream stream{bytes};
+    msgpack::packer<ByteArrayStream> packer(stream);
     packer.pack_array(3);
     packer.pack_uint32(static_cast<uint32_t>(m_destination));
     if (m_destination == Protocol::Destination::User)
@@ -41,7 +57,6 @@ QByteArray Task::serialize() const
     else
         packer.pack_uint32(m_command);
     VariantCodec::pack(packer, m_data);
-    return QByteArray(buffer.data(), static_cast<qsizetype>(buffer.size()));
 }
 
 qint64 Task::write(QIODevice &device) const
@@ -70,8 +85,7 @@ TaskPtr Task::parse(const msgpack::object &object)
         LOG4CPLUS_WARN(taskLogger(), "recive not valid task data");
         return nullptr;
     }
-    return std::make_shared<Task>(static_cast<Protocol::Destination>(destination),
-                                  command,
+    return std::make_shared<Task>(static_cast<Protocol::Destination>(destination), command,
                                   VariantCodec::unpack(elements[2]));
 }
 

@@ -34,16 +34,21 @@ public:
     {}
 
     Protocol::Destination destination() const { return m_destination; }
+
     uint32_t command() const { return m_command; }
+
     template<typename Command>
     Command commandAs() const
     {
         return static_cast<Command>(m_command);
     }
+
     const QVariant &data() const { return m_data; }
 
     // The task as one MessagePack array of three elements.
     QByteArray serialize() const;
+    // Appends serialize() to the bytes, for writing several tasks at once.
+    void appendTo(QByteArray &bytes) const;
     // Writes serialize() to the device in one call.
     qint64 write(QIODevice &device) const;
 

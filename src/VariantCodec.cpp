@@ -8,11 +8,16 @@ namespace VariantCodec {
 void warnUnsupported(const QVariant &value)
 {
     static const log4cplus::Logger logger = log4cplus::Logger::getInstance("TcpClient");
-    LOG4CPLUS_WARN(logger,
-                   "attempt send unsupported format '" << value.typeName() << "'. Sending is null");
+    LOG4CPLUS_WARN(logger, "attempt send unsupported format '" << value.typeName() << "'. Sending is null");
 }
 
-QVariant unpack(const msgpack::object &object)
+namespace {
+
+// Task values nest two levels at most; anything far deeper is not a task's value, and
+// following it would only exhaust the stack.
+constexpr int maxDepth = 32;
+
+QVariant unpackAt(const msgpack::object &object, int depth, bool &tooDeep)
 {
     switch (object.type) {
     case msgpack::type::BOOLEAN:
@@ -29,15 +34,33 @@ QVariant unpack(const msgpack::object &object)
     case msgpack::type::BIN:
         return QByteArray(object.via.bin.ptr, static_cast<qsizetype>(object.via.bin.size));
     case msgpack::type::ARRAY: {
+        if (depth >= maxDepth) {
+            tooDeep = true;
+            return {};
+        }
         QVariantList list;
         list.reserve(static_cast<qsizetype>(object.via.array.size));
         for (uint32_t i = 0; i < object.via.array.size; ++i)
-            list.append(unpack(object.via.array.ptr[i]));
+            list.append(unpackAt(object.via.array.ptr[i], depth + 1, tooDeep));
         return list;
     }
     default:
         return {};
     }
+}
+
+} // namespace
+
+QVariant unpack(const msgpack::object &object)
+{
+    bool tooDeep = false;
+    QVariant value = unpackAt(object, 0, tooDeep);
+    if (tooDeep) {
+        static const log4cplus::Logger logger = log4cplus::Logger::getInstance("Task");
+        LOG4CPLUS_WARN(logger, "recive value nested deeper than " << maxDepth
+                                                                  << " levels; the deeper part is dropped");
+    }
+    return value;
 }
 
 } // namespace VariantCodec

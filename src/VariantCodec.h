@@ -51,7 +51,8 @@ void pack(msgpack::packer<Stream> &packer, const QVariant &value)
 }
 
 // Positive integers become quint64, negative ones qint64, floats double, strings QString,
-// bin QByteArray, arrays QVariantList; maps, extensions and nil become an empty variant.
+// bin QByteArray, arrays QVariantList; maps, extensions and nil become an empty variant, and so
+// do arrays nested more than 32 levels deep (with a warning).
 QVariant unpack(const msgpack::object &object);
 
 } // namespace VariantCodec

@@ -9,6 +9,7 @@
 #include "Task.h"
 #include "TcpClient.h"
 
+#include <QQmlEngine>
 #include <QThread>
 
 #include <log4cplus/logger.h>
@@ -41,6 +42,10 @@ bool Application::init()
     RadioInterface::registerMetaTypes();
     if (!BaseApplication::init())
         return false;
+    // The workers read their settings through Config::instance(): the engine creates the store
+    // now even if the panel has not used it yet.
+    if (!Config::instance())
+        engine().singletonInstance<Config *>(qmlTypeId("BackendInterface", 1, 0, "Config"));
     return assemble();
 }
 

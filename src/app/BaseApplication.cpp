@@ -56,12 +56,19 @@ bool BaseApplication::init()
 
     m_engine.addImportPath(m_importPath);
     m_engine.addImportPath(m_importPath + "imports");
-    m_engine.load(QUrl(m_importPath + "content/App.qml"));
+    m_engine.load(panelUrl());
     if (m_engine.rootObjects().isEmpty())
         return false;
 
     connectLanguageModels();
     return true;
+}
+
+QUrl BaseApplication::panelUrl() const
+{
+    // Test seam: lets the start-up tests provoke a panel that cannot load.
+    const QString replacement = qEnvironmentVariable("DZ_PANEL_URL");
+    return QUrl(replacement.isEmpty() ? m_importPath + "content/App.qml" : replacement);
 }
 
 void BaseApplication::connectLanguageModels()
@@ -77,8 +84,8 @@ void BaseApplication::connectLanguageModels()
                 continue;
             }
             model->setCurrent(model->indexOf(config->lang()));
-            const bool connected = static_cast<bool>(
-                connect(model, &LanguageModel::languageChanged, config, &Config::setLang, Qt::DirectConnection));
+            const bool connected = static_cast<bool>(connect(model, &LanguageModel::languageChanged, config,
+                                                             &Config::setLang, Qt::DirectConnection));
             LOG4CPLUS_DEBUG(appLogger(), "Lang connected " << (connected ? 1 : 0));
         }
     }
@@ -107,7 +114,8 @@ void BaseApplication::setLanguage(const QLocale &locale)
         delete m_translator;
     }
     m_translator = new QTranslator();
-    if (m_translator->load(locale, "qml", "_", ":/l10n", ""))
+    // The default suffix: the built-in files are qml_en.qm and qml_ru.qm.
+    if (m_translator->load(locale, "qml", "_", ":/l10n"))
         installTranslator(m_translator);
     else
         LOG4CPLUS_ERROR(appLogger(), "Cannot load translate for " << locale.name().toStdString());

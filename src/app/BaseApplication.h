@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QString>
+#include <QUrl>
 
 class QTranslator;
 class RadioInterface;
@@ -40,6 +41,7 @@ protected:
     T *findInPanel(const QString &objectName = QString()) const;
 
 private:
+    QUrl panelUrl() const;
     void connectLanguageModels();
 
     QQmlApplicationEngine m_engine;

@@ -56,9 +56,6 @@ void qtLog(QtMsgType type, const QMessageLogContext &context, const QString &mes
     const log4cplus::LogLevel level = levelOf(type);
     if (!logger.isEnabledFor(level))
         return;
-    logger.forcedLog(level,
-                     message.toUtf8().toStdString(),
-                     file ? file : "",
-                     context.line,
+    logger.forcedLog(level, message.toUtf8().toStdString(), file ? file : "", context.line,
                      context.function ? context.function : "");
 }

@@ -1,11 +1,19 @@
 #include "Application.h"
 #include "AudioApi.h"
+#include "BoxOption.h"
 #include "LogSetup.h"
 #include "QtMessageBridge.h"
+#include "TerminationSignals.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <portaudiocpp/System.hxx>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <cstdio>
+#include <exception>
 
 Q_IMPORT_QML_PLUGIN(contentPlugin)
 Q_IMPORT_QML_PLUGIN(BackendInterfacePlugin)
@@ -23,12 +31,34 @@ void setToolkitEnvironment()
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
 }
 
+// "--box HOST[:PORT]" points the program at a box; the choice stays in the settings.
+void useBoxFromCommandLine(const QStringList &arguments)
+{
+    QString error;
+    const BoxOption box = BoxOption::fromArguments(arguments, &error);
+    const log4cplus::Logger logger = log4cplus::Logger::getInstance("Application");
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "Ignoring --box: %s\n", qPrintable(error));
+        LOG4CPLUS_WARN(logger, "Ignoring --box: " << error.toStdString());
+        return;
+    }
+    if (box.host.isEmpty())
+        return;
+    box.store();
+    const QString port = box.port ? QString(" port %1").arg(box.port) : QString();
+    LOG4CPLUS_INFO(logger,
+                   "Remote box set from the command line: " << box.host.toStdString() << port.toStdString());
+}
+
 int runApplication(int argc, char **argv)
 {
     Application app(argc, argv);
+    TerminationSignals termination;
+    useBoxFromCommandLine(app.arguments());
     if (!app.init())
         return failedStartExitCode;
-    const int result = app.exec();
+    // A stop requested while the panel was loading skips the event loop but not the shutdown.
+    const int result = TerminationSignals::requested() ? 0 : app.exec();
     app.finalize();
     return result;
 }
@@ -37,11 +67,17 @@ int runApplication(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    TerminationSignals::install();
     LogSetup log;
     qInstallMessageHandler(qtLog);
 
-    portaudio::System::initialize();
-    AudioApi::instance()->refresh();
+    try {
+        portaudio::System::initialize();
+        AudioApi::instance()->refresh();
+    } catch (const std::exception &error) {
+        // The panel still starts; the sound devices are simply missing.
+        LOG4CPLUS_ERROR(log4cplus::Logger::getRoot(), "Cannot initialise PortAudio: " << error.what());
+    }
 
     QCoreApplication::setOrganizationName("ZarerOruviv");
     QCoreApplication::setApplicationName("DezavUzavazIzirer");

@@ -1,5 +1,7 @@
 #include "Config.h"
 
+#include "PasswordStore.h"
+
 #include <QCoreApplication>
 #include <QMutexLocker>
 #include <QSettings>
@@ -19,18 +21,21 @@ constexpr int fallbackWpm = 20;
 
 Config::Config(QObject *parent)
     : QObject(parent)
-    , m_settings(new QSettings(QSettings::NativeFormat,
-                               QSettings::UserScope,
-                               QCoreApplication::organizationName(),
-                               QCoreApplication::applicationName()))
+    , m_settings(new QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                               QCoreApplication::organizationName(), QCoreApplication::applicationName()))
+    , m_passwords(new PasswordStore(m_settings, &m_mutex, this))
     , m_logger(log4cplus::Logger::getInstance("Config"))
 {
     LOG4CPLUS_DEBUG(m_logger, "config: " << m_settings->fileName().toStdString());
+    // Read once here, on the owner's thread; workers then read the kept copy.
+    connect(m_passwords, &PasswordStore::passwordLoaded, this, &Config::passwordChanged);
+    m_passwords->load();
     lastInstance.store(this);
 }
 
 Config::~Config()
 {
+    m_passwords->waitForWrites();
     {
         QMutexLocker lock(&m_mutex);
         m_settings->sync();
@@ -88,26 +93,105 @@ bool Config::writeIfChanged(const QString &key, const QString &value)
 
 // Getters
 
-QString Config::user() const { return readString("main/user"); }
-QString Config::password() const { return readString("main/password"); }
-QString Config::address() const { return readString("main/address"); }
-ushort Config::tcpPort() const { return static_cast<ushort>(read("main/control_port", 6991).toUInt()); }
-ushort Config::udpPort() const { return static_cast<ushort>(read("main/audio_port", 6992).toUInt()); }
-QString Config::winkeyPort() const { return readString("serial/winkey/port"); }
-QString Config::catPort() const { return readString("serial/cat/port"); }
-QString Config::cwKeyComPort() const { return readString("serial/cw/port"); }
-QString Config::footSwitchPortName() const { return readString("serial/foot_switch/port"); }
-QString Config::vacInput() const { return readString("audio/vac_input"); }
-QString Config::vacOutput() const { return readString("audio/vac_output"); }
-QString Config::vacApi() const { return readString("audio/vac_api"); }
-QString Config::audioApi() const { return readString("audio/api", "off"); }
-QString Config::playback() const { return readString("audio/audio_output", "off"); }
-QString Config::microphone() const { return readString("audio/audio_input", "default"); }
-QString Config::cwxF1() const { return readString("cwx/f1"); }
-QString Config::cwxF4() const { return readString("cwx/f4"); }
-QString Config::cwxF5() const { return readString("cwx/f5"); }
-QString Config::cwxF8() const { return readString("cwx/f8"); }
-QString Config::theme() const { return readString("theme"); }
+QString Config::user() const
+{
+    return readString("main/user");
+}
+
+QString Config::password() const
+{
+    return m_passwords->password();
+}
+
+QString Config::address() const
+{
+    return readString("main/address");
+}
+
+ushort Config::tcpPort() const
+{
+    return static_cast<ushort>(read("main/control_port", 6991).toUInt());
+}
+
+ushort Config::udpPort() const
+{
+    return static_cast<ushort>(read("main/audio_port", 6992).toUInt());
+}
+
+QString Config::winkeyPort() const
+{
+    return readString("serial/winkey/port");
+}
+
+QString Config::catPort() const
+{
+    return readString("serial/cat/port");
+}
+
+QString Config::cwKeyComPort() const
+{
+    return readString("serial/cw/port");
+}
+
+QString Config::footSwitchPortName() const
+{
+    return readString("serial/foot_switch/port");
+}
+
+QString Config::vacInput() const
+{
+    return readString("audio/vac_input");
+}
+
+QString Config::vacOutput() const
+{
+    return readString("audio/vac_output");
+}
+
+QString Config::vacApi() const
+{
+    return readString("audio/vac_api");
+}
+
+QString Config::audioApi() const
+{
+    return readString("audio/api", "off");
+}
+
+QString Config::playback() const
+{
+    return readString("audio/audio_output", "off");
+}
+
+QString Config::microphone() const
+{
+    return readString("audio/audio_input", "default");
+}
+
+QString Config::cwxF1() const
+{
+    return readString("cwx/f1");
+}
+
+QString Config::cwxF4() const
+{
+    return readString("cwx/f4");
+}
+
+QString Config::cwxF5() const
+{
+    return readString("cwx/f5");
+}
+
+QString Config::cwxF8() const
+{
+    return readString("cwx/f8");
+}
+
+QString Config::theme() const
+{
+    return readString("theme");
+}
 
 RadioInterface::Step Config::step() const
 {
@@ -138,14 +222,45 @@ QLocale Config::lang() const
     return QLocale();
 }
 
-int Config::audioBufferLen() const { return read("audio/audio-buffer-len", 5).toInt(); }
-int Config::vacAudioBufferLen() const { return read("audio/digi-buffer-len", 5).toInt(); }
-int Config::micLevel() const { return readInt("audio/mic-level", 50, 100); }
-int Config::playbackLevel() const { return readInt("audio/playback-level", 50, 100); }
-int Config::vacInputLevel() const { return readInt("audio/vac-in-level", 50, 100); }
-int Config::vacOutputLevel() const { return readInt("audio/vac-out-level", 50, 100); }
-int Config::cwxPitchLevel() const { return readInt("cwx/pitch-level", 50, 50); }
-int Config::cwxPitchFreq() const { return readInt("cwx/pitch", 600, 600); }
+int Config::audioBufferLen() const
+{
+    return read("audio/audio-buffer-len", 5).toInt();
+}
+
+int Config::vacAudioBufferLen() const
+{
+    return read("audio/digi-buffer-len", 5).toInt();
+}
+
+int Config::micLevel() const
+{
+    return readInt("audio/mic-level", 50, 100);
+}
+
+int Config::playbackLevel() const
+{
+    return readInt("audio/playback-level", 50, 100);
+}
+
+int Config::vacInputLevel() const
+{
+    return readInt("audio/vac-in-level", 50, 100);
+}
+
+int Config::vacOutputLevel() const
+{
+    return readInt("audio/vac-out-level", 50, 100);
+}
+
+int Config::cwxPitchLevel() const
+{
+    return readInt("cwx/pitch-level", 50, 50);
+}
+
+int Config::cwxPitchFreq() const
+{
+    return readInt("cwx/pitch", 600, 600);
+}
 
 // Unconditional setters: write and announce every time.
 
@@ -157,7 +272,7 @@ void Config::setUser(const QString &user)
 
 void Config::setPassword(const QString &password)
 {
-    write("main/password", password);
+    m_passwords->setPassword(password);
     emit passwordChanged();
 }
 

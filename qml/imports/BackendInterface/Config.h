@@ -11,6 +11,7 @@
 
 #include <log4cplus/logger.h>
 
+class PasswordStore;
 class QSettings;
 
 // The client's local settings. Every read goes to the settings file and every write goes
@@ -33,9 +34,9 @@ class Config : public QObject
     Q_PROPERTY(QString vacOutput READ vacOutput WRITE setVacOutput NOTIFY vacOutputChanged)
     Q_PROPERTY(QString vacApi READ vacApi WRITE setVacApi NOTIFY vacApiChanged)
     Q_PROPERTY(QString footSwitchPortName READ footSwitchPortName WRITE setFootSwitchPortName NOTIFY
-                   footSwitchPortNameChanged)
-    Q_PROPERTY(ComPortType footSwitchPortType READ footSwitchPortType WRITE setFootSwitchPortType
-                   NOTIFY footSwitchPortTypeChanged)
+                       footSwitchPortNameChanged)
+    Q_PROPERTY(ComPortType footSwitchPortType READ footSwitchPortType WRITE setFootSwitchPortType NOTIFY
+                       footSwitchPortTypeChanged)
     Q_PROPERTY(QString cwKeyComPort READ cwKeyComPort WRITE setCwKeyComPort NOTIFY cwKeyComPortChanged)
     Q_PROPERTY(QString cwxF1 READ cwxF1 WRITE setCwxF1 NOTIFY cwxF1Changed)
     Q_PROPERTY(QString cwxF5 READ cwxF5 WRITE setCwxF5 NOTIFY cwxF5Changed)
@@ -45,7 +46,7 @@ class Config : public QObject
     Q_PROPERTY(QLocale lang READ lang WRITE setLang)
     Q_PROPERTY(int audioBufferLen READ audioBufferLen WRITE setAudioBufferLen NOTIFY audioBufferLenChanged)
     Q_PROPERTY(int vacAudioBufferLen READ vacAudioBufferLen WRITE setVacAudioBufferLen NOTIFY
-                   vacAudioBufferLenChanged)
+                       vacAudioBufferLenChanged)
     Q_PROPERTY(int micLevel READ micLevel WRITE setMicLevel NOTIFY micLevelChanged)
     Q_PROPERTY(int playbackLevel READ playbackLevel WRITE setPlaybackLevel NOTIFY playbackLevelChanged)
     Q_PROPERTY(int vacInputLevel READ vacInputLevel WRITE setVacInputLevel NOTIFY vacInputLevelChanged)
@@ -182,5 +183,6 @@ private:
 
     mutable QMutex m_mutex;
     QSettings *m_settings;
+    PasswordStore *m_passwords;
     log4cplus::Logger m_logger;
 };

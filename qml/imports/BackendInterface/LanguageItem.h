@@ -20,7 +20,9 @@ public:
     LanguageItem &operator=(const LanguageItem &other);
 
     QString name() const { return m_name; }
+
     QLocale lang() const { return m_lang; }
+
     QString flag() const { return m_flag; }
 
 private:

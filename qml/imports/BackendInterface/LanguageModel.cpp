@@ -34,9 +34,8 @@ QVariant LanguageModel::data(const QModelIndex &index, int role) const
 
 bool LanguageModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    LOG4CPLUS_DEBUG(m_logger,
-                    "virtual bool LanguageModel::setData(const QModelIndex&, const QVariant&, int) "
-                        << index.row() << " " << value.toString().toStdString() << " " << role);
+    LOG4CPLUS_DEBUG(m_logger, "virtual bool LanguageModel::setData(const QModelIndex&, const QVariant&, int) "
+                                      << index.row() << " " << value.toString().toStdString() << " " << role);
     return true;
 }
 

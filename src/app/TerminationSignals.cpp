@@ -1,0 +1,64 @@
+#include "TerminationSignals.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <csignal>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int wakeFds[2] = {-1, -1};
+volatile std::sig_atomic_t arrived = 0;
+
+extern "C" void onTerminationSignal(int signal)
+{
+    arrived = signal;
+    const char byte = static_cast<char>(signal);
+    [[maybe_unused]] const ssize_t written = ::write(wakeFds[0], &byte, 1);
+}
+
+} // namespace
+
+void TerminationSignals::install()
+{
+    if (wakeFds[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, wakeFds) != 0)
+        return;
+
+    struct sigaction action
+    {};
+
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+bool TerminationSignals::requested()
+{
+    return arrived != 0;
+}
+
+TerminationSignals::TerminationSignals(QObject *parent)
+    : QObject(parent)
+{
+    if (wakeFds[1] < 0)
+        return;
+    m_notifier = new QSocketNotifier(wakeFds[1], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::handleSignal);
+}
+
+void TerminationSignals::handleSignal()
+{
+    char byte = 0;
+    if (::read(wakeFds[1], &byte, 1) != 1)
+        return;
+    LOG4CPLUS_INFO(log4cplus::Logger::getInstance("Application"), "Stop requested by signal " << int(byte));
+    QCoreApplication::quit();
+}
