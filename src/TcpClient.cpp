@@ -25,12 +25,18 @@ constexpr int keepAliveProbes = 6;
 // Free room the unpacker gets before each read from the socket.
 constexpr std::size_t readChunk = 1024;
 
+// Longest string or byte string accepted from the box; its log archive is the largest thing it sends.
+constexpr std::size_t largestElement = 64u * 1024u * 1024u;
+static_assert(largestElement < static_cast<std::size_t>(TcpClient::largestMessageBytes));
+
 // Bounds on what one message from the box may declare, so a corrupt or hostile header can
 // neither make the unpacker allocate without end nor nest deeper than the decoder may recurse.
+// The unpacker checks a string's length only once all of it has arrived; readTasks() bounds
+// what it may gather before that.
 const msgpack::unpack_limit streamLimits(/*array*/ 65536,
                                          /*map*/ 65536,
-                                         /*str*/ 64u * 1024u * 1024u,
-                                         /*bin*/ 64u * 1024u * 1024u,
+                                         /*str*/ largestElement,
+                                         /*bin*/ largestElement,
                                          /*ext*/ 1024u * 1024u,
                                          /*depth*/ 32);
 
@@ -247,6 +253,14 @@ void TcpClient::readTasks()
             }
         } catch (const std::exception &error) {
             dropMalformedStream(error.what());
+            return;
+        }
+
+        // What is left is the start of one message. Once that is longer than any message the
+        // box may send, its header declared a size beyond the limits: the unpacker would only
+        // refuse it after gathering all of it, up to gigabytes, and hand out nothing meanwhile.
+        if (m_unpacker->message_size() > static_cast<std::size_t>(largestMessageBytes)) {
+            dropMalformedStream("message longer than accepted");
             return;
         }
     }

@@ -350,6 +350,9 @@ void TestTcpClient::startsOverAfterMalformedBytes_data()
     QTest::newRow("array declaring 2^32-1 elements") << hex("ddffffffff");
     QTest::newRow("map declaring 2^32-1 pairs") << hex("dfffffffff");
     QTest::newRow("nesting deeper than any task") << QByteArray(200, char(0x91));
+    // Refused once the bytes gathered for it pass the longest message, not after 4 GiB.
+    QTest::newRow("string declaring 4 GiB")
+        << hex("dbffffffff") + QByteArray(TcpClient::largestMessageBytes, 'x');
 }
 
 void TestTcpClient::startsOverAfterMalformedBytes()
@@ -363,7 +366,8 @@ void TestTcpClient::startsOverAfterMalformedBytes()
 
     peer->write(attOn + bad + vfoA);
     peer->flush();
-    QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, waitMs);
+    // Long enough for the largest row's tens of megabytes to cross a busy machine.
+    QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, 10 * waitMs);
     QTRY_VERIFY_WITH_TIMEOUT(lost.count() >= 1, waitMs);
     QCOMPARE(m_received, QStringList{"radio 6/10 true"});
     QVERIFY(m_log->contains("ERROR [TcpClient] Malformed data from the remote box"));
