@@ -101,7 +101,9 @@ void TcpClient::createConnection()
     m_connectTimer->setSingleShot(true);
     m_connectTimer->setInterval(m_connectTimeoutMs);
 
-    connect(m_socket, &QTcpSocket::connected, m_connectTimer, &QTimer::stop);
+    // The connect limit runs on until the box has sent its version: a box that accepts and
+    // then says nothing would otherwise hold the client forever, with no retry and, before
+    // the version check, no keep-alive to notice that the box has gone.
     connect(m_socket, &QTcpSocket::disconnected, this, &TcpClient::disconnectedRadio);
     connect(m_socket, &QTcpSocket::readyRead, this, &TcpClient::readData);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &TcpClient::handleSocketError);
@@ -173,6 +175,7 @@ void TcpClient::readData()
 
 bool TcpClient::checkVersion()
 {
+    m_connectTimer->stop();
     char bytes[3] = {0, 0, 0};
     const qint64 got = m_socket->read(bytes, sizeof bytes);
     const int major = static_cast<unsigned char>(bytes[0]);

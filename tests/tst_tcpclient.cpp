@@ -65,6 +65,7 @@ private slots:
     void checksTheBoxVersion();
     void retriesAnUnreachableBox();
     void limitsEachConnectionAttempt();
+    void givesUpOnABoxThatNeverSendsItsVersion();
     void startsOverAfterMalformedBytes_data();
     void startsOverAfterMalformedBytes();
     void sendsTasksOnlyOnceLoggedIn();
@@ -340,6 +341,28 @@ void TestTcpClient::limitsEachConnectionAttempt()
     QVERIFY(!m_log->contains("Connected to"));
     qDeleteAll(fillers);
     ::close(box);
+}
+
+void TestTcpClient::givesUpOnABoxThatNeverSendsItsVersion()
+{
+    QSignalSpy lost(m_client, &TcpClient::disconnectedRadio);
+    m_client->setConnectTimeout(200);
+    m_client->connectToRadio();
+    QTcpSocket *silent = nextPeer();
+    QVERIFY(silent);
+
+    // The box accepted but says nothing: the attempt ends at the connect limit and the
+    // client tries again.
+    QTRY_COMPARE_WITH_TIMEOUT(silent->state(), QAbstractSocket::UnconnectedState, waitMs);
+    QVERIFY(m_log->contains("ERROR [TcpClient] Connect timeout"));
+    QVERIFY(lost.count() >= 1);
+    QVERIFY(loggedInPeer());
+
+    // Once the version is through, a quiet box is no reason to leave.
+    m_log->clear();
+    QTest::qWait(400);
+    QVERIFY(!m_log->contains("Connect timeout"));
+    QVERIFY(!m_server->hasPendingConnections());
 }
 
 void TestTcpClient::startsOverAfterMalformedBytes_data()
