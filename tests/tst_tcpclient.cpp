@@ -68,6 +68,7 @@ private slots:
     void givesUpOnABoxThatNeverSendsItsVersion();
     void startsOverAfterMalformedBytes_data();
     void startsOverAfterMalformedBytes();
+    void startsEachConnectionWithACleanStream();
     void sendsTasksOnlyOnceLoggedIn();
     void runsAndStopsInItsOwnThread();
 
@@ -402,6 +403,27 @@ void TestTcpClient::startsOverAfterMalformedBytes()
     again->flush();
     QTRY_COMPARE_WITH_TIMEOUT(m_received.size(), 2, waitMs);
     QCOMPARE(m_received.last(), QString("radio 6/1 14074000"));
+}
+
+void TestTcpClient::startsEachConnectionWithACleanStream()
+{
+    m_client->connectToRadio();
+    QTcpSocket *peer = loggedInPeer();
+    QVERIFY(peer);
+
+    // The box goes away in the middle of a task; what it had sent of it is forgotten.
+    peer->write(vfoA.left(4));
+    peer->flush();
+    QTest::qWait(30);
+    peer->disconnectFromHost();
+
+    QTcpSocket *again = loggedInPeer();
+    QVERIFY(again);
+    again->write(attOn);
+    again->flush();
+    QTRY_COMPARE_WITH_TIMEOUT(m_received.size(), 1, waitMs);
+    QCOMPARE(m_received, QStringList{"radio 6/10 true"});
+    QVERIFY(!m_log->contains("Malformed"));
 }
 
 void TestTcpClient::sendsTasksOnlyOnceLoggedIn()
