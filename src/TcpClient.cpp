@@ -25,12 +25,18 @@ constexpr int keepAliveProbes = 6;
 // Free room the unpacker gets before each read from the socket.
 constexpr std::size_t readChunk = 1024;
 
+// Longest string or byte string accepted from the box; its log archive is the largest thing it sends.
+constexpr std::size_t largestElement = 64u * 1024u * 1024u;
+static_assert(largestElement < static_cast<std::size_t>(TcpClient::largestMessageBytes));
+
 // Bounds on what one message from the box may declare, so a corrupt or hostile header can
 // neither make the unpacker allocate without end nor nest deeper than the decoder may recurse.
+// The unpacker checks a string's length only once all of it has arrived; readTasks() bounds
+// what it may gather before that.
 const msgpack::unpack_limit streamLimits(/*array*/ 65536,
                                          /*map*/ 65536,
-                                         /*str*/ 64u * 1024u * 1024u,
-                                         /*bin*/ 64u * 1024u * 1024u,
+                                         /*str*/ largestElement,
+                                         /*bin*/ largestElement,
                                          /*ext*/ 1024u * 1024u,
                                          /*depth*/ 32);
 
@@ -95,7 +101,9 @@ void TcpClient::createConnection()
     m_connectTimer->setSingleShot(true);
     m_connectTimer->setInterval(m_connectTimeoutMs);
 
-    connect(m_socket, &QTcpSocket::connected, m_connectTimer, &QTimer::stop);
+    // The connect limit runs on until the box has sent its version: a box that accepts and
+    // then says nothing would otherwise hold the client forever, with no retry and, before
+    // the version check, no keep-alive to notice that the box has gone.
     connect(m_socket, &QTcpSocket::disconnected, this, &TcpClient::disconnectedRadio);
     connect(m_socket, &QTcpSocket::readyRead, this, &TcpClient::readData);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &TcpClient::handleSocketError);
@@ -167,6 +175,7 @@ void TcpClient::readData()
 
 bool TcpClient::checkVersion()
 {
+    m_connectTimer->stop();
     char bytes[3] = {0, 0, 0};
     const qint64 got = m_socket->read(bytes, sizeof bytes);
     const int major = static_cast<unsigned char>(bytes[0]);
@@ -247,6 +256,14 @@ void TcpClient::readTasks()
             }
         } catch (const std::exception &error) {
             dropMalformedStream(error.what());
+            return;
+        }
+
+        // What is left is the start of one message. Once that is longer than any message the
+        // box may send, its header declared a size beyond the limits: the unpacker would only
+        // refuse it after gathering all of it, up to gigabytes, and hand out nothing meanwhile.
+        if (m_unpacker->message_size() > static_cast<std::size_t>(largestMessageBytes)) {
+            dropMalformedStream("message longer than accepted");
             return;
         }
     }

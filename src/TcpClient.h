@@ -29,6 +29,9 @@ public:
     static constexpr int oldestBoxVersion = 0x000200;
     static constexpr int newestBoxVersion = 0x0002FF;
 
+    // Longest message taken from the box; one still incomplete beyond this is malformed.
+    static constexpr qint64 largestMessageBytes = 65 * 1024 * 1024;
+
     explicit TcpClient(QObject *parent = nullptr);
     ~TcpClient() override;
 

@@ -83,7 +83,7 @@ struct ClientSide
     ClientSide()
     {
         client->setRetryInterval(100);
-        client->setConnectTimeout(1000);
+        client->setConnectTimeout(3000);
         thread->setObjectName("TcpThread");
         client->moveToThread(thread);
         QObject::connect(client, &TcpClient::availableStopThread, thread, &QThread::quit, Qt::DirectConnection);

@@ -65,8 +65,10 @@ private slots:
     void checksTheBoxVersion();
     void retriesAnUnreachableBox();
     void limitsEachConnectionAttempt();
+    void givesUpOnABoxThatNeverSendsItsVersion();
     void startsOverAfterMalformedBytes_data();
     void startsOverAfterMalformedBytes();
+    void startsEachConnectionWithACleanStream();
     void sendsTasksOnlyOnceLoggedIn();
     void runsAndStopsInItsOwnThread();
 
@@ -342,6 +344,28 @@ void TestTcpClient::limitsEachConnectionAttempt()
     ::close(box);
 }
 
+void TestTcpClient::givesUpOnABoxThatNeverSendsItsVersion()
+{
+    QSignalSpy lost(m_client, &TcpClient::disconnectedRadio);
+    m_client->setConnectTimeout(200);
+    m_client->connectToRadio();
+    QTcpSocket *silent = nextPeer();
+    QVERIFY(silent);
+
+    // The box accepted but says nothing: the attempt ends at the connect limit and the
+    // client tries again.
+    QTRY_COMPARE_WITH_TIMEOUT(silent->state(), QAbstractSocket::UnconnectedState, waitMs);
+    QVERIFY(m_log->contains("ERROR [TcpClient] Connect timeout"));
+    QVERIFY(lost.count() >= 1);
+    QVERIFY(loggedInPeer());
+
+    // Once the version is through, a quiet box is no reason to leave.
+    m_log->clear();
+    QTest::qWait(400);
+    QVERIFY(!m_log->contains("Connect timeout"));
+    QVERIFY(!m_server->hasPendingConnections());
+}
+
 void TestTcpClient::startsOverAfterMalformedBytes_data()
 {
     QTest::addColumn<QByteArray>("bad");
@@ -350,6 +374,9 @@ void TestTcpClient::startsOverAfterMalformedBytes_data()
     QTest::newRow("array declaring 2^32-1 elements") << hex("ddffffffff");
     QTest::newRow("map declaring 2^32-1 pairs") << hex("dfffffffff");
     QTest::newRow("nesting deeper than any task") << QByteArray(200, char(0x91));
+    // Refused once the bytes gathered for it pass the longest message, not after 4 GiB.
+    QTest::newRow("string declaring 4 GiB")
+        << hex("dbffffffff") + QByteArray(TcpClient::largestMessageBytes, 'x');
 }
 
 void TestTcpClient::startsOverAfterMalformedBytes()
@@ -363,7 +390,8 @@ void TestTcpClient::startsOverAfterMalformedBytes()
 
     peer->write(attOn + bad + vfoA);
     peer->flush();
-    QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, waitMs);
+    // Long enough for the largest row's tens of megabytes to cross a busy machine.
+    QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, 10 * waitMs);
     QTRY_VERIFY_WITH_TIMEOUT(lost.count() >= 1, waitMs);
     QCOMPARE(m_received, QStringList{"radio 6/10 true"});
     QVERIFY(m_log->contains("ERROR [TcpClient] Malformed data from the remote box"));
@@ -375,6 +403,27 @@ void TestTcpClient::startsOverAfterMalformedBytes()
     again->flush();
     QTRY_COMPARE_WITH_TIMEOUT(m_received.size(), 2, waitMs);
     QCOMPARE(m_received.last(), QString("radio 6/1 14074000"));
+}
+
+void TestTcpClient::startsEachConnectionWithACleanStream()
+{
+    m_client->connectToRadio();
+    QTcpSocket *peer = loggedInPeer();
+    QVERIFY(peer);
+
+    // The box goes away in the middle of a task; what it had sent of it is forgotten.
+    peer->write(vfoA.left(4));
+    peer->flush();
+    QTest::qWait(30);
+    peer->disconnectFromHost();
+
+    QTcpSocket *again = loggedInPeer();
+    QVERIFY(again);
+    again->write(attOn);
+    again->flush();
+    QTRY_COMPARE_WITH_TIMEOUT(m_received.size(), 1, waitMs);
+    QCOMPARE(m_received, QStringList{"radio 6/10 true"});
+    QVERIFY(!m_log->contains("Malformed"));
 }
 
 void TestTcpClient::sendsTasksOnlyOnceLoggedIn()
