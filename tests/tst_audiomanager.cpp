@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -165,6 +166,8 @@ private slots:
     void rawChunksFitTheMtu();
     void switchingModeResetsTheOtherRing();
     void resetAudioCaptureTypeEmptiesRings();
+    void resetWhileCapturingLeavesNothingQueued_data();
+    void resetWhileCapturingLeavesNothingQueued();
     void receiveRouting_data();
     void receiveRouting();
     void sidetoneFollowsVolume_data();
@@ -439,6 +442,50 @@ void TestAudioManager::resetAudioCaptureTypeEmptiesRings()
     const QVector<std::int16_t> next = sine(624, 1000, 4000);
     audio->addPcmData(bytesOf(next), Vac);
     QCOMPARE(samplesOf(audio->getPCMFrame()), next);
+}
+
+void TestAudioManager::resetWhileCapturingLeavesNothingQueued_data()
+{
+    QTest::addColumn<bool>("compress");
+    QTest::newRow("Opus frames") << true;
+    QTest::newRow("raw chunks") << false;
+}
+
+void TestAudioManager::resetWhileCapturingLeavesNothingQueued()
+{
+    QFETCH(bool, compress);
+
+    // The TCI server keeps delivering blocks on its own thread while transmitting ends on the
+    // main thread: whatever was under way then must not be queued after the reset.
+    AudioManager *audio = manager();
+    audio->needCompressAudio(compress);
+    const Buffer block = bytesOf(sine(compress ? 960 : 624, 440, 8000));
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0};
+    std::thread feeder([&] {
+        while (!stop.load()) {
+            audio->addPcmData(block, Tci);
+            calls.fetch_add(1);
+        }
+    });
+    const auto joinFeeder = qScopeGuard([&] {
+        stop = true;
+        feeder.join();
+    });
+
+    int leftBehind = 0;
+    for (int round = 0; round < 40; ++round) {
+        audio->setAudioCaptureTypeToTCI();
+        const int before = calls.load();
+        const QDeadlineTimer deadline(waitMs);
+        while (calls.load() < before + 2 && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+        QVERIFY(calls.load() >= before + 2);
+        audio->resetAudioCaptureType();
+        if (!audio->getOpusFrame().empty() || !audio->getPCMFrame().empty())
+            ++leftBehind;
+    }
+    QCOMPARE(leftBehind, 0);
 }
 
 void TestAudioManager::receiveRouting_data()
