@@ -243,16 +243,29 @@ int AudioManager::cutRawChunks()
     return queued;
 }
 
+// The item's storage is made before the ring's lock is taken and swapped into the slot that is
+// emptied, so the lock the capture callback also takes is never held across an allocation, and
+// the slot keeps room for the next item.
 Buffer AudioManager::getOpusFrame()
 {
-    std::lock_guard lock(m_opusRingMutex);
-    return m_opusRing.take();
+    Buffer frame;
+    frame.reserve(maxOpusPacket);
+    {
+        std::lock_guard lock(m_opusRingMutex);
+        m_opusRing.takeInto(frame);
+    }
+    return frame;
 }
 
 Buffer AudioManager::getPCMFrame()
 {
-    std::lock_guard lock(m_pcmRingMutex);
-    return m_pcmRing.take();
+    Buffer chunk;
+    chunk.reserve(static_cast<std::size_t>(m_pcmChunkSize.load()));
+    {
+        std::lock_guard lock(m_pcmRingMutex);
+        m_pcmRing.takeInto(chunk);
+    }
+    return chunk;
 }
 
 void AudioManager::playOpus(const Buffer &frame)
