@@ -275,6 +275,8 @@ void TestAudioDevices::directionsThatCannotOpenAreLeftOut()
     QCOMPARE(stream.hasOutput(), output);
     if (!logged.isEmpty())
         QVERIFY2(log.contains(logged, log4cplus::ERROR_LOG_LEVEL), qPrintable(log.lines().join('\n')));
+    else // nothing missing: no error at all
+        QVERIFY2(!log.contains(QString(), log4cplus::ERROR_LOG_LEVEL), qPrintable(log.lines().join('\n')));
     stream.stopPlaying();
 }
 

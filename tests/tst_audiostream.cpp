@@ -86,6 +86,9 @@ private slots:
     void resetRequestDropsNextBlockAndEmptiesRings();
     void bufferLengthChangeEmptiesJitterBuffer();
     void settingsAreStored();
+    void settingsAreLogged_data();
+    void settingsAreLogged();
+    void streamLifeIsLogged();
 };
 
 void TestAudioStream::initTestCase()
@@ -422,6 +425,65 @@ void TestAudioStream::settingsAreStored()
     QCOMPARE(stream.captureLevel(), 0.25f);
     QCOMPARE(stream.streamType(), Vac);
     QVERIFY(!stream.isRunning());
+}
+
+void TestAudioStream::settingsAreLogged_data()
+{
+    QTest::addColumn<QString>("setter");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("play level") << "setPlayLevel" << "30" << "void Audio::setPlayLevel(int) Object name:AudioPlay level:30";
+    QTest::newRow("capture level")
+        << "setCaptureLevel" << "25" << "void Audio::setCaptureLevel(int) Object name:AudioPlay level:25";
+    QTest::newRow("playback device") << "setPlayDeviceName" << "dz_speaker"
+                                     << "void Audio::setPlayDeviceName(QString) Object name:AudioPlay Device:dz_speaker";
+    QTest::newRow("capture device") << "setCaptureDeviceName" << "dz_mic"
+                                    << "void Audio::setCaptureDeviceName(QString) Object name:AudioPlay Device:dz_mic";
+    QTest::newRow("host API") << "setApi" << "ALSA" << "void Audio::setApi(QString) Object name:AudioPlay HostApi:ALSA";
+    QTest::newRow("buffer length")
+        << "setAudioBufferLen" << "5" << "void Audio::setAudioBufferLen(int)m_audioBufferLen =  100";
+}
+
+void TestAudioStream::settingsAreLogged()
+{
+    QFETCH(QString, setter);
+    QFETCH(QString, value);
+    QFETCH(QString, line);
+
+    PortAudioSound stream(Mic);
+    stream.setObjectName("AudioPlay");
+    LogCapture log("Audio");
+    if (setter == "setPlayLevel")
+        stream.setPlayLevel(value.toInt());
+    else if (setter == "setCaptureLevel")
+        stream.setCaptureLevel(value.toInt());
+    else if (setter == "setPlayDeviceName")
+        stream.setPlayDeviceName(value);
+    else if (setter == "setCaptureDeviceName")
+        stream.setCaptureDeviceName(value);
+    else if (setter == "setApi")
+        stream.setApi(value);
+    else
+        stream.setAudioBufferLen(value.toInt());
+    QCOMPARE(log.lines().size(), 1);
+    QVERIFY2(log.contains(line, log4cplus::DEBUG_LOG_LEVEL), qPrintable(log.lines().join('\n')));
+}
+
+void TestAudioStream::streamLifeIsLogged()
+{
+    LogCapture log("AudioPlay");
+    {
+        PortAudioSound stream(Vac);
+        QVERIFY(log.contains("PortAudioSound::PortAudioSound(AudioStreamType, QObject*) Object name:",
+                             log4cplus::DEBUG_LOG_LEVEL));
+        stream.setObjectName("DigiPlay");
+        stream.setPlayDeviceName("dz_vac_out");
+        stream.setCaptureDeviceName("dz_vac_in");
+    }
+    QVERIFY2(log.contains("virtual PortAudioSound::~PortAudioSound() Object name:DigiPlay Device:dz_vac_out",
+                          log4cplus::DEBUG_LOG_LEVEL),
+             qPrintable(log.lines().join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestAudioStream)
