@@ -180,6 +180,8 @@ private slots:
     void settingsReachTheStreams();
     void settingsChangeReopensStreamAtOnce();
     void failedReopenIsLoggedAndLeavesStreamClosed();
+    void streamThatCannotOpenAtStartIsLeftOut_data();
+    void streamThatCannotOpenAtStartIsLeftOut();
     void captureOnlyDeviceStillDeliversMicrophone();
     void signalGoesRoundTheWholePath();
     void sidetonePreemptsReceiveAudioOnTheDevice();
@@ -766,6 +768,55 @@ void TestAudioManager::failedReopenIsLoggedAndLeavesStreamClosed()
     m_config->setMicrophone("dz_mic");
     QVERIFY(main->isRunning());
     QVERIFY(m_devices->install());
+}
+
+void TestAudioManager::streamThatCannotOpenAtStartIsLeftOut_data()
+{
+    QTest::addColumn<bool>("mainBroken");
+    QTest::newRow("main stream") << true;
+    QTest::newRow("cable stream") << false;
+}
+
+void TestAudioManager::streamThatCannotOpenAtStartIsLeftOut()
+{
+    QFETCH(bool, mainBroken);
+
+    // The device is in the catalogue, but the file it reads is gone: PortAudio cannot open it.
+    QVERIFY(QDir(m_devices->brokenFolder()).removeRecursively());
+    const auto restore = qScopeGuard([this] { QVERIFY(m_devices->install()); });
+    // The broken stream also names a playback device and the other stream names none:
+    // PortAudio's ALSA layer itself may crash when a device fails to open while another stream
+    // runs, or when it is the one device of a capture-only stream.
+    if (mainBroken) {
+        m_config->setPlayback("dz_speaker");
+        m_config->setMicrophone("dz_broken_in");
+    } else {
+        m_config->setVacOutput("dz_vac_out");
+        m_config->setVacInput("dz_broken_in");
+    }
+    LogCapture log("AudioManager");
+    AudioManager *audio = manager();
+    PortAudioSound *survivor = mainBroken ? audio->cableStream() : audio->mainStream();
+    QCOMPARE(audio->mainStream() == nullptr, mainBroken);
+    QCOMPARE(audio->cableStream() == nullptr, !mainBroken);
+    QVERIFY(survivor);
+    QVERIFY2(log.contains(mainBroken ? " main stream: " : " cable stream: ", log4cplus::ERROR_LOG_LEVEL),
+             qPrintable(log.lines().join('\n')));
+
+    // The manager goes on with the other stream and the observers.
+    RecordingObserver observer;
+    audio->subscribePcmObserver(&observer);
+    survivor->stopPlaying();
+    settleStreams(audio);
+    audio->playPcm(bytesOf(sine(960, 440, 8000)));
+    audio->playCwKey(bytesOf(QVector<std::int16_t>(frames, 6000)));
+    QCOMPARE(observer.blocks.size(), std::size_t(1));
+    QCOMPARE(survivor->waitingPieces(), std::size_t(20));
+    QCOMPARE(survivor->waitingPriorityPieces(), std::size_t(mainBroken ? 0 : 1));
+    audio->resetAudioCaptureType();
+    QVERIFY(survivor->isResetRequested());
+    audio->stopAll();
+    audio->unsubscribePcmObserver(&observer);
 }
 
 void TestAudioManager::captureOnlyDeviceStillDeliversMicrophone()
