@@ -178,6 +178,8 @@ private slots:
     void captureLevelFromSettings_data();
     void captureLevelFromSettings();
     void settingsReachTheStreams();
+    void eachSettingReachesOnlyItsStream_data();
+    void eachSettingReachesOnlyItsStream();
     void settingsChangeReopensStreamAtOnce();
     void failedReopenIsLoggedAndLeavesStreamClosed();
     void streamThatCannotOpenAtStartIsLeftOut_data();
@@ -696,6 +698,67 @@ void TestAudioManager::settingsReachTheStreams()
     QCOMPARE(cable->captureLevel(), 0.60f);
     QCOMPARE(cable->audioBufferLen(), 140);
     QCOMPARE(main->captureLevel(), 1.0f);
+}
+
+namespace {
+
+// What a stream is configured with, one field a line.
+QStringList streamSettings(const PortAudioSound *stream)
+{
+    return {stream->playDeviceName(),
+            stream->hostApi(),
+            stream->captureDeviceName(),
+            QString::number(stream->playLevel()),
+            QString::number(stream->captureLevel()),
+            QString::number(stream->audioBufferLen())};
+}
+
+} // namespace
+
+void TestAudioManager::eachSettingReachesOnlyItsStream_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("main");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("playback") << "playback" << true << 0 << "elsewhere";
+    QTest::newRow("audioApi") << "audioApi" << true << 1 << "JACK Audio Connection Kit";
+    QTest::newRow("microphone") << "microphone" << true << 2 << "elsewhere";
+    QTest::newRow("playbackLevel") << "playbackLevel" << true << 3 << "0.2";
+    QTest::newRow("micLevel") << "micLevel" << true << 4 << "0.2";
+    QTest::newRow("audioBufferLen") << "audioBufferLen" << true << 5 << "60";
+    QTest::newRow("vacOutput") << "vacOutput" << false << 0 << "elsewhere";
+    QTest::newRow("vacApi") << "vacApi" << false << 1 << "JACK Audio Connection Kit";
+    QTest::newRow("vacInput") << "vacInput" << false << 2 << "elsewhere";
+    QTest::newRow("vacOutputLevel") << "vacOutputLevel" << false << 3 << "0.2";
+    QTest::newRow("vacInputLevel") << "vacInputLevel" << false << 4 << "0.2";
+    QTest::newRow("vacAudioBufferLen") << "vacAudioBufferLen" << false << 5 << "60";
+}
+
+void TestAudioManager::eachSettingReachesOnlyItsStream()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, main);
+    QFETCH(int, field);
+    QFETCH(QString, value);
+
+    AudioManager *audio = manager();
+    PortAudioSound *target = main ? audio->mainStream() : audio->cableStream();
+    PortAudioSound *other = main ? audio->cableStream() : audio->mainStream();
+    QStringList expected = streamSettings(target);
+    const QStringList otherBefore = streamSettings(other);
+
+    if (setting.endsWith("Level"))
+        QVERIFY(m_config->setProperty(qPrintable(setting), 20));
+    else if (setting.endsWith("BufferLen"))
+        QVERIFY(m_config->setProperty(qPrintable(setting), 3));
+    else
+        QVERIFY(m_config->setProperty(qPrintable(setting), value));
+
+    expected[field] = value;
+    QCOMPARE(streamSettings(target), expected);
+    QCOMPARE(streamSettings(other), otherBefore);
 }
 
 void TestAudioManager::settingsChangeReopensStreamAtOnce()
