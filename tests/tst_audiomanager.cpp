@@ -605,6 +605,7 @@ void TestAudioManager::garbageOpusPayloadIsLoggedAndDropped_data()
     QTest::newRow("code 3 without frames") << QByteArray::fromHex("0300");
     QTest::newRow("63 frames of 20 ms") << QByteArray(200, char(0xff));
     QTest::newRow("frame length past the end") << QByteArray::fromHex("01ff");
+    QTest::newRow("far larger than any datagram") << QByteArray(70000, char(0x7c));
 
     // A valid 60 ms packet does not fit the 20 ms that one datagram carries.
     OpusEncoder *encoder = opus_encoder_create(48000, 1, OPUS_APPLICATION_RESTRICTED_LOWDELAY, nullptr);

@@ -416,8 +416,10 @@ void TestAudioStream::settingsAreStored()
     stream.setObjectName("DigiPlay");
     stream.setPlayDeviceName("out");
     stream.setCaptureDeviceName("in");
+    LogCapture log("Audio");
     stream.setApi("ALSA");
-    stream.setApi("ALSA");
+    stream.setApi("ALSA"); // the same value is still stored and logged
+    QCOMPARE(log.lines().filter("void Audio::setApi(QString) Object name:DigiPlay HostApi:ALSA").size(), 2);
     stream.setCaptureLevel(25);
     QCOMPARE(stream.playDeviceName(), QString("out"));
     QCOMPARE(stream.captureDeviceName(), QString("in"));
