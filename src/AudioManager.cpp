@@ -183,6 +183,10 @@ void AudioManager::addPcmData(const unsigned char *data, std::size_t size, Audio
     int ready = 0;
     {
         std::lock_guard lock(m_accumulatorMutex);
+        // The end of a transmission may have come while this block waited for the lock: its
+        // audio must not reach the rings that resetAudioCaptureType() has just emptied.
+        if (!accepts(source))
+            return;
         m_accumulator.insert(m_accumulator.end(), data, data + size);
         ready = compress ? encodeFrames() : cutRawChunks();
     }
@@ -239,16 +243,29 @@ int AudioManager::cutRawChunks()
     return queued;
 }
 
+// The item's storage is made before the ring's lock is taken and swapped into the slot that is
+// emptied, so the lock the capture callback also takes is never held across an allocation, and
+// the slot keeps room for the next item.
 Buffer AudioManager::getOpusFrame()
 {
-    std::lock_guard lock(m_opusRingMutex);
-    return m_opusRing.take();
+    Buffer frame;
+    frame.reserve(maxOpusPacket);
+    {
+        std::lock_guard lock(m_opusRingMutex);
+        m_opusRing.takeInto(frame);
+    }
+    return frame;
 }
 
 Buffer AudioManager::getPCMFrame()
 {
-    std::lock_guard lock(m_pcmRingMutex);
-    return m_pcmRing.take();
+    Buffer chunk;
+    chunk.reserve(static_cast<std::size_t>(m_pcmChunkSize.load()));
+    {
+        std::lock_guard lock(m_pcmRingMutex);
+        m_pcmRing.takeInto(chunk);
+    }
+    return chunk;
 }
 
 void AudioManager::playOpus(const Buffer &frame)
@@ -338,18 +355,21 @@ void AudioManager::setAudioCaptureTypeToTCI()
 
 void AudioManager::resetAudioCaptureType()
 {
-    m_captureType = Off;
     {
-        std::lock_guard lock(m_pcmRingMutex);
-        m_pcmRing.reset();
-    }
-    {
-        std::lock_guard lock(m_opusRingMutex);
-        m_opusRing.reset();
-    }
-    {
-        // The next transmission starts with its own audio, not with the rest of this one.
+        // Under the accumulator lock, so a block being encoded right now either lands before the
+        // rings are emptied or, waiting for the lock, sees Off and is dropped: nothing of this
+        // transmission is queued once the reset is done.
         std::lock_guard lock(m_accumulatorMutex);
+        m_captureType = Off;
+        {
+            std::lock_guard ringLock(m_pcmRingMutex);
+            m_pcmRing.reset();
+        }
+        {
+            std::lock_guard ringLock(m_opusRingMutex);
+            m_opusRing.reset();
+        }
+        // The next transmission starts with its own audio, not with the rest of this one.
         m_accumulator.clear();
     }
     if (m_mainStream)

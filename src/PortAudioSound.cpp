@@ -34,6 +34,12 @@ inline void storeSample(unsigned char *bytes, std::size_t index, std::int16_t sa
     std::memcpy(bytes + index * 2, &sample, sizeof sample);
 }
 
+// The stream callback's signature, which the short-piece reports begin with. The reports are
+// written where a piece is cut, on the writer's thread: the callback itself never logs.
+constexpr const char *callbackSignature =
+    "int PortAudioSound::portAudioPlayCallback(const void*, void*, long unsigned int, "
+    "const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags)";
+
 // Scales by a level factor, truncating toward zero and keeping the low 16 bits.
 inline std::int16_t scaled(std::int16_t sample, float level)
 {
@@ -238,42 +244,54 @@ void PortAudioSound::writeRemoteAudioData(const Buffer &data)
 {
     const std::size_t pieceBytes = static_cast<std::size_t>(m_frame_count) * 2;
     const float level = m_playLevel.load();
-    std::lock_guard lock(m_ringMutex);
-    if (m_resetRequest) {
-        m_playbackRing.reset();
-        m_priorityRing.reset();
-        m_resetRequest = false;
-        return;
-    }
-    if (m_priorityActive) {
-        if (!m_priorityRing.isEmpty())
-            return;
-        m_playbackRing.reset();
-        m_priorityActive = false;
-    }
     // Whole samples only: a trailing odd byte is no sample and is left out.
     const std::size_t usable = data.size() & ~static_cast<std::size_t>(1);
-    for (std::size_t offset = 0; offset < usable; offset += pieceBytes) {
-        const std::size_t bytes = std::min(pieceBytes, usable - offset);
-        Buffer &slot = m_playbackRing.slotToFill();
-        slot.resize(bytes);
-        const unsigned char *source = data.data() + offset;
-        for (std::size_t i = 0; i < bytes / 2; ++i)
-            storeSample(slot.data(), i, scaled(sampleAt(source, i), level));
-        m_playbackRing.commit();
+    {
+        std::lock_guard lock(m_ringMutex);
+        if (m_resetRequest) {
+            m_playbackRing.reset();
+            m_priorityRing.reset();
+            m_resetRequest = false;
+            return;
+        }
+        if (m_priorityActive) {
+            if (!m_priorityRing.isEmpty())
+                return;
+            m_playbackRing.reset();
+            m_priorityActive = false;
+        }
+        for (std::size_t offset = 0; offset < usable; offset += pieceBytes) {
+            const std::size_t bytes = std::min(pieceBytes, usable - offset);
+            Buffer &slot = m_playbackRing.slotToFill();
+            slot.resize(bytes);
+            const unsigned char *source = data.data() + offset;
+            for (std::size_t i = 0; i < bytes / 2; ++i)
+                storeSample(slot.data(), i, scaled(sampleAt(source, i), level));
+            m_playbackRing.commit();
+        }
+        const int bufferLen = m_audioBufferLen.load();
+        if (!m_primed && static_cast<long long>(m_playbackRing.count()) > bufferLen)
+            m_primed = true;
     }
-    const int bufferLen = m_audioBufferLen.load();
-    if (!m_primed && static_cast<long long>(m_playbackRing.count()) > bufferLen)
-        m_primed = true;
+    if (const std::size_t rest = usable % pieceBytes; rest != 0) {
+        LOG4CPLUS_DEBUG(m_logger, callbackSignature << " !!!!! a.size() != m_frame_count*sizeof(qint16), a.size= "
+                                                    << rest << " m_frame_count*sizeof(qint16)=" << pieceBytes);
+    }
 }
 
 void PortAudioSound::writePriorityAudio(const Buffer &data)
 {
     const std::size_t pieceBytes = static_cast<std::size_t>(m_frame_count) * 2;
     const std::size_t usable = data.size() & ~static_cast<std::size_t>(1);
-    std::lock_guard lock(m_ringMutex);
-    for (std::size_t offset = 0; offset < usable; offset += pieceBytes)
-        m_priorityRing.put(data.data() + offset, std::min(pieceBytes, usable - offset));
+    {
+        std::lock_guard lock(m_ringMutex);
+        for (std::size_t offset = 0; offset < usable; offset += pieceBytes)
+            m_priorityRing.put(data.data() + offset, std::min(pieceBytes, usable - offset));
+    }
+    if (const std::size_t rest = usable % pieceBytes; rest != 0) {
+        LOG4CPLUS_WARN(m_logger, callbackSignature << " HHHH a.size() != m_frame_count*sizeof(qint16), a.size= " << rest
+                                                   << " m_frame_count*sizeof(qint16)=" << pieceBytes);
+    }
 }
 
 int PortAudioSound::portAudioPlayCallback(const void *inputBuffer, void *outputBuffer, unsigned long framesPerBuffer,
@@ -305,7 +323,6 @@ void PortAudioSound::capture(const void *inputBuffer, unsigned long frames)
 void PortAudioSound::play(void *outputBuffer, unsigned long frames)
 {
     enum class Output { Silence, Sidetone, Receive };
-    const std::size_t pieceBytes = static_cast<std::size_t>(m_frame_count) * 2;
     Output what = Output::Silence;
     bool fade = false;
     {
@@ -327,16 +344,10 @@ void PortAudioSound::play(void *outputBuffer, unsigned long frames)
         }
     }
 
+    // A piece shorter than the block (the end of a block that was no whole number of
+    // milliseconds) was reported when it was cut; here it is followed by silence.
     std::size_t samples = 0;
     if (what != Output::Silence) {
-        if (m_piece.size() != pieceBytes) {
-            if (what == Output::Sidetone)
-                LOG4CPLUS_WARN(m_logger, Q_FUNC_INFO << " HHHH a.size() != m_frame_count*sizeof(qint16), a.size= "
-                                                     << m_piece.size() << " m_frame_count*sizeof(qint16)=" << pieceBytes);
-            else
-                LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " !!!!! a.size() != m_frame_count*sizeof(qint16), a.size= "
-                                                      << m_piece.size() << " m_frame_count*sizeof(qint16)=" << pieceBytes);
-        }
         samples = std::min<std::size_t>(m_piece.size() / 2, frames);
         if (fade) {
             for (std::size_t i = 0; i < samples; ++i) {

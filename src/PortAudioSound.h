@@ -29,7 +29,7 @@ public:
     ~PortAudioSound() override;
 
     // The stream callback, bound to this object by PortAudio's member-function stream. Never
-    // allocates and holds the ring lock only to decide and take one piece.
+    // allocates, never logs, and holds the ring lock only to decide and take one piece.
     int portAudioPlayCallback(const void *inputBuffer, void *outputBuffer, unsigned long framesPerBuffer,
                               const PaStreamCallbackTimeInfo *timeInfo, PaStreamCallbackFlags statusFlags);
 

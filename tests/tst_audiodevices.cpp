@@ -149,7 +149,12 @@ void TestAudioDevices::deviceInfoOrder()
 void TestAudioDevices::catalogueListsVirtualDevices()
 {
     AudioApi *catalogue = AudioApi::instance();
+    LogCapture log("AudioApi");
     catalogue->refresh();
+    QVERIFY2(log.contains("- {ALSA | dz_capture_only, inputs: ", log4cplus::DEBUG_LOG_LEVEL),
+             qPrintable(log.lines().join('\n')));
+    const QRegularExpression speakerLine("^10000 - \\{ALSA \\| dz_speaker, inputs: \\d+, outputs: \\d+\\}$");
+    QVERIFY(!log.lines().filter(speakerLine).isEmpty());
     const QList<AudioDeviceInfo> inputs = catalogue->inputs();
     const QList<AudioDeviceInfo> outputs = catalogue->outputs();
 
@@ -275,6 +280,8 @@ void TestAudioDevices::directionsThatCannotOpenAreLeftOut()
     QCOMPARE(stream.hasOutput(), output);
     if (!logged.isEmpty())
         QVERIFY2(log.contains(logged, log4cplus::ERROR_LOG_LEVEL), qPrintable(log.lines().join('\n')));
+    else // nothing missing: no error at all
+        QVERIFY2(!log.contains(QString(), log4cplus::ERROR_LOG_LEVEL), qPrintable(log.lines().join('\n')));
     stream.stopPlaying();
 }
 

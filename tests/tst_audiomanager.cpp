@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -165,6 +166,8 @@ private slots:
     void rawChunksFitTheMtu();
     void switchingModeResetsTheOtherRing();
     void resetAudioCaptureTypeEmptiesRings();
+    void resetWhileCapturingLeavesNothingQueued_data();
+    void resetWhileCapturingLeavesNothingQueued();
     void receiveRouting_data();
     void receiveRouting();
     void sidetoneFollowsVolume_data();
@@ -175,8 +178,12 @@ private slots:
     void captureLevelFromSettings_data();
     void captureLevelFromSettings();
     void settingsReachTheStreams();
+    void eachSettingReachesOnlyItsStream_data();
+    void eachSettingReachesOnlyItsStream();
     void settingsChangeReopensStreamAtOnce();
     void failedReopenIsLoggedAndLeavesStreamClosed();
+    void streamThatCannotOpenAtStartIsLeftOut_data();
+    void streamThatCannotOpenAtStartIsLeftOut();
     void captureOnlyDeviceStillDeliversMicrophone();
     void signalGoesRoundTheWholePath();
     void sidetonePreemptsReceiveAudioOnTheDevice();
@@ -441,6 +448,50 @@ void TestAudioManager::resetAudioCaptureTypeEmptiesRings()
     QCOMPARE(samplesOf(audio->getPCMFrame()), next);
 }
 
+void TestAudioManager::resetWhileCapturingLeavesNothingQueued_data()
+{
+    QTest::addColumn<bool>("compress");
+    QTest::newRow("Opus frames") << true;
+    QTest::newRow("raw chunks") << false;
+}
+
+void TestAudioManager::resetWhileCapturingLeavesNothingQueued()
+{
+    QFETCH(bool, compress);
+
+    // The TCI server keeps delivering blocks on its own thread while transmitting ends on the
+    // main thread: whatever was under way then must not be queued after the reset.
+    AudioManager *audio = manager();
+    audio->needCompressAudio(compress);
+    const Buffer block = bytesOf(sine(compress ? 960 : 624, 440, 8000));
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0};
+    std::thread feeder([&] {
+        while (!stop.load()) {
+            audio->addPcmData(block, Tci);
+            calls.fetch_add(1);
+        }
+    });
+    const auto joinFeeder = qScopeGuard([&] {
+        stop = true;
+        feeder.join();
+    });
+
+    int leftBehind = 0;
+    for (int round = 0; round < 40; ++round) {
+        audio->setAudioCaptureTypeToTCI();
+        const int before = calls.load();
+        const QDeadlineTimer deadline(waitMs);
+        while (calls.load() < before + 2 && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+        QVERIFY(calls.load() >= before + 2);
+        audio->resetAudioCaptureType();
+        if (!audio->getOpusFrame().empty() || !audio->getPCMFrame().empty())
+            ++leftBehind;
+    }
+    QCOMPARE(leftBehind, 0);
+}
+
 void TestAudioManager::receiveRouting_data()
 {
     QTest::addColumn<bool>("muted");
@@ -554,6 +605,7 @@ void TestAudioManager::garbageOpusPayloadIsLoggedAndDropped_data()
     QTest::newRow("code 3 without frames") << QByteArray::fromHex("0300");
     QTest::newRow("63 frames of 20 ms") << QByteArray(200, char(0xff));
     QTest::newRow("frame length past the end") << QByteArray::fromHex("01ff");
+    QTest::newRow("far larger than any datagram") << QByteArray(70000, char(0x7c));
 
     // A valid 60 ms packet does not fit the 20 ms that one datagram carries.
     OpusEncoder *encoder = opus_encoder_create(48000, 1, OPUS_APPLICATION_RESTRICTED_LOWDELAY, nullptr);
@@ -649,6 +701,67 @@ void TestAudioManager::settingsReachTheStreams()
     QCOMPARE(main->captureLevel(), 1.0f);
 }
 
+namespace {
+
+// What a stream is configured with, one field a line.
+QStringList streamSettings(const PortAudioSound *stream)
+{
+    return {stream->playDeviceName(),
+            stream->hostApi(),
+            stream->captureDeviceName(),
+            QString::number(stream->playLevel()),
+            QString::number(stream->captureLevel()),
+            QString::number(stream->audioBufferLen())};
+}
+
+} // namespace
+
+void TestAudioManager::eachSettingReachesOnlyItsStream_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("main");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("playback") << "playback" << true << 0 << "elsewhere";
+    QTest::newRow("audioApi") << "audioApi" << true << 1 << "JACK Audio Connection Kit";
+    QTest::newRow("microphone") << "microphone" << true << 2 << "elsewhere";
+    QTest::newRow("playbackLevel") << "playbackLevel" << true << 3 << "0.2";
+    QTest::newRow("micLevel") << "micLevel" << true << 4 << "0.2";
+    QTest::newRow("audioBufferLen") << "audioBufferLen" << true << 5 << "60";
+    QTest::newRow("vacOutput") << "vacOutput" << false << 0 << "elsewhere";
+    QTest::newRow("vacApi") << "vacApi" << false << 1 << "JACK Audio Connection Kit";
+    QTest::newRow("vacInput") << "vacInput" << false << 2 << "elsewhere";
+    QTest::newRow("vacOutputLevel") << "vacOutputLevel" << false << 3 << "0.2";
+    QTest::newRow("vacInputLevel") << "vacInputLevel" << false << 4 << "0.2";
+    QTest::newRow("vacAudioBufferLen") << "vacAudioBufferLen" << false << 5 << "60";
+}
+
+void TestAudioManager::eachSettingReachesOnlyItsStream()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, main);
+    QFETCH(int, field);
+    QFETCH(QString, value);
+
+    AudioManager *audio = manager();
+    PortAudioSound *target = main ? audio->mainStream() : audio->cableStream();
+    PortAudioSound *other = main ? audio->cableStream() : audio->mainStream();
+    QStringList expected = streamSettings(target);
+    const QStringList otherBefore = streamSettings(other);
+
+    if (setting.endsWith("Level"))
+        QVERIFY(m_config->setProperty(qPrintable(setting), 20));
+    else if (setting.endsWith("BufferLen"))
+        QVERIFY(m_config->setProperty(qPrintable(setting), 3));
+    else
+        QVERIFY(m_config->setProperty(qPrintable(setting), value));
+
+    expected[field] = value;
+    QCOMPARE(streamSettings(target), expected);
+    QCOMPARE(streamSettings(other), otherBefore);
+}
+
 void TestAudioManager::settingsChangeReopensStreamAtOnce()
 {
     m_config->setMicrophone("dz_mic");
@@ -719,6 +832,55 @@ void TestAudioManager::failedReopenIsLoggedAndLeavesStreamClosed()
     m_config->setMicrophone("dz_mic");
     QVERIFY(main->isRunning());
     QVERIFY(m_devices->install());
+}
+
+void TestAudioManager::streamThatCannotOpenAtStartIsLeftOut_data()
+{
+    QTest::addColumn<bool>("mainBroken");
+    QTest::newRow("main stream") << true;
+    QTest::newRow("cable stream") << false;
+}
+
+void TestAudioManager::streamThatCannotOpenAtStartIsLeftOut()
+{
+    QFETCH(bool, mainBroken);
+
+    // The device is in the catalogue, but the file it reads is gone: PortAudio cannot open it.
+    QVERIFY(QDir(m_devices->brokenFolder()).removeRecursively());
+    const auto restore = qScopeGuard([this] { QVERIFY(m_devices->install()); });
+    // The broken stream also names a playback device and the other stream names none:
+    // PortAudio's ALSA layer itself may crash when a device fails to open while another stream
+    // runs, or when it is the one device of a capture-only stream.
+    if (mainBroken) {
+        m_config->setPlayback("dz_speaker");
+        m_config->setMicrophone("dz_broken_in");
+    } else {
+        m_config->setVacOutput("dz_vac_out");
+        m_config->setVacInput("dz_broken_in");
+    }
+    LogCapture log("AudioManager");
+    AudioManager *audio = manager();
+    PortAudioSound *survivor = mainBroken ? audio->cableStream() : audio->mainStream();
+    QCOMPARE(audio->mainStream() == nullptr, mainBroken);
+    QCOMPARE(audio->cableStream() == nullptr, !mainBroken);
+    QVERIFY(survivor);
+    QVERIFY2(log.contains(mainBroken ? " main stream: " : " cable stream: ", log4cplus::ERROR_LOG_LEVEL),
+             qPrintable(log.lines().join('\n')));
+
+    // The manager goes on with the other stream and the observers.
+    RecordingObserver observer;
+    audio->subscribePcmObserver(&observer);
+    survivor->stopPlaying();
+    settleStreams(audio);
+    audio->playPcm(bytesOf(sine(960, 440, 8000)));
+    audio->playCwKey(bytesOf(QVector<std::int16_t>(frames, 6000)));
+    QCOMPARE(observer.blocks.size(), std::size_t(1));
+    QCOMPARE(survivor->waitingPieces(), std::size_t(20));
+    QCOMPARE(survivor->waitingPriorityPieces(), std::size_t(mainBroken ? 0 : 1));
+    audio->resetAudioCaptureType();
+    QVERIFY(survivor->isResetRequested());
+    audio->stopAll();
+    audio->unsubscribePcmObserver(&observer);
 }
 
 void TestAudioManager::captureOnlyDeviceStillDeliversMicrophone()

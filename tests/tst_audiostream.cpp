@@ -1,6 +1,7 @@
 // The jitter buffer, the sidetone priority path and the stream settings, driven through the
 // stream callback directly, one 1 ms block per call.
 #include "AudioRing.h"
+#include "LogCapture.h"
 #include "PortAudioSound.h"
 
 #include <QtTest>
@@ -26,7 +27,8 @@ Buffer constantBlock(int samples, std::int16_t value)
     return block(QVector<std::int16_t>(samples, value));
 }
 
-// Plays one callback on a stream and returns the left channel; the right one must match it.
+// Plays one callback on a stream and returns the left channel. The right one must match it:
+// when it does not, both come back one after the other, which no expected block equals.
 class Output
 {
 public:
@@ -36,9 +38,12 @@ public:
         right.fill(0x2222);
         std::int16_t *channels[2] = {left.data(), right.data()};
         stream.portAudioPlayCallback(nullptr, channels, frames, nullptr, 0);
-        if (left != right)
+        QVector<std::int16_t> played(left.begin(), left.end());
+        if (left != right) {
             qWarning("channels differ");
-        return QVector<std::int16_t>(left.begin(), left.end());
+            played += QVector<std::int16_t>(right.begin(), right.end());
+        }
+        return played;
     }
 
     std::array<std::int16_t, frames> left{};
@@ -64,6 +69,7 @@ class TestAudioStream : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void ring_data();
     void ring();
     void primingAfterMoreThanBufferLength_data();
@@ -75,10 +81,20 @@ private slots:
     void playLevel();
     void sidetonePreemptsReceiveAudioAndBufferRefills();
     void oddSidetonePieceIsPaddedWithSilence();
+    void shortPieceIsReportedWhenCutNotInTheCallback_data();
+    void shortPieceIsReportedWhenCutNotInTheCallback();
     void resetRequestDropsNextBlockAndEmptiesRings();
     void bufferLengthChangeEmptiesJitterBuffer();
     void settingsAreStored();
+    void settingsAreLogged_data();
+    void settingsAreLogged();
+    void streamLifeIsLogged();
 };
+
+void TestAudioStream::initTestCase()
+{
+    LogCapture::initialise();
+}
 
 void TestAudioStream::ring_data()
 {
@@ -301,6 +317,66 @@ void TestAudioStream::oddSidetonePieceIsPaddedWithSilence()
     QCOMPARE(out.play(stream), silence());
 }
 
+void TestAudioStream::shortPieceIsReportedWhenCutNotInTheCallback_data()
+{
+    QTest::addColumn<bool>("sidetone");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<int>("level");
+
+    const QString signature = "int PortAudioSound::portAudioPlayCallback(const void*, void*, long unsigned int, "
+                              "const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags)";
+    QTest::newRow("sidetone of 100 bytes: warning")
+        << true << 100
+        << signature + " HHHH a.size() != m_frame_count*sizeof(qint16), a.size= 4 m_frame_count*sizeof(qint16)=96"
+        << int(log4cplus::WARN_LOG_LEVEL);
+    QTest::newRow("odd sidetone of 151 bytes")
+        << true << 151
+        << signature + " HHHH a.size() != m_frame_count*sizeof(qint16), a.size= 54 m_frame_count*sizeof(qint16)=96"
+        << int(log4cplus::WARN_LOG_LEVEL);
+    QTest::newRow("receive block of 100 bytes: debug")
+        << false << 100
+        << signature + " !!!!! a.size() != m_frame_count*sizeof(qint16), a.size= 4 m_frame_count*sizeof(qint16)=96"
+        << int(log4cplus::DEBUG_LOG_LEVEL);
+    QTest::newRow("whole sidetone milliseconds: nothing") << true << 1920 << QString() << 0;
+    QTest::newRow("whole receive milliseconds: nothing") << false << 1248 << QString() << 0;
+}
+
+void TestAudioStream::shortPieceIsReportedWhenCutNotInTheCallback()
+{
+    QFETCH(bool, sidetone);
+    QFETCH(int, bytes);
+    QFETCH(QString, report);
+    QFETCH(int, level);
+
+    LogCapture log("AudioPlay");
+    PortAudioSound stream(Mic);
+    stream.setAudioBufferLen(0);
+    log.clear();
+    const Buffer data(static_cast<std::size_t>(bytes), 0x11);
+    if (sidetone)
+        stream.writePriorityAudio(data);
+    else
+        stream.writeRemoteAudioData(data);
+
+    if (report.isEmpty()) {
+        QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join('\n')));
+    } else {
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY2(log.contains(report, level), qPrintable(log.lines().join('\n')));
+        QVERIFY(!log.contains(report, level + 1));
+    }
+
+    // Playing the pieces, the short one too, leaves nothing in the log: the callback never logs.
+    log.clear();
+    Output out;
+    const int pieces = (bytes / 2 * 2 + pieceBytes - 1) / pieceBytes;
+    for (int i = 0; i < pieces; ++i)
+        QCOMPARE(out.play(stream)[0], sidetone || i > 0 ? std::int16_t(0x1111) : std::int16_t(0));
+    QCOMPARE(stream.waitingPieces() + stream.waitingPriorityPieces(), std::size_t(0));
+    QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join('\n')));
+}
+
 void TestAudioStream::resetRequestDropsNextBlockAndEmptiesRings()
 {
     PortAudioSound stream(Mic);
@@ -340,8 +416,10 @@ void TestAudioStream::settingsAreStored()
     stream.setObjectName("DigiPlay");
     stream.setPlayDeviceName("out");
     stream.setCaptureDeviceName("in");
+    LogCapture log("Audio");
     stream.setApi("ALSA");
-    stream.setApi("ALSA");
+    stream.setApi("ALSA"); // the same value is still stored and logged
+    QCOMPARE(log.lines().filter("void Audio::setApi(QString) Object name:DigiPlay HostApi:ALSA").size(), 2);
     stream.setCaptureLevel(25);
     QCOMPARE(stream.playDeviceName(), QString("out"));
     QCOMPARE(stream.captureDeviceName(), QString("in"));
@@ -349,6 +427,65 @@ void TestAudioStream::settingsAreStored()
     QCOMPARE(stream.captureLevel(), 0.25f);
     QCOMPARE(stream.streamType(), Vac);
     QVERIFY(!stream.isRunning());
+}
+
+void TestAudioStream::settingsAreLogged_data()
+{
+    QTest::addColumn<QString>("setter");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("play level") << "setPlayLevel" << "30" << "void Audio::setPlayLevel(int) Object name:AudioPlay level:30";
+    QTest::newRow("capture level")
+        << "setCaptureLevel" << "25" << "void Audio::setCaptureLevel(int) Object name:AudioPlay level:25";
+    QTest::newRow("playback device") << "setPlayDeviceName" << "dz_speaker"
+                                     << "void Audio::setPlayDeviceName(QString) Object name:AudioPlay Device:dz_speaker";
+    QTest::newRow("capture device") << "setCaptureDeviceName" << "dz_mic"
+                                    << "void Audio::setCaptureDeviceName(QString) Object name:AudioPlay Device:dz_mic";
+    QTest::newRow("host API") << "setApi" << "ALSA" << "void Audio::setApi(QString) Object name:AudioPlay HostApi:ALSA";
+    QTest::newRow("buffer length")
+        << "setAudioBufferLen" << "5" << "void Audio::setAudioBufferLen(int)m_audioBufferLen =  100";
+}
+
+void TestAudioStream::settingsAreLogged()
+{
+    QFETCH(QString, setter);
+    QFETCH(QString, value);
+    QFETCH(QString, line);
+
+    PortAudioSound stream(Mic);
+    stream.setObjectName("AudioPlay");
+    LogCapture log("Audio");
+    if (setter == "setPlayLevel")
+        stream.setPlayLevel(value.toInt());
+    else if (setter == "setCaptureLevel")
+        stream.setCaptureLevel(value.toInt());
+    else if (setter == "setPlayDeviceName")
+        stream.setPlayDeviceName(value);
+    else if (setter == "setCaptureDeviceName")
+        stream.setCaptureDeviceName(value);
+    else if (setter == "setApi")
+        stream.setApi(value);
+    else
+        stream.setAudioBufferLen(value.toInt());
+    QCOMPARE(log.lines().size(), 1);
+    QVERIFY2(log.contains(line, log4cplus::DEBUG_LOG_LEVEL), qPrintable(log.lines().join('\n')));
+}
+
+void TestAudioStream::streamLifeIsLogged()
+{
+    LogCapture log("AudioPlay");
+    {
+        PortAudioSound stream(Vac);
+        QVERIFY(log.contains("PortAudioSound::PortAudioSound(AudioStreamType, QObject*) Object name:",
+                             log4cplus::DEBUG_LOG_LEVEL));
+        stream.setObjectName("DigiPlay");
+        stream.setPlayDeviceName("dz_vac_out");
+        stream.setCaptureDeviceName("dz_vac_in");
+    }
+    QVERIFY2(log.contains("virtual PortAudioSound::~PortAudioSound() Object name:DigiPlay Device:dz_vac_out",
+                          log4cplus::DEBUG_LOG_LEVEL),
+             qPrintable(log.lines().join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestAudioStream)
