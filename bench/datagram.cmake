@@ -1,0 +1,1 @@
+dz_add_bench(bench_datagram SOURCES bench_datagram.cpp LIBS dz_datagram_codec)
