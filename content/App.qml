@@ -20,6 +20,10 @@ Window {
         objectName: "toGui"
     }
 
+    RemoteConfigModel {
+        objectName: "RemoteModel"
+    }
+
     LanguageModel {
         id: lanModel
         objectName: "lanModel"
