@@ -80,8 +80,16 @@ quint16 SimDatagramServer::port() const
 
 void SimDatagramServer::setCompressAudio(bool compress)
 {
+    if (compress == m_compress)
+        return;
     m_compress = compress;
     m_pcmPending.clear();
+}
+
+void SimDatagramServer::setSettingsSource(std::function<bool()> compressAudio, std::function<int()> mtuSize)
+{
+    m_compressSource = std::move(compressAudio);
+    m_mtuSource = std::move(mtuSize);
 }
 
 void SimDatagramServer::setMtuSize(int mtu)
@@ -282,6 +290,10 @@ void SimDatagramServer::streamTick()
         m_client.clear();
         return;
     }
+    if (m_compressSource)
+        setCompressAudio(m_compressSource());
+    if (m_mtuSource)
+        setMtuSize(m_mtuSource());
     // Frames follow the elapsed time, not the timer's ticks, so the pace stays exact.
     const qint64 due = m_streamClock.elapsed() / m_framePeriod;
     for (int burst = 0; m_framesStreamed < due && burst < 5; ++burst) {

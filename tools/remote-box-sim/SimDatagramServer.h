@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 
 #include <cstdint>
+#include <functional>
 
 struct OpusDecoder;
 struct OpusEncoder;
@@ -64,6 +65,9 @@ public:
     void setClientTimeout(int milliseconds);
     // Time between two streamed 20 ms frames; shorter than 20 ms only to hurry tests along.
     void setFramePeriod(int milliseconds);
+    // Where the box's CompressAudio and MtuSize settings are read before every streamed frame,
+    // so a change the operator makes over the control channel takes effect at once.
+    void setSettingsSource(std::function<bool()> compressAudio, std::function<int()> mtuSize);
     SimProgramme &programme() { return m_programme; }
 
     bool compressAudio() const { return m_compress; }
@@ -117,6 +121,8 @@ private:
     int m_clientTimeout = 3000;
     int m_framePeriod = 20;
 
+    std::function<bool()> m_compressSource;
+    std::function<int()> m_mtuSource;
     QHostAddress m_client;
     quint16 m_clientPort = 0;
     std::int32_t m_sequence = 1;
