@@ -19,3 +19,9 @@ target_include_directories(dz_datagram PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(dz_datagram PUBLIC dz_datagram_codec BackendInterface Qt6::Core Qt6::Network
     log4cplus::log4cplus)
 dz_warnings(dz_datagram)
+
+# The datagram channel itself needs the audio manager it takes frames from and plays into.
+if(TARGET dz_audio)
+    target_sources(dz_datagram PRIVATE UdpClient.h UdpClient.cpp)
+    target_link_libraries(dz_datagram PUBLIC dz_audio)
+endif()
