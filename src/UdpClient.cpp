@@ -71,6 +71,8 @@ UdpClient::UdpClient(QObject *parent)
     , m_statistics(this)
     , m_logger(log4cplus::Logger::getInstance("UdpClient"))
 {
+    // The ready signals come from the capturing thread and carry the source across threads.
+    qRegisterMetaType<AudioStreamType>("AudioStreamType");
     if (m_audioManager) {
         connect(m_audioManager, &AudioManager::readyOpusAudioData, this, &UdpClient::sendOpus);
         connect(m_audioManager, &AudioManager::readyPcmAudioData, this, &UdpClient::sendPcm);
