@@ -14,6 +14,8 @@
 
 #include <log4cplus/logger.h>
 
+#include <opus/opus_types.h>
+
 struct OpusDecoder;
 struct OpusEncoder;
 class PortAudioSound;
@@ -97,8 +99,9 @@ private:
     void createMainStream();
     void createCableStream();
     bool accepts(AudioStreamType source) const;
-    void encodeFrames(AudioStreamType source);
-    void cutRawChunks(AudioStreamType source);
+    // Both run with the accumulator lock held and return how many items they queued.
+    int encodeFrames();
+    int cutRawChunks();
 
     PortAudioSound *m_mainStream = nullptr;
     PortAudioSound *m_cableStream = nullptr;
@@ -120,9 +123,10 @@ private:
     // Captured PCM waiting for a whole frame or chunk; one for every capture source.
     std::mutex m_accumulatorMutex;
     Buffer m_accumulator;
+    std::vector<opus_int16> m_pcmSamples;
     Buffer m_encoded;
     std::mutex m_decoderMutex;
-    Buffer m_decoded;
+    std::vector<opus_int16> m_decodedSamples;
 
     log4cplus::Logger m_logger;
 };

@@ -15,7 +15,9 @@ class AudioRing
 public:
     static constexpr std::size_t defaultSlots = 6001;
 
-    explicit AudioRing(std::size_t slots = defaultSlots);
+    // Every slot starts with room for reserveBytes, so items of up to that size never make
+    // the ring allocate.
+    explicit AudioRing(std::size_t slots = defaultSlots, std::size_t reserveBytes = 0);
 
     // Copies size bytes into the slot at the write index.
     void put(const unsigned char *data, std::size_t size);
@@ -24,7 +26,8 @@ public:
     Buffer &slotToFill() { return m_slots[m_write]; }
     void commit();
 
-    // Moves the oldest item out; an empty Buffer when the ring is empty.
+    // A copy of the oldest item, which leaves the ring; an empty Buffer when the ring is empty.
+    // The slot keeps its storage for the next item.
     Buffer take();
     // Swaps the oldest item into out (out's old storage goes back into the slot); false when
     // the ring is empty, out then left alone.

@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "AudioManager.h"
+
 #include "Config.h"
 #include "RadioEventManager.h"
 #include "RadioInterface.h"
@@ -122,7 +124,16 @@ void Application::announceStoredStep(RadioInterface *toGui)
 
 void Application::connectDatagramLink(RadioInterface *toGui) {}
 
-void Application::connectAudio(RadioInterface *fromGui) {}
+void Application::connectAudio(RadioInterface *fromGui)
+{
+    AudioManager *audio = AudioManager::getInstance();
+    connect(fromGui, &RadioInterface::txOn, audio, &AudioManager::setAudioCaptureTypeToMic);
+    connect(fromGui, &RadioInterface::txOff, audio, &AudioManager::resetAudioCaptureType);
+    connect(fromGui, &RadioInterface::volumeOff, audio, &AudioManager::muteOn);
+    connect(fromGui, &RadioInterface::volumeOn, audio, &AudioManager::muteOff);
+    connect(fromGui, &RadioInterface::microphoneOff, audio, &AudioManager::micOff);
+    connect(fromGui, &RadioInterface::microphoneOn, audio, &AudioManager::micOn);
+}
 
 void Application::connectFinalisation()
 {
@@ -156,6 +167,7 @@ void Application::finalize()
         threads.append(worker->thread());
 
     emit stopApplication();
+    AudioManager::getInstance()->stopAll();
     LOG4CPLUS_INFO(appLogger(), "Finilise");
 
     for (QThread *thread : threads) {
