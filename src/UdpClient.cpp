@@ -243,6 +243,10 @@ void UdpClient::timerEvent(QTimerEvent *event)
     }
     stopServiceTimer();
 
+    // A safety net under the socket's own notification: nothing waits longer than one step.
+    if (m_socket && m_socket->hasPendingDatagrams())
+        readPendingDatagramms();
+
     if (!m_handshakeDone) {
         sendDatagramm(PayloadType::Handshake, handshakeText, qsizetype(sizeof(handshakeText) - 1), false, 0);
     } else if (!m_timeSynchronised) {
@@ -311,9 +315,9 @@ void UdpClient::readPendingDatagramms()
     int handled = 0;
     while (m_socket && m_socket->hasPendingDatagrams()) {
         if (handled++ == datagramsPerTurn) {
-            // Let the timer chain and the other slots run; the rest is read on the next turn.
-            QMetaObject::invokeMethod(this, &UdpClient::readPendingDatagramms, Qt::QueuedConnection);
-            return;
+            // Let the timer chain and the other slots run. Every datagram read re-arms the
+            // socket's read notification, so the rest is announced again on the next turn.
+            break;
         }
         QNetworkDatagram datagram = m_socket->receiveDatagram();
         if (!datagram.isValid()) {

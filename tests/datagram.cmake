@@ -4,6 +4,7 @@ dz_add_test(tst_networkstatistics SOURCES tst_networkstatistics.cpp LIBS dz_data
 dz_add_test(tst_boxsimdatagram SOURCES tst_boxsimdatagram.cpp LIBS dz_boxsim_datagram PkgConfig::OPUS)
 if(TARGET dz_audio AND TARGET dz_control)
     dz_add_test(tst_udpclient SOURCES tst_udpclient.cpp
-        LIBS dz_datagram dz_control dz_boxsim_datagram BackendInterface Qt6::Network log4cplus::log4cplus
+        LIBS dz_datagram dz_control dz_boxsim_datagram dz_test_sound BackendInterface Qt6::Network
+            log4cplus::log4cplus
         TIMEOUT 180)
 endif()

@@ -1,4 +1,7 @@
+#include "AudioApi.h"
 #include "AudioManager.h"
+#include "PortAudioSound.h"
+#include "VirtualSoundDevices.h"
 #include "BoxDatagram.h"
 #include "ClientDatagram.h"
 #include "Config.h"
@@ -17,6 +20,8 @@
 #include <QThread>
 #include <QUdpSocket>
 #include <QtTest>
+
+#include <portaudiocpp/System.hxx>
 
 #include <log4cplus/appender.h>
 #include <log4cplus/logger.h>
@@ -97,6 +102,21 @@ public:
     }
     std::atomic<int> blocks{0};
     std::atomic<int> loudBlocks{0};
+};
+
+// Keeps a collector subscribed for as long as it lives, also when a test fails half-way.
+class Subscription
+{
+public:
+    explicit Subscription(PcmObserver *observer)
+        : m_observer(observer)
+    {
+        AudioManager::getInstance()->subscribePcmObserver(m_observer);
+    }
+    ~Subscription() { AudioManager::getInstance()->unsubscribePcmObserver(m_observer); }
+
+private:
+    PcmObserver *m_observer;
 };
 
 // A capture callback's worth of audio: 1 ms blocks of a 700 Hz tone, as fast as a sound card.
@@ -213,6 +233,7 @@ private:
     QList<Sent> sentOfType(PayloadType type) const;
     void sendFromBoxAddress(const QByteArray &bytes);
 
+    VirtualSoundDevices m_devices{(qEnvironmentVariableIsSet("DZ_TEST_DIR") ? qEnvironmentVariable("DZ_TEST_DIR") : QDir::tempPath()) + "/dz-udp-sound"};
     Config *m_config = nullptr;
     QHostAddress m_boxAddress;
     quint16 m_port = 0;
@@ -222,6 +243,7 @@ private:
     QThread *m_boxThread = nullptr;
     QSignalSpy *m_states = nullptr;
     QList<Sent> m_sent;
+    int m_generation = 0;
     QUdpSocket *m_boxSideSocket = nullptr;
     quint16 m_clientPort = 0;
     log4cplus::SharedAppenderPtr m_logAppender;
@@ -235,7 +257,17 @@ void TestUdpClient::initTestCase()
     RadioInterface::registerMetaTypes();
     qRegisterMetaType<UdpClient::LinkState>("UdpClient::LinkState");
     qRegisterMetaType<AudioStreamType>("AudioStreamType");
+    // Sound devices without sound hardware; the main stream opens on the virtual speaker only
+    // in the test that listens to it.
+    QVERIFY(m_devices.install());
+    portaudio::System::initialize();
+    AudioApi::instance()->refresh();
     m_config = new Config;
+    m_config->setAudioApi(QStringLiteral("ALSA"));
+    m_config->setPlayback(QString());
+    m_config->setMicrophone(QString());
+    m_config->setVacInput(QString());
+    m_config->setVacOutput(QString());
     m_log = new CapturedLog;
     m_logAppender = log4cplus::SharedAppenderPtr(m_log);
     log4cplus::Logger logger = log4cplus::Logger::getInstance("UdpClient");
@@ -268,10 +300,14 @@ void TestUdpClient::init()
     bool listening = false;
     atBox([&] { listening = m_box->listen(m_boxAddress, m_port); });
     QVERIFY(listening);
+    // Calls still queued from an earlier test's box carry an older generation and are ignored.
     m_sent.clear();
+    ++m_generation;
     connect(m_box, &SimDatagramServer::clientDatagram, this,
-            [this](PayloadType type, bool flag, qint32 sequence, qint64, QByteArray payload) {
-                m_sent.append({type, flag, sequence, payload});
+            [this, generation = m_generation](PayloadType type, bool flag, qint32 sequence, qint64,
+                                              QByteArray payload) {
+                if (generation == m_generation)
+                    m_sent.append({type, flag, sequence, payload});
             });
 
     m_thread = new QThread;
@@ -310,7 +346,10 @@ void TestUdpClient::cleanup()
 void TestUdpClient::cleanupTestCase()
 {
     log4cplus::Logger::getInstance("UdpClient").removeAllAppenders();
+    AudioManager::resetInstance();
     delete m_config;
+    if (portaudio::System::exists())
+        portaudio::System::terminate();
 }
 
 void TestUdpClient::startLink()
@@ -481,13 +520,12 @@ void TestUdpClient::receiveAudioReachesPlaybackAndMeter()
     connect(m_client, &UdpClient::s_meter, &toGui, &RadioInterface::s_meter);
     QSignalSpy meter(&toGui, &RadioInterface::s_meter);
     PcmCollector collector;
-    AudioManager::getInstance()->subscribePcmObserver(&collector);
+    Subscription subscription(&collector);
     atBox([&] { m_box->setCompressAudio(compress); });
     atBox([&] { m_box->setFramePeriod(10); });
 
     startLink();
     QTRY_VERIFY_WITH_TIMEOUT(collector.loudBlocks >= 20, 5000);
-    AudioManager::getInstance()->unsubscribePcmObserver(&collector);
     QTRY_VERIFY_WITH_TIMEOUT(meter.size() >= 20, 3000);
     bool moved = false;
     for (const auto &arguments : std::as_const(meter)) {
@@ -568,7 +606,7 @@ void TestUdpClient::echoBringsTheVoiceBack()
 
     PcmCollector collector;
     AudioManager *audio = AudioManager::getInstance();
-    audio->subscribePcmObserver(&collector);
+    Subscription subscription(&collector);
     // Half a second of voice; the box plays it back once the operator has let go.
     audio->setAudioCaptureTypeToMic();
     Capture capture(AudioStreamType::Mic);
@@ -579,7 +617,6 @@ void TestUdpClient::echoBringsTheVoiceBack()
     const int spoken = sentOfType(PayloadType::Opus).size();
     QVERIFY(spoken >= 15);
     QTRY_VERIFY_WITH_TIMEOUT(collector.loudBlocks >= spoken - 3, 5000);
-    audio->unsubscribePcmObserver(&collector);
 }
 
 void TestUdpClient::lossShownInStatistics()
@@ -804,11 +841,10 @@ void TestUdpClient::garbageFloodLeavesLinkWorking()
 
     // The link still synchronises and plays.
     PcmCollector collector;
-    AudioManager::getInstance()->subscribePcmObserver(&collector);
+    Subscription subscription(&collector);
     atBox([&] { m_box->setAnswerHandshake(true); });
     waitForState(UdpClient::LinkState::Running);
     QTRY_VERIFY_WITH_TIMEOUT(collector.loudBlocks >= 10, 5000);
-    AudioManager::getInstance()->unsubscribePcmObserver(&collector);
 }
 
 QTEST_GUILESS_MAIN(TestUdpClient)
