@@ -8,6 +8,7 @@
 #include "UdpClient.h"
 
 #include <benchmark/benchmark.h>
+#include <portaudiocpp/System.hxx>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -186,6 +188,8 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("ZarerOruviv"));
     QCoreApplication::setApplicationName(QStringLiteral("DezavUzavazIzirer"));
     qRegisterMetaType<AudioStreamType>("AudioStreamType");
+    // As at start-up: the sound streams need PortAudio, even with no device chosen.
+    portaudio::System::initialize();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -195,10 +199,13 @@ int main(int argc, char **argv)
     Link link;
     if (!link.open()) {
         std::fprintf(stderr, "mouth_to_wire not measured: the link to the simulated box did not come up\n");
-        return 0;
+        // The link's threads may still run; a report needs no tidying.
+        std::_Exit(0);
     }
     const Figures figures = mouthToWire(link);
     link.close();
+    AudioManager::resetInstance();
+    portaudio::System::terminate();
     if (figures.p99 < 0)
         return 0;
     reportFigure("mouth_to_wire_p99_ms", figures.p99, "ms");

@@ -12,6 +12,7 @@
 #include "UdpClient.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkDatagram>
@@ -28,6 +29,7 @@
 #include <log4cplus/spi/loggingevent.h>
 
 #include <atomic>
+#include <memory>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -199,6 +201,7 @@ private slots:
     void pingsOnlyWhileNoAudioGoesOut();
     void receiveAudioReachesPlaybackAndMeter_data();
     void receiveAudioReachesPlaybackAndMeter();
+    void receiveAudioPlaysThroughTheJitterBuffer();
     void transmitAudioReachesBox_data();
     void transmitAudioReachesBox();
     void echoBringsTheVoiceBack();
@@ -233,7 +236,9 @@ private:
     QList<Sent> sentOfType(PayloadType type) const;
     void sendFromBoxAddress(const QByteArray &bytes);
 
-    VirtualSoundDevices m_devices{(qEnvironmentVariableIsSet("DZ_TEST_DIR") ? qEnvironmentVariable("DZ_TEST_DIR") : QDir::tempPath()) + "/dz-udp-sound"};
+    std::unique_ptr<VirtualSoundDevices> m_devices;
+    QProcess m_jack;
+    bool m_jackRunning = false;
     Config *m_config = nullptr;
     QHostAddress m_boxAddress;
     quint16 m_port = 0;
@@ -257,9 +262,28 @@ void TestUdpClient::initTestCase()
     RadioInterface::registerMetaTypes();
     qRegisterMetaType<UdpClient::LinkState>("UdpClient::LinkState");
     qRegisterMetaType<AudioStreamType>("AudioStreamType");
-    // Sound devices without sound hardware; the main stream opens on the virtual speaker only
-    // in the test that listens to it.
-    QVERIFY(m_devices.install());
+    // Sound devices without sound hardware, paced by a dummy JACK server of this test's own
+    // when one can be started; the main stream opens on the virtual speaker only in the test
+    // that listens to it.
+    const QString folder = (qEnvironmentVariableIsSet("DZ_TEST_DIR") ? qEnvironmentVariable("DZ_TEST_DIR")
+                                                                      : QDir::tempPath())
+        + "/dz-udp-sound";
+    const QString server = QStringLiteral("dz-udp-%1").arg(QCoreApplication::applicationPid());
+    qputenv("JACK_DEFAULT_SERVER", server.toLocal8Bit());
+    qputenv("JACK_NO_AUDIO_RESERVATION", "1");
+    m_jack.setProgram(QStringLiteral("jackd"));
+    m_jack.setArguments({"--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"});
+    m_jack.setProcessChannelMode(QProcess::MergedChannels);
+    m_jack.setStandardOutputFile(QProcess::nullDevice());
+    m_jack.start();
+    m_jackRunning = m_jack.waitForStarted(3000);
+    if (m_jackRunning) {
+        // The server is up once it stays up for a moment.
+        m_jackRunning = !m_jack.waitForFinished(700);
+    }
+    m_devices = std::make_unique<VirtualSoundDevices>(
+        folder, m_jackRunning ? VirtualSoundDevices::Pace::Jack : VirtualSoundDevices::Pace::Unpaced);
+    QVERIFY(m_devices->install());
     portaudio::System::initialize();
     AudioApi::instance()->refresh();
     m_config = new Config;
@@ -350,6 +374,11 @@ void TestUdpClient::cleanupTestCase()
     delete m_config;
     if (portaudio::System::exists())
         portaudio::System::terminate();
+    if (m_jack.state() != QProcess::NotRunning) {
+        m_jack.terminate();
+        if (!m_jack.waitForFinished(3000))
+            m_jack.kill();
+    }
 }
 
 void TestUdpClient::startLink()
@@ -479,14 +508,18 @@ void TestUdpClient::synchronisesWithinTenthAgreeingReply()
 
 void TestUdpClient::pingsOnlyWhileNoAudioGoesOut()
 {
+    // The real step: 300 ms against 20 ms frames, so a busy machine's late frame is no gap.
     startLink();
     waitForState(UdpClient::LinkState::Running);
+    const int step = UdpClient::defaultServiceIntervalMs;
+    inClientThread([&] { m_client->setServiceInterval(step); });
+    QTest::qWait(step);
 
     // Idle: a ping at every step.
     const int before = sentOfType(PayloadType::Ping).size();
-    QTest::qWait(10 * serviceStepMs);
+    QTest::qWait(5 * step);
     const int idlePings = sentOfType(PayloadType::Ping).size() - before;
-    QVERIFY2(idlePings >= 5, qPrintable(QString::number(idlePings)));
+    QVERIFY2(idlePings >= 3, qPrintable(QString::number(idlePings)));
 
     // Transmitting: audio datagrams keep the link alive and no ping goes out.
     AudioManager::getInstance()->setAudioCaptureTypeToMic();
@@ -494,7 +527,7 @@ void TestUdpClient::pingsOnlyWhileNoAudioGoesOut()
     capture.start();
     QTRY_VERIFY_WITH_TIMEOUT(sentOfType(PayloadType::Opus).size() >= 3, 3000);
     const int pingsAtStart = sentOfType(PayloadType::Ping).size();
-    QTest::qWait(12 * serviceStepMs);
+    QTest::qWait(6 * step);
     const int pingsWhileSending = sentOfType(PayloadType::Ping).size() - pingsAtStart;
     capture.stop();
     AudioManager::getInstance()->resetAudioCaptureType();
@@ -502,7 +535,7 @@ void TestUdpClient::pingsOnlyWhileNoAudioGoesOut()
 
     // Idle again: pings come back.
     const int afterAudio = sentOfType(PayloadType::Ping).size();
-    QTRY_VERIFY_WITH_TIMEOUT(sentOfType(PayloadType::Ping).size() > afterAudio + 2, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(sentOfType(PayloadType::Ping).size() > afterAudio + 2, 5000);
 }
 
 void TestUdpClient::receiveAudioReachesPlaybackAndMeter_data()
@@ -534,6 +567,28 @@ void TestUdpClient::receiveAudioReachesPlaybackAndMeter()
         moved = moved || value != meter.first().at(0).toInt();
     }
     QVERIFY2(moved || meter.first().at(0).toInt() > 0, "the S-meter follows the programme's level");
+}
+
+void TestUdpClient::receiveAudioPlaysThroughTheJitterBuffer()
+{
+    if (!m_jackRunning)
+        QSKIP("no JACK server could be started: the virtual speaker cannot run at the real rate");
+    PortAudioSound *speaker = AudioManager::getInstance()->mainStream();
+    QVERIFY(speaker);
+    m_config->setPlayback(QStringLiteral("dz_speaker"));
+    QTRY_VERIFY_WITH_TIMEOUT(speaker->isRunning(), 5000);
+
+    startLink();
+    // The box's audio fills the jitter buffer until it primes, and is then played.
+    QTRY_VERIFY_WITH_TIMEOUT(speaker->isPrimed(), 10000);
+    const QString file = m_devices->speakerFile();
+    const auto loudSamples = [&file] {
+        const QVector<std::int16_t> left = VirtualSoundDevices::channel(VirtualSoundDevices::readSamples(file), 0);
+        return std::count_if(left.cbegin(), left.cend(), [](std::int16_t s) { return std::abs(s) > 1000; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(loudSamples() > 4800, 10000);
+    m_config->setPlayback(QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!speaker->isRunning(), 5000);
 }
 
 void TestUdpClient::transmitAudioReachesBox_data()
