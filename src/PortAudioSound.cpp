@@ -83,6 +83,12 @@ std::size_t PortAudioSound::waitingPieces() const
     return m_playbackRing.count();
 }
 
+std::size_t PortAudioSound::waitingPriorityPieces() const
+{
+    std::lock_guard lock(m_ringMutex);
+    return m_priorityRing.count();
+}
+
 void PortAudioSound::startPlaying()
 {
     stopPlaying();

@@ -41,6 +41,7 @@ public:
     bool isPrimed() const;
     bool isPriorityActive() const;
     std::size_t waitingPieces() const;
+    std::size_t waitingPriorityPieces() const;
     // How many times a stream has been opened and started on this object.
     int openings() const { return m_openings; }
 

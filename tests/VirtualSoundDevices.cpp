@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -43,41 +44,47 @@ VirtualSoundDevices::VirtualSoundDevices(const QString &folder, Pace pace)
 
 QString VirtualSoundDevices::speakerFile(const QString &device) const
 {
-    if (device == "dz_broken")
-        return brokenFolder() + "/speaker.raw";
     return m_folder + "/" + device.mid(3) + ".raw";
 }
 
 bool VirtualSoundDevices::install() const
 {
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty())
-        configHome = QDir::homePath() + "/.config";
+    // Only ever into a settings folder of the run's own (tests/isolated gives each test one):
+    // never over the user's own ALSA configuration.
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (configHome.isEmpty() || QDir(configHome) == QDir(QDir::homePath() + "/.config"))
+        return false;
     if (!QDir().mkpath(configHome + "/alsa") || !QDir().mkpath(brokenFolder()))
         return false;
 
     QString text;
     QString slave = "null";
     if (m_pace == Pace::Jack) {
+        // The jack plugin takes float samples only; plug converts the 16-bit ones.
         slave = "dz_jack";
-        text += "pcm.dz_jack {\n"
+        text += "pcm.dz_jack_float {\n"
                 "    type jack\n"
                 "    playback_ports { 0 system:playback_1 1 system:playback_2 }\n"
                 "    capture_ports { 0 system:capture_1 }\n"
+                "}\n"
+                "pcm.dz_jack {\n"
+                "    type plug\n"
+                "    slave.pcm \"dz_jack_float\"\n"
                 "}\n";
     }
     text += captureDevice("dz_mic", micFile(), slave);
     text += captureDevice("dz_vac_in", vacInFile(), slave);
     text += captureDevice("dz_mic_file", micFile(), slave);
+    text += captureDevice("dz_broken_in", brokenFolder() + "/in.raw", slave);
     text += "pcm.dz_capture_only {\n"
             "    type asym\n"
             "    capture.pcm \"dz_mic_file\"\n"
             "    hint.description \"Test capture only\"\n"
             "}\n";
-    for (const QString name : {"dz_speaker", "dz_speaker2", "dz_vac_out", "dz_broken"})
+    for (const QString name : {"dz_speaker", "dz_speaker2", "dz_vac_out"})
         text += playbackDevice(name, speakerFile(name), slave);
 
-    for (const QString &input : {micFile(), vacInFile()}) {
+    for (const QString &input : {micFile(), vacInFile(), brokenFolder() + "/in.raw"}) {
         if (!QFileInfo::exists(input) && !writeSamples(input, QVector<std::int16_t>(48000, 0)))
             return false;
     }
@@ -121,4 +128,20 @@ QVector<std::int16_t> VirtualSoundDevices::channel(const QVector<std::int16_t> &
 qint64 VirtualSoundDevices::fileSize(const QString &path)
 {
     return QFileInfo(path).size();
+}
+
+qsizetype VirtualSoundDevices::find(const QVector<std::int16_t> &samples, const QVector<std::int16_t> &needle,
+                                    qsizetype from)
+{
+    const auto found = std::search(samples.cbegin() + std::min(from, samples.size()), samples.cend(), needle.cbegin(),
+                                   needle.cend());
+    return found == samples.cend() || needle.isEmpty() ? -1 : found - samples.cbegin();
+}
+
+bool VirtualSoundDevices::isSilent(const QVector<std::int16_t> &samples, qsizetype from, qsizetype to)
+{
+    from = std::max<qsizetype>(0, from);
+    to = std::min(to, samples.size());
+    return std::all_of(samples.cbegin() + std::min(from, to), samples.cbegin() + to,
+                       [](std::int16_t sample) { return sample == 0; });
 }

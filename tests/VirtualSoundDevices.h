@@ -18,11 +18,12 @@ public:
     enum class Pace { Unpaced, Jack };
 
     // Capture devices: "dz_mic", "dz_vac_in", "dz_capture_only" (capture only, reads the
-    // microphone's file). Playback devices: "dz_speaker", "dz_speaker2", "dz_vac_out",
-    // "dz_broken" (its folder can be removed to make opening fail).
+    // microphone's file), "dz_broken_in" (reads a file in brokenFolder(): remove the folder
+    // and opening the device fails). Playback devices: "dz_speaker", "dz_speaker2", "dz_vac_out".
     explicit VirtualSoundDevices(const QString &folder, Pace pace = Pace::Unpaced);
 
-    // Writes the configuration; false when it cannot be written.
+    // Writes the configuration; false when it cannot be written or when XDG_CONFIG_HOME does
+    // not name a folder of this run's own.
     bool install() const;
 
     QString micFile() const { return m_folder + "/mic.raw"; }
@@ -36,6 +37,11 @@ public:
     // One channel of an interleaved stereo recording.
     static QVector<std::int16_t> channel(const QVector<std::int16_t> &interleaved, int index);
     static qint64 fileSize(const QString &path);
+    // Where needle first occurs in samples at or after from; -1 when nowhere. A playback file
+    // starts with the silence that primes the device, so tests look for what they played.
+    static qsizetype find(const QVector<std::int16_t> &samples, const QVector<std::int16_t> &needle,
+                          qsizetype from = 0);
+    static bool isSilent(const QVector<std::int16_t> &samples, qsizetype from, qsizetype to);
 
 private:
     QString m_folder;
