@@ -1,6 +1,6 @@
-// Time from the capture block that completes a 20 ms frame to that frame's datagram arriving at
-// the simulated box on loopback: encoding, the hand-over to "udp_thread", the datagram's
-// encoding and the socket write (plus one loopback hop, so the figure is an upper bound).
+// Time from the capture block that completes a 20 ms frame to that frame's datagram leaving the
+// socket for the simulated box on loopback: encoding, the hand-over to "udp_thread", the
+// datagram's encoding and the socket write. The arrival at the box is measured as well.
 #include "AudioManager.h"
 #include "BenchSummary.h"
 #include "Config.h"
@@ -39,6 +39,7 @@ struct Link
     UdpClient *client = nullptr;
     QThread clientThread;
     std::vector<std::atomic<std::int64_t>> arrived = std::vector<std::atomic<std::int64_t>>(frames);
+    std::vector<std::atomic<std::int64_t>> written = std::vector<std::atomic<std::int64_t>>(frames);
 
     bool open()
     {
@@ -75,6 +76,14 @@ struct Link
 
         AudioManager::getInstance();
         client = new UdpClient;
+        // Taken in "udp_thread" the moment the write returns.
+        QObject::connect(
+            client, &UdpClient::audioSent, client,
+            [this](quint32 sequence) {
+                if (sequence < quint32(frames))
+                    written[sequence] = Clock::now().time_since_epoch().count();
+            },
+            Qt::DirectConnection);
         client->moveToThread(&clientThread);
         clientThread.setObjectName(QStringLiteral("udp_thread"));
         clientThread.start();
@@ -116,7 +125,26 @@ struct Figures
 {
     double median = -1;
     double p99 = -1;
+    double arrivalP99 = -1;
 };
+
+// Milliseconds from capture to the given moments; empty when too few frames made it.
+std::vector<double> latenciesMs(const std::vector<std::int64_t> &captured,
+                                const std::vector<std::atomic<std::int64_t>> &moments)
+{
+    std::vector<double> latencies;
+    for (int frame = 0; frame < frames; ++frame) {
+        const std::int64_t at = moments[std::size_t(frame)];
+        if (at > 0)
+            latencies.push_back(double(at - captured[std::size_t(frame)]) / 1e6);
+    }
+    if (latencies.size() < frames * 9 / 10) {
+        std::fprintf(stderr, "only %zu of %d frames measured\n", latencies.size(), frames);
+        return {};
+    }
+    std::sort(latencies.begin(), latencies.end());
+    return latencies;
+}
 
 Figures mouthToWire(Link &link)
 {
@@ -141,21 +169,14 @@ Figures mouthToWire(Link &link)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     audio->resetAudioCaptureType();
 
-    std::vector<double> latencies;
-    for (int frame = 0; frame < frames; ++frame) {
-        const std::int64_t arrival = link.arrived[std::size_t(frame)];
-        if (arrival > 0)
-            latencies.push_back(double(arrival - captured[std::size_t(frame)]) / 1e6);
-    }
-    if (latencies.size() < frames * 9 / 10) {
-        std::fprintf(stderr, "only %zu of %d frames arrived\n", latencies.size(), frames);
+    const std::vector<double> toWire = latenciesMs(captured, link.written);
+    const std::vector<double> toBox = latenciesMs(captured, link.arrived);
+    if (toWire.empty() || toBox.empty())
         return {};
-    }
-    std::sort(latencies.begin(), latencies.end());
-    std::printf("mouth to wire: median %.3f ms, p99 %.3f ms, max %.3f ms over %zu frames\n",
-                latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100], latencies.back(),
-                latencies.size());
-    return {latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100]};
+    const auto p99 = [](const std::vector<double> &sorted) { return sorted[sorted.size() * 99 / 100]; };
+    std::printf("mouth to wire: median %.3f ms, p99 %.3f ms, max %.3f ms; at the box: median %.3f ms, p99 %.3f ms\n",
+                toWire[toWire.size() / 2], p99(toWire), toWire.back(), toBox[toBox.size() / 2], p99(toBox));
+    return {toWire[toWire.size() / 2], p99(toWire), p99(toBox)};
 }
 
 // The encoding step alone, for comparison: one 20 ms frame through the audio manager.
@@ -210,5 +231,6 @@ int main(int argc, char **argv)
         return 0;
     reportFigure("mouth_to_wire_p99_ms", figures.p99, "ms");
     reportFigure("mouth_to_wire_median_ms", figures.median, "ms");
+    reportFigure("mouth_to_box_p99_ms", figures.arrivalP99, "ms");
     return 0;
 }

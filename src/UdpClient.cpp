@@ -280,6 +280,7 @@ bool UdpClient::sendAudio(PayloadType type, const Buffer &frame)
     if (!sendDatagramm(type, reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()), true,
                        m_sequenceNumber))
         return false;
+    emit audioSent(m_sequenceNumber);
     m_sequenceNumber = m_sequenceNumber == 0xFFFFFFFEu ? 0 : m_sequenceNumber + 1;
     return true;
 }

@@ -70,6 +70,8 @@ signals:
     void power_meter(int procent);
     void stopCaptute();
     void linkStateChanged(UdpClient::LinkState state);
+    // An audio datagram with this sequence number has just been written to the socket.
+    void audioSent(quint32 sequence);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
