@@ -208,6 +208,7 @@ private slots:
     void lossShownInStatistics();
     void connectOffStopsTheLink();
     void secondStartClosesFirstSocket();
+    void boxFoundByName();
     void audioWithoutSocketIsDropped();
     void sequenceNumberWraps();
     void foreignSenderIsDropped();
@@ -718,6 +719,24 @@ void TestUdpClient::secondStartClosesFirstSocket()
     QCOMPARE(openDescriptors(), descriptors);
     QVERIFY(clientPort() != 0);
     waitForState(UdpClient::LinkState::Running);
+}
+
+void TestUdpClient::boxFoundByName()
+{
+    // The box's address may be a name; it is looked up without blocking the link, and only
+    // the address it names is listened to.
+    bool listening = false;
+    atBox([&] {
+        m_box->close();
+        listening = m_box->listen(QHostAddress(QHostAddress::LocalHost), m_port);
+    });
+    QVERIFY(listening);
+    m_config->setAddress(QStringLiteral("localhost"));
+    startLink();
+    waitForState(UdpClient::LinkState::Running);
+    QHostAddress box;
+    inClientThread([&] { box = m_client->boxAddress(); });
+    QCOMPARE(box, QHostAddress(QHostAddress::LocalHost));
 }
 
 void TestUdpClient::audioWithoutSocketIsDropped()
