@@ -8,6 +8,7 @@
 #include "RemoteConfigModel.h"
 #include "Task.h"
 #include "TcpClient.h"
+#include "UdpClient.h"
 
 #include <QQmlEngine>
 #include <QThread>
@@ -82,6 +83,10 @@ void Application::createWorkers()
     m_tcpClient = new TcpClient();
     QThread *tcpThread = moveToNewThread(m_tcpClient, "TcpClient", "TcpThread", this);
     connect(m_tcpClient, &TcpClient::availableStopThread, tcpThread, &QThread::quit, Qt::DirectConnection);
+
+    // 1b: the datagram channel; its constructor joins it to the audio manager's ready signals.
+    m_udpClient = new UdpClient();
+    moveToNewThread(m_udpClient, "UdpClient", "udp_thread");
 }
 
 bool Application::createEventManager(RadioInterface *fromGui, RadioInterface *toGui)
@@ -127,7 +132,15 @@ void Application::announceStoredStep(RadioInterface *toGui)
         emit toGui->step(config->step());
 }
 
-void Application::connectDatagramLink(RadioInterface *toGui) {}
+void Application::connectDatagramLink(RadioInterface *toGui)
+{
+    // The link quality goes to the panel; set before the thread starts.
+    m_udpClient->setGuiInterface(toGui);
+    connect(m_eventManager, &RadioInterface::connectOn, m_udpClient, &UdpClient::startUdp);
+    connect(m_eventManager, &RadioInterface::connectOff, m_udpClient, &UdpClient::stopUdp);
+    connect(m_udpClient, &UdpClient::s_meter, toGui, &RadioInterface::s_meter);
+    connect(m_udpClient, &UdpClient::power_meter, toGui, &RadioInterface::power_meter);
+}
 
 void Application::connectAudio(RadioInterface *fromGui)
 {
@@ -147,19 +160,21 @@ void Application::connectAudio(RadioInterface *fromGui)
 void Application::connectFinalisation()
 {
     connect(this, &Application::stopApplication, m_tcpClient, &TcpClient::finalise);
+    connect(this, &Application::stopApplication, m_udpClient, &UdpClient::finalise);
 }
 
 void Application::startThreads()
 {
     // Order: "wkThread", "catThread", "TcpThread", "udp_thread", "FootSwitchThread", "CwComKeyerThread".
     m_tcpClient->thread()->start(QThread::InheritPriority);
+    m_udpClient->thread()->start(QThread::InheritPriority);
 }
 
 QList<QObject *> Application::stopList() const
 {
     // Stop order: TCIServer, UdpClient, FootSwitch, CwComKeyer, CatTS2000Emulator,
     // WinkeyEmulator, FlexControl, TcpClient; workers never created are skipped.
-    const QList<QObject *> inOrder{m_tcpClient};
+    const QList<QObject *> inOrder{m_udpClient, m_tcpClient};
     QList<QObject *> created;
     for (QObject *worker : inOrder) {
         if (worker)
