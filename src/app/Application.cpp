@@ -140,6 +140,8 @@ void Application::connectDatagramLink(RadioInterface *toGui)
     connect(m_eventManager, &RadioInterface::connectOff, m_udpClient, &UdpClient::stopUdp);
     connect(m_udpClient, &UdpClient::s_meter, toGui, &RadioInterface::s_meter);
     connect(m_udpClient, &UdpClient::power_meter, toGui, &RadioInterface::power_meter);
+    connect(m_eventManager, &RadioInterface::power_meter, toGui, &RadioInterface::power_meter);
+    connect(m_eventManager, &RadioInterface::swr_meter, toGui, &RadioInterface::swr_meter);
 }
 
 void Application::connectAudio(RadioInterface *fromGui)
