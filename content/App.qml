@@ -1,14 +1,27 @@
 import QtQuick
 import QtQuick.Window
 import BackendInterface
+import "Functions.js" as Functions
 
+// The main window: the control panel and the wiring between it and the radio's two interfaces,
+// "toGui" bringing the radio's state in and "fromGui" carrying the operator's requests out.
 Window {
     id: mainWindow
-    width: 800
-    height: 600
+
+    readonly property alias panel: panel
+    readonly property RadioInterface requests: fromGui
+    readonly property RadioInterface reports: toGui
+    readonly property alias infoWindow: infoWindow
+    readonly property var theme: ThemeManager.current
+
+    x: 100
+    y: 100
+    width: panel.width
+    height: panel.height
     visible: true
-    title: qsTr("DezavUzavazIzirer")
-    color: "#1e1e1e"
+    flags: Qt.FramelessWindowHint | Qt.Window
+    title: "ZarerOruviv"
+    color: theme.color2
 
     RadioInterface {
         id: fromGui
@@ -25,11 +38,308 @@ Window {
         objectName: "lanModel"
     }
 
-    Text {
-        anchors.centerIn: parent
-        color: "#e0e0e0"
-        font.family: "FreeSans"
-        font.pixelSize: 24
-        text: qsTr("Remote radio") + " — " + Config.address
+    ControlWindow {
+        id: panel
+
+        onClose: mainWindow.close()
+        onMove: (dx, dy) => {
+            mainWindow.x += dx
+            mainWindow.y += dy
+        }
+        onOpenSettings: settingsLoader.active = true
+        onOpenRemoteSettings: remoteLoader.active = true
+        onSaveLogsRequested: logDialogLoader.active = true
+        onModulationClicked: (mode) => {
+            if (panel.modulation !== mode)
+                fromGui.modulation(mode)
+        }
+        onStepClicked: (s) => {
+            if (panel.step !== s)
+                fromGui.step(s)
+        }
+        onBandClicked: (b) => fromGui.band(b)
+        onAntennaClicked: (a) => {
+            if (panel.antenna !== a)
+                fromGui.antenna(a)
+        }
+        onSoundMuteChanged: soundMute ? fromGui.volumeOff() : fromGui.volumeOn()
+        onMicMuteChanged: micMute ? fromGui.microphoneOff() : fromGui.microphoneOn()
+    }
+
+    // Requests of the panel's single buttons.
+    Connections {
+        target: panel.powerButton
+        function onClicked() {
+            if (panel.state === "PowerOn")
+                fromGui.turnOff()
+            else
+                fromGui.turnOn()
+        }
+    }
+    Connections {
+        target: panel.splitButton
+        function onClicked() {
+            panel.splitButton.checked ? fromGui.splitOff() : fromGui.splitOn()
+        }
+    }
+    Connections {
+        target: panel.attButton
+        function onClicked() {
+            panel.attButton.checked ? fromGui.attOff() : fromGui.attOn()
+        }
+    }
+    Connections {
+        target: panel.preButton
+        function onClicked() {
+            panel.preButton.checked ? fromGui.preOff() : fromGui.preOn()
+        }
+    }
+    Connections {
+        target: panel.abButton
+        function onClicked() {
+            fromGui.ab()
+        }
+    }
+    Connections {
+        target: panel.aTobButton
+        function onClicked() {
+            fromGui.aTob()
+        }
+    }
+    Connections {
+        target: panel.autoAntennaButton
+        function onClicked() {
+            fromGui.antenna(panel.autoAntennaButton.checked ? RadioInterface.AUTO_OFF : RadioInterface.AUTO_ON)
+        }
+    }
+    Connections {
+        target: panel.vfoA
+        function onValueChanged() {
+            fromGui.changeFreqVfoA(panel.vfoA.value)
+        }
+    }
+    Connections {
+        target: panel.vfoB
+        function onValueChanged() {
+            fromGui.changeFreqVfoB(panel.vfoB.value)
+        }
+    }
+    Connections {
+        target: panel.pttArea
+        function onPressed() {
+            fromGui.txOn()
+        }
+        function onReleased() {
+            fromGui.txOff()
+        }
+        function onCanceled() {
+            fromGui.txOff()
+        }
+    }
+    Connections {
+        target: panel.valcoder
+        function onValLeft() {
+            if (panel.step > 0)
+                panel.vfoA.value = Math.min(Functions.freqInc(panel.vfoA.value, panel.step), 999999999)
+        }
+        function onValRight() {
+            if (panel.step > 0)
+                panel.vfoA.value = Functions.freqDec(panel.vfoA.value, panel.step)
+        }
+    }
+    Connections {
+        target: panel.micSlider
+        function onValueChanged() {
+            Config.micLevel = panel.micSlider.value
+        }
+    }
+    Connections {
+        target: panel.soundSlider
+        function onValueChanged() {
+            Config.playbackLevel = panel.soundSlider.value
+        }
+    }
+
+    // Reports of the radio.
+    Connections {
+        target: toGui
+
+        function resetTransmitMeters() {
+            panel.powerValue = 0
+            panel.swrValue = 1.0
+        }
+
+        function onConnectOn() {
+            panel.state = panel.isActive ? "PowerOn" : "PowerOff"
+            resetTransmitMeters()
+        }
+        function onConnectOff() {
+            panel.state = "unconnected"
+            resetTransmitMeters()
+        }
+        function onTurnOn() {
+            panel.state = "PowerOn"
+        }
+        function onTurnOff() {
+            panel.state = "PowerOff"
+        }
+        function onChangeFreqVfoA(freq) {
+            panel.vfoA.value = freq
+        }
+        function onChangeFreqVfoB(freq) {
+            panel.vfoB.value = freq
+        }
+        function onModulation(mode) {
+            panel.modulation = mode
+        }
+        function onStep(s) {
+            const steps = [1, 10, 50, 100, 250, 500, 1000, 5000, 9000]
+            if (steps.indexOf(s) >= 0)
+                panel.step = s
+        }
+        function onBand(b) {
+            panel.band = (b >= RadioInterface.Band160 && b <= RadioInterface.Band70) ? b : RadioInterface.BandUNKN
+        }
+        function onAntenna(a) {
+            if (a === RadioInterface.AUTO_ON)
+                panel.autoAntenna = true
+            else if (a === RadioInterface.AUTO_OFF)
+                panel.autoAntenna = false
+            else if (a >= RadioInterface.A_OFF_ALL && a <= RadioInterface.A8)
+                panel.antenna = a
+        }
+        function onAttOn() {
+            panel.att = true
+        }
+        function onAttOff() {
+            panel.att = false
+        }
+        function onPreOn() {
+            panel.pre = true
+        }
+        function onPreOff() {
+            panel.pre = false
+        }
+        function onSplitOn() {
+            panel.split = true
+        }
+        function onSplitOff() {
+            panel.split = false
+        }
+        function onTxOn() {
+            if (panel.valcoder.state !== "transmit") {
+                panel.valcoder.state = "transmit"
+                panel.sMeterValue = 0
+            }
+        }
+        function onTxOff() {
+            if (panel.valcoder.state !== "recive") {
+                panel.valcoder.state = "recive"
+                panel.powerValue = 0
+                panel.swrValue = 0
+            }
+        }
+        function onS_meter(value) {
+            panel.sMeterValue = value
+        }
+        function onPower_meter(value) {
+            panel.powerValue = value
+        }
+        function onSwr_meter(value) {
+            panel.swrValue = value
+        }
+        function onSignalLevel(level) {
+            const names = ["excelent", "good", "mid", "bad", "none"]
+            panel.signalLevel.state = names[level] !== undefined ? names[level] : "none"
+        }
+        function onInfoMessage(message) {
+            infoText.text = message
+            infoWindow.show()
+            infoWindow.raise()
+        }
+    }
+
+    // Messages of the radio and the remote box for the operator.
+    TavroWindow {
+        id: infoWindow
+        objectName: "infoWindow"
+        resizable: false
+        width: Math.max(infoText.width + 20, infoHeader.implicitWidth + 35)
+        height: infoText.height + headerHeight + 20
+        header: Text {
+            id: infoHeader
+            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+            text: qsTr("Information message")
+            color: mainWindow.theme.headerTextColor
+            font.family: mainWindow.theme.windowFont.family
+            font.pixelSize: 16
+            font.bold: true
+        }
+        content: Item {
+            implicitWidth: infoText.width + 20
+            implicitHeight: infoText.height + 20
+            Text {
+                id: infoText
+                objectName: "infoText"
+                anchors.centerIn: parent
+                horizontalAlignment: Text.AlignHCenter
+                color: mainWindow.theme.textColor
+                font.family: mainWindow.theme.windowFont.family
+                font.pixelSize: mainWindow.theme.windowFontSize
+            }
+        }
+    }
+
+    // The remote box's settings, created when first asked for.
+    Loader {
+        id: remoteLoader
+        active: false
+        sourceComponent: TavroWindow {
+            width: 640
+            height: 360
+            visible: true
+            header: Text {
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                text: qsTr("Remote config title")
+                color: mainWindow.theme.headerTextColor
+                font.family: mainWindow.theme.windowFont.family
+                font.pixelSize: 16
+                font.bold: true
+            }
+            content: Item {
+                implicitWidth: 400
+                implicitHeight: 200
+            }
+            onVisibleChanged: if (!visible) remoteLoader.active = false
+        }
+    }
+
+    // Local settings; the window joins the panel with the settings dialogs.
+    Loader {
+        id: settingsLoader
+        active: false
+    }
+
+    // Where to store the remote box's log archive.
+    Loader {
+        id: logDialogLoader
+        active: false
+        source: "LogSaveDialog.qml"
+        onLoaded: item.open()
+        Connections {
+            target: logDialogLoader.item
+            function onAccepted() {
+                fromGui.saveLogs(logDialogLoader.item.selectedFile.toString())
+                logDialogLoader.active = false
+            }
+            function onRejected() {
+                logDialogLoader.active = false
+            }
+        }
+    }
+
+    Component.onCompleted: {
+        panel.micSlider.value = Config.micLevel
+        panel.soundSlider.value = Config.playbackLevel
     }
 }

@@ -1,0 +1,49 @@
+import QtQuick
+import BackendInterface
+
+// Small image button of the top bar: shows the theme's pressed colours while held down.
+Item {
+    id: control
+
+    property alias source: icon.source
+    property string toolTipText: ""
+    readonly property bool down: mouse.pressed
+    readonly property bool hovered: mouse.containsMouse
+    readonly property var theme: ThemeManager.current
+
+    signal clicked()
+
+    width: 25
+    height: 25
+    opacity: enabled ? 1.0 : 0.45
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 4
+        color: control.down ? control.theme.btnPressed.background
+                            : (control.hovered ? "#26ffffff" : "transparent")
+        border.color: control.down ? control.theme.btnPressed.border : "transparent"
+    }
+
+    Image {
+        id: icon
+        anchors.fill: parent
+        anchors.margins: 2
+        sourceSize.width: width
+        sourceSize.height: height
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: control.clicked()
+    }
+
+    TTip {
+        text: control.toolTipText
+        visible: control.hovered && text !== ""
+    }
+}

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import BackendInterface
+
+// Antenna button. It never checks itself: `checked` shows the antenna the switcher reported,
+// a click only asks for a change.
+Button {
+    id: control
+
+    property string toolTipText: ""
+    readonly property var theme: ThemeManager.current
+    readonly property var colors: !control.enabled
+                                  ? (control.checked ? theme.antBtnPressedDisabled : theme.antBtnDisabled)
+                                  : (control.down || control.checked ? theme.antBtnPressed : theme.antBtnNormal)
+
+    width: 59
+    height: 73
+    checkable: false
+    focusPolicy: Qt.NoFocus
+    hoverEnabled: true
+    font.family: theme.antBtnFont.family
+    font.pixelSize: theme.antBtnFontSize
+
+    contentItem: Text {
+        text: control.text
+        font: control.font
+        color: control.colors.text
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+
+    background: Rectangle {
+        color: control.colors.background
+        border.color: control.colors.border
+        border.width: 1
+        radius: 4
+    }
+
+    TTip {
+        text: control.toolTipText
+        visible: control.hovered && text !== ""
+    }
+}

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import BackendInterface
+
+// Text button of the mode, step and band boxes. It never checks itself: `checked` shows what
+// the radio reported, a click only asks for a change.
+Button {
+    id: control
+
+    property string toolTipText: ""
+    readonly property var theme: ThemeManager.current
+    readonly property var colors: !control.enabled
+                                  ? (control.checked ? theme.checkBtnPressedDisabled : theme.checkBtnDisabled)
+                                  : (control.down || control.checked ? theme.checkBtnPressed : theme.checkBtnNormal)
+
+    width: 60
+    height: 37
+    checkable: false
+    focusPolicy: Qt.NoFocus
+    hoverEnabled: true
+    font.family: theme.checkBtnFont.family
+    font.pixelSize: theme.checkBtnFontSize
+
+    contentItem: Text {
+        text: control.text
+        font: control.font
+        color: control.colors.text
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+
+    background: Rectangle {
+        color: control.colors.background
+        border.color: control.colors.border
+        border.width: 1
+        radius: 4
+    }
+
+    TTip {
+        text: control.toolTipText
+        visible: control.hovered && text !== ""
+    }
+}
