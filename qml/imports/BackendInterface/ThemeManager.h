@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Theme.h"
+
+#include <QHash>
+#include <QSet>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <log4cplus/logger.h>
+
+#include <vector>
+
+// Keeps every theme the program knows and the one the panel shows. The built-in "default"
+// theme is the root of all inheritance; the others come from "*.theme" files in the user's
+// and the system's theme folders.
+class ThemeManager : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(const Theme *current READ current NOTIFY currentChanged)
+
+public:
+    explicit ThemeManager(QObject *parent = nullptr);
+    // Reads the system's themes from systemFolder instead of the installed one.
+    ThemeManager(const QString &systemFolder, QObject *parent);
+
+    const Theme *current() const;
+
+    // "default" followed by the names of the loaded themes in load order.
+    Q_INVOKABLE QStringList allThemes() const;
+    // Makes the theme of that name current and stores the choice in the settings.
+    Q_INVOKABLE void setCurrent(const QString &name);
+    // The first loaded theme of that name; the default theme is not among them.
+    Q_INVOKABLE const Theme *get(const QString &name) const;
+
+    // Where the user's theme files live: "themes" beside the settings file.
+    static QString userFolder();
+    static QString systemFolder();
+
+public slots:
+    // Reads every theme file; themes loaded before stay.
+    void load();
+
+signals:
+    void currentChanged();
+    void themesLoaded();
+
+private:
+    struct Parent
+    {
+        enum Kind { Default, Named, Invalid } kind;
+        QString name;
+    };
+    static Parent parentOf(const QJsonObject &object);
+
+    void readFile(const QString &path);
+    // Builds a theme and, first, the ancestors it needs that are not started yet.
+    void build(const QString &name);
+    void create(const QString &name);
+    // Selects a theme; false when no theme has that name.
+    bool select(const QString &name);
+    void applyStoredTheme();
+
+    std::vector<Theme *> m_themes;
+    Theme *m_default;
+    int m_current = -1;
+    QString m_systemFolder;
+
+    // Theme objects read from the files, by name, and their names in the order read.
+    QHash<QString, QJsonObject> m_objects;
+    QStringList m_order;
+    // The names whose building has started.
+    QSet<QString> m_started;
+
+    log4cplus::Logger m_logger;
+};
