@@ -149,6 +149,48 @@ Rectangle {
         lastState = state
     }
 
+    // Texts of the button groups. Each is a plain translation binding of its own, so it follows
+    // a switch of the language; the groups look their texts up here by name.
+    QtObject {
+        id: texts
+        readonly property string amModulation: qsTr("AM modulation")
+        readonly property string lsbModulation: qsTr("LSB modulation")
+        readonly property string usbModulation: qsTr("USB modulation")
+        readonly property string cwModulation: qsTr("CW modulation")
+        readonly property string nfmModulation: qsTr("NFM modulation")
+        readonly property string fmModulation: qsTr("FM modulation")
+        readonly property string step1: qsTr("step 1")
+        readonly property string step10: qsTr("step 10")
+        readonly property string step50: qsTr("step 50")
+        readonly property string step100: qsTr("step 100")
+        readonly property string step250: qsTr("step 250")
+        readonly property string step500: qsTr("step 500")
+        readonly property string step1k: qsTr("step 1k")
+        readonly property string step5k: qsTr("step 5k")
+        readonly property string step9k: qsTr("step 9k")
+        readonly property string antena1Button: qsTr("antena 1 button")
+        readonly property string antena2Button: qsTr("antena 2 button")
+        readonly property string antena3Button: qsTr("antena 3 button")
+        readonly property string antena4Button: qsTr("antena 4 button")
+        readonly property string antena5Button: qsTr("antena 5 button")
+        readonly property string antena6Button: qsTr("antena 6 button")
+        readonly property string antena7Button: qsTr("antena 7 button")
+        readonly property string antena8Button: qsTr("antena 8 button")
+        readonly property string band160: qsTr("band 160")
+        readonly property string band80: qsTr("band 80")
+        readonly property string band40: qsTr("band 40")
+        readonly property string band30: qsTr("band 30")
+        readonly property string band20: qsTr("band 20")
+        readonly property string band17: qsTr("band 17")
+        readonly property string band15: qsTr("band 15")
+        readonly property string band12: qsTr("band 12")
+        readonly property string band10: qsTr("band 10")
+        readonly property string band6: qsTr("band 6")
+        readonly property string band2: qsTr("band 2")
+        readonly property string band07: qsTr("band 0.7")
+        readonly property string noRadio: qsTr("No radio")
+    }
+
     // 1. Top bar: power at the left, the window's buttons at the right; dragging moves the window.
     Rectangle {
         id: topBar
@@ -265,7 +307,7 @@ Rectangle {
             anchors.left: cwButton.right
             anchors.leftMargin: 14
             anchors.verticalCenter: parent.verticalCenter
-            text: root.radioName !== "" ? root.radioName : qsTr("No radio")
+            text: root.radioName !== "" ? root.radioName : texts.noRadio
             color: root.theme.headerTextColor
             font.family: root.theme.windowFont.family
             font.pixelSize: 16
@@ -421,19 +463,19 @@ Rectangle {
 
             Repeater {
                 model: [
-                    { value: RadioInterface.AM, label: "AM", tip: QT_TR_NOOP("AM modulation") },
-                    { value: RadioInterface.LSB, label: "LSB", tip: QT_TR_NOOP("LSB modulation") },
-                    { value: RadioInterface.USB, label: "USB", tip: QT_TR_NOOP("USB modulation") },
-                    { value: RadioInterface.CW, label: "CW", tip: QT_TR_NOOP("CW modulation") },
-                    { value: RadioInterface.NFM, label: "NFM", tip: QT_TR_NOOP("NFM modulation") },
-                    { value: RadioInterface.FM, label: "FM", tip: QT_TR_NOOP("FM modulation") }
+                    { value: RadioInterface.AM, label: "AM", tip: "amModulation" },
+                    { value: RadioInterface.LSB, label: "LSB", tip: "lsbModulation" },
+                    { value: RadioInterface.USB, label: "USB", tip: "usbModulation" },
+                    { value: RadioInterface.CW, label: "CW", tip: "cwModulation" },
+                    { value: RadioInterface.NFM, label: "NFM", tip: "nfmModulation" },
+                    { value: RadioInterface.FM, label: "FM", tip: "fmModulation" }
                 ]
 
                 CheckButton {
                     required property var modelData
                     objectName: "mode_" + modelData.label
                     text: modelData.label
-                    toolTipText: qsTr(modelData.tip)
+                    toolTipText: texts[modelData.tip]
                     checked: root.modulation === modelData.value
                     enabled: root.radioControlsEnabled
                     onClicked: root.modulationClicked(modelData.value)
@@ -585,22 +627,22 @@ Rectangle {
 
             Repeater {
                 model: [
-                    { value: RadioInterface.Step1, label: "1", tip: QT_TR_NOOP("step 1") },
-                    { value: RadioInterface.Step10, label: "10", tip: QT_TR_NOOP("step 10") },
-                    { value: RadioInterface.Step50, label: "50", tip: QT_TR_NOOP("step 50") },
-                    { value: RadioInterface.Step100, label: "100", tip: QT_TR_NOOP("step 100") },
-                    { value: RadioInterface.Step250, label: "250", tip: QT_TR_NOOP("step 250") },
-                    { value: RadioInterface.Step500, label: "500", tip: QT_TR_NOOP("step 500") },
-                    { value: RadioInterface.Step1k, label: "1K", tip: QT_TR_NOOP("step 1k") },
-                    { value: RadioInterface.Step5k, label: "5K", tip: QT_TR_NOOP("step 5k") },
-                    { value: RadioInterface.Step9k, label: "9K", tip: QT_TR_NOOP("step 9k") }
+                    { value: RadioInterface.Step1, label: "1", tip: "step1" },
+                    { value: RadioInterface.Step10, label: "10", tip: "step10" },
+                    { value: RadioInterface.Step50, label: "50", tip: "step50" },
+                    { value: RadioInterface.Step100, label: "100", tip: "step100" },
+                    { value: RadioInterface.Step250, label: "250", tip: "step250" },
+                    { value: RadioInterface.Step500, label: "500", tip: "step500" },
+                    { value: RadioInterface.Step1k, label: "1K", tip: "step1k" },
+                    { value: RadioInterface.Step5k, label: "5K", tip: "step5k" },
+                    { value: RadioInterface.Step9k, label: "9K", tip: "step9k" }
                 ]
 
                 CheckButton {
                     required property var modelData
                     objectName: "step_" + modelData.label
                     text: modelData.label
-                    toolTipText: qsTr(modelData.tip)
+                    toolTipText: texts[modelData.tip]
                     checked: root.step === modelData.value
                     enabled: root.radioControlsEnabled
                     onClicked: root.stepClicked(modelData.value)
@@ -634,21 +676,21 @@ Rectangle {
 
             Repeater {
                 model: [
-                    { value: RadioInterface.A1, tip: QT_TR_NOOP("antena 1 button") },
-                    { value: RadioInterface.A2, tip: QT_TR_NOOP("antena 2 button") },
-                    { value: RadioInterface.A3, tip: QT_TR_NOOP("antena 3 button") },
-                    { value: RadioInterface.A4, tip: QT_TR_NOOP("antena 4 button") },
-                    { value: RadioInterface.A5, tip: QT_TR_NOOP("antena 5 button") },
-                    { value: RadioInterface.A6, tip: QT_TR_NOOP("antena 6 button") },
-                    { value: RadioInterface.A7, tip: QT_TR_NOOP("antena 7 button") },
-                    { value: RadioInterface.A8, tip: QT_TR_NOOP("antena 8 button") }
+                    { value: RadioInterface.A1, tip: "antena1Button" },
+                    { value: RadioInterface.A2, tip: "antena2Button" },
+                    { value: RadioInterface.A3, tip: "antena3Button" },
+                    { value: RadioInterface.A4, tip: "antena4Button" },
+                    { value: RadioInterface.A5, tip: "antena5Button" },
+                    { value: RadioInterface.A6, tip: "antena6Button" },
+                    { value: RadioInterface.A7, tip: "antena7Button" },
+                    { value: RadioInterface.A8, tip: "antena8Button" }
                 ]
 
                 AntButton {
                     required property var modelData
                     objectName: "antenna_" + modelData.value
                     text: modelData.value
-                    toolTipText: qsTr(modelData.tip)
+                    toolTipText: texts[modelData.tip]
                     checked: root.antenna === modelData.value
                     enabled: root.radioControlsEnabled && !root.autoAntenna
                     onClicked: root.antennaClicked(modelData.value)
@@ -675,25 +717,25 @@ Rectangle {
 
             Repeater {
                 model: [
-                    { value: RadioInterface.Band160, label: "160", tip: QT_TR_NOOP("band 160") },
-                    { value: RadioInterface.Band80, label: "80", tip: QT_TR_NOOP("band 80") },
-                    { value: RadioInterface.Band40, label: "40", tip: QT_TR_NOOP("band 40") },
-                    { value: RadioInterface.Band30, label: "30", tip: QT_TR_NOOP("band 30") },
-                    { value: RadioInterface.Band20, label: "20", tip: QT_TR_NOOP("band 20") },
-                    { value: RadioInterface.Band17, label: "17", tip: QT_TR_NOOP("band 17") },
-                    { value: RadioInterface.Band15, label: "15", tip: QT_TR_NOOP("band 15") },
-                    { value: RadioInterface.Band12, label: "12", tip: QT_TR_NOOP("band 12") },
-                    { value: RadioInterface.Band10, label: "10", tip: QT_TR_NOOP("band 10") },
-                    { value: RadioInterface.Band6, label: "6", tip: QT_TR_NOOP("band 6") },
-                    { value: RadioInterface.Band2, label: "2", tip: QT_TR_NOOP("band 2") },
-                    { value: RadioInterface.Band70, label: "0.7", tip: QT_TR_NOOP("band 0.7") }
+                    { value: RadioInterface.Band160, label: "160", tip: "band160" },
+                    { value: RadioInterface.Band80, label: "80", tip: "band80" },
+                    { value: RadioInterface.Band40, label: "40", tip: "band40" },
+                    { value: RadioInterface.Band30, label: "30", tip: "band30" },
+                    { value: RadioInterface.Band20, label: "20", tip: "band20" },
+                    { value: RadioInterface.Band17, label: "17", tip: "band17" },
+                    { value: RadioInterface.Band15, label: "15", tip: "band15" },
+                    { value: RadioInterface.Band12, label: "12", tip: "band12" },
+                    { value: RadioInterface.Band10, label: "10", tip: "band10" },
+                    { value: RadioInterface.Band6, label: "6", tip: "band6" },
+                    { value: RadioInterface.Band2, label: "2", tip: "band2" },
+                    { value: RadioInterface.Band70, label: "0.7", tip: "band07" }
                 ]
 
                 CheckButton {
                     required property var modelData
                     objectName: "band_" + modelData.label
                     text: modelData.label
-                    toolTipText: qsTr(modelData.tip)
+                    toolTipText: texts[modelData.tip]
                     checked: root.band === modelData.value
                     enabled: root.radioControlsEnabled
                     onClicked: root.bandClicked(modelData.value)

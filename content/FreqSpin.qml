@@ -45,6 +45,7 @@ Rectangle {
 
     Text {
         id: label
+        objectName: "digits"
         x: Math.round(spin.fontSize / 5)
         anchors.verticalCenter: parent.verticalCenter
         text: Functions.freqText(spin.value)

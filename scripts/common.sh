@@ -12,7 +12,7 @@ DZ_PACKAGES=(
     qml6-module-qtqml-workerscript qml6-module-qt-labs-platform qml6-module-qttest
     portaudio19-dev libopus-dev liblog4cplus-dev libmsgpack-cxx-dev libjemalloc-dev
     libgtest-dev libgmock-dev libbenchmark-dev qtkeychain-qt6-dev
-    fonts-freefont-otf fonts-inconsolata librsvg2-bin imagemagick
+    fonts-freefont-otf fonts-inconsolata librsvg2-bin imagemagick libqt6svg6
     xvfb xauth x11-utils socat
     libhamlib-utils jackd2 libasound2-plugins alsa-utils sox
 )

@@ -98,7 +98,8 @@ void BaseApplication::setLanguage(const QLocale &locale)
         delete m_translator;
     }
     m_translator = new QTranslator();
-    if (m_translator->load(locale, "qml", "_", ":/l10n", ""))
+    // A null suffix stands for ".qm"; an empty one would ask for files without any extension.
+    if (m_translator->load(locale, "qml", "_", ":/l10n", QString()))
         installTranslator(m_translator);
     else
         LOG4CPLUS_ERROR(appLogger(), "Cannot load translate for " << locale.name().toStdString());
