@@ -33,6 +33,10 @@ Window {
         objectName: "toGui"
     }
 
+    RemoteConfigModel {
+        objectName: "RemoteModel"
+    }
+
     LanguageModel {
         id: lanModel
         objectName: "lanModel"

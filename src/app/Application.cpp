@@ -1,8 +1,11 @@
 #include "Application.h"
 
 #include "Config.h"
+#include "RadioEventManager.h"
 #include "RadioInterface.h"
+#include "RemoteConfigModel.h"
 #include "Task.h"
+#include "TcpClient.h"
 
 #include <QThread>
 
@@ -25,7 +28,10 @@ Application::Application(int &argc, char **argv)
     setImportPath("qrc:/qt/qml/");
 }
 
-Application::~Application() = default;
+Application::~Application()
+{
+    delete m_eventManager;
+}
 
 bool Application::init()
 {
@@ -62,18 +68,44 @@ QThread *Application::moveToNewThread(QObject *worker, const QString &objectName
     return thread;
 }
 
-void Application::createWorkers() {}
+void Application::createWorkers()
+{
+    // 1a: the control channel; only its thread has the application as parent, and the
+    // channel quits that thread itself once it has closed its connection.
+    m_tcpClient = new TcpClient();
+    QThread *tcpThread = moveToNewThread(m_tcpClient, "TcpClient", "TcpThread", this);
+    connect(m_tcpClient, &TcpClient::availableStopThread, tcpThread, &QThread::quit, Qt::DirectConnection);
+}
 
 bool Application::createEventManager(RadioInterface *fromGui, RadioInterface *toGui)
 {
-    if (!fromGui || !toGui) {
+    m_eventManager = new RadioEventManager();
+    if (!m_eventManager->init(fromGui, toGui) || !fromGui || !toGui) {
         LOG4CPLUS_FATAL(appLogger(), "Cannot find the panel's radio interfaces");
         return false;
     }
     return true;
 }
 
-void Application::connectControlLink(RadioInterface *fromGui, RadioInterface *toGui) {}
+void Application::connectControlLink(RadioInterface *fromGui, RadioInterface *toGui)
+{
+    // Rows 2 and 3 (the CW model and the control channel) come with the CW model.
+    connect(m_tcpClient->thread(), &QThread::started, m_tcpClient, &TcpClient::connectToRadio, Qt::QueuedConnection);
+    connect(m_eventManager, &RadioEventManager::sendTask, m_tcpClient, &TcpClient::sendTask);
+    connect(m_tcpClient, &TcpClient::receiveAntennaSwitcherTask, m_eventManager, &RadioEventManager::handleTask);
+    connect(m_tcpClient, &TcpClient::receivePinsTask, m_eventManager, &RadioEventManager::handleTask);
+    connect(m_tcpClient, &TcpClient::receiveRadioSettingsTask, m_eventManager, &RadioEventManager::handleTask);
+    connect(m_tcpClient, &TcpClient::receiveRadioMeasurementTask, m_eventManager, &RadioEventManager::handleTask);
+    connect(m_tcpClient, &TcpClient::receiveClientTask, m_eventManager, &RadioEventManager::handleTask);
+    if (RemoteConfigModel *remote = remoteConfig()) {
+        connect(m_tcpClient, &TcpClient::receiveRemoteSettingsTask, remote, &RemoteConfigModel::handleTask);
+        connect(remote, &RemoteConfigModel::sendTask, m_tcpClient, &TcpClient::sendTask);
+    } else {
+        LOG4CPLUS_WARN(appLogger(), "Cannot find the remote configuration model RemoteModel");
+    }
+    connect(m_tcpClient, &TcpClient::disconnectedRadio, m_eventManager, &RadioEventManager::handleConnectOff);
+    connect(m_tcpClient, &TcpClient::versionNotSupported, toGui, &RadioInterface::infoMessage);
+}
 
 void Application::connectSettings(RadioInterface *toGui)
 {
@@ -92,15 +124,22 @@ void Application::connectDatagramLink(RadioInterface *toGui) {}
 
 void Application::connectAudio(RadioInterface *fromGui) {}
 
-void Application::connectFinalisation() {}
+void Application::connectFinalisation()
+{
+    connect(this, &Application::stopApplication, m_tcpClient, &TcpClient::finalise);
+}
 
-void Application::startThreads() {}
+void Application::startThreads()
+{
+    // Order: "wkThread", "catThread", "TcpThread", "udp_thread", "FootSwitchThread", "CwComKeyerThread".
+    m_tcpClient->thread()->start(QThread::InheritPriority);
+}
 
 QList<QObject *> Application::stopList() const
 {
     // Stop order: TCIServer, UdpClient, FootSwitch, CwComKeyer, CatTS2000Emulator,
     // WinkeyEmulator, FlexControl, TcpClient; workers never created are skipped.
-    const QList<QObject *> inOrder{};
+    const QList<QObject *> inOrder{m_tcpClient};
     QList<QObject *> created;
     for (QObject *worker : inOrder) {
         if (worker)

@@ -3,6 +3,7 @@
 #include "Config.h"
 #include "LanguageModel.h"
 #include "RadioInterface.h"
+#include "RemoteConfigModel.h"
 
 #include <QFontDatabase>
 #include <QIcon>
@@ -88,6 +89,11 @@ RadioInterface *BaseApplication::fromGui() const
 RadioInterface *BaseApplication::toGui() const
 {
     return findInPanel<RadioInterface>("toGui");
+}
+
+RemoteConfigModel *BaseApplication::remoteConfig() const
+{
+    return findInPanel<RemoteConfigModel>("RemoteModel");
 }
 
 void BaseApplication::setLanguage(const QLocale &locale)

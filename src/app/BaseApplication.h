@@ -7,6 +7,7 @@
 
 class QTranslator;
 class RadioInterface;
+class RemoteConfigModel;
 
 // The application frame: loads the panel, finds the objects it creates and switches its language.
 class BaseApplication : public QGuiApplication
@@ -24,6 +25,7 @@ public:
 
     RadioInterface *fromGui() const;
     RadioInterface *toGui() const;
+    RemoteConfigModel *remoteConfig() const;
 
     QQmlApplicationEngine &engine() { return m_engine; }
 

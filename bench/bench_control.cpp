@@ -1,0 +1,262 @@
+// Command latency of the control link on loopback: from the panel's signal to the task's bytes
+// arriving at the box, and from the box's bytes to the panel's signal. The box is played by a
+// plain socket in this process speaking the box's bytes (version, login, tasks).
+#include "BenchSummary.h"
+
+#include "Config.h"
+#include "RadioEventManager.h"
+#include "RadioInterface.h"
+#include "Task.h"
+#include "TcpClient.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <log4cplus/logger.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int ioTimeoutMs = 5000;
+
+// The box's end of the control connection.
+class LoopbackBox
+{
+public:
+    bool listen()
+    {
+        m_listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        return m_listenFd >= 0 && ::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), length) == 0
+               && ::listen(m_listenFd, 1) == 0
+               && ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length) == 0
+               && (m_port = ntohs(address.sin_port)) != 0;
+    }
+
+    bool accept()
+    {
+        pollfd waiting{m_listenFd, POLLIN, 0};
+        if (::poll(&waiting, 1, ioTimeoutMs) != 1)
+            return false;
+        m_fd = ::accept(m_listenFd, nullptr, nullptr);
+        const int on = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        return m_fd >= 0;
+    }
+
+    bool send(const QByteArray &bytes) const
+    {
+        return ::send(m_fd, bytes.constData(), static_cast<size_t>(bytes.size()), 0) == bytes.size();
+    }
+
+    // Blocks until exactly size bytes have arrived.
+    QByteArray receive(int size) const
+    {
+        QByteArray bytes(size, '\0');
+        int got = 0;
+        while (got < size) {
+            pollfd waiting{m_fd, POLLIN, 0};
+            if (::poll(&waiting, 1, ioTimeoutMs) != 1)
+                return {};
+            const ssize_t n = ::recv(m_fd, bytes.data() + got, static_cast<size_t>(size - got), 0);
+            if (n <= 0)
+                return {};
+            got += static_cast<int>(n);
+        }
+        return bytes;
+    }
+
+    quint16 port() const { return m_port; }
+
+    ~LoopbackBox()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_listenFd >= 0)
+            ::close(m_listenFd);
+    }
+
+private:
+    int m_listenFd = -1;
+    int m_fd = -1;
+    quint16 m_port = 0;
+};
+
+struct Link
+{
+    LoopbackBox box;
+    RadioInterface fromGui;
+    RadioInterface toGui;
+    RadioEventManager manager;
+    TcpClient *client = nullptr;
+    QThread *thread = nullptr;
+    bool shown = false;
+    Clock::time_point shownAt;
+};
+
+Link *theLink = nullptr;
+std::vector<double> cmdToWireUs;
+std::vector<double> wireToGuiUs;
+
+double microseconds(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::micro>(duration).count();
+}
+
+double p99(std::vector<double> samples)
+{
+    if (samples.empty())
+        return NAN;
+    std::sort(samples.begin(), samples.end());
+    const auto index = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(samples.size()))) - 1;
+    return samples[std::min(index, samples.size() - 1)];
+}
+
+int frequency(int64_t i)
+{
+    // Always the same four-byte wire form.
+    return 14000000 + static_cast<int>(i % 300000);
+}
+
+void BM_CommandToWire(benchmark::State &state)
+{
+    cmdToWireUs.clear();
+    int64_t i = 0;
+    for (auto _ : state) {
+        const int f = frequency(i++);
+        const Clock::time_point start = Clock::now();
+        emit theLink->fromGui.changeFreqVfoA(f);
+        const QByteArray bytes = theLink->box.receive(8);
+        const Clock::duration took = Clock::now() - start;
+        if (bytes.size() != 8) {
+            state.SkipWithError("the task did not reach the box");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(took).count());
+        cmdToWireUs.push_back(microseconds(took));
+    }
+}
+BENCHMARK(BM_CommandToWire)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_WireToGui(benchmark::State &state)
+{
+    wireToGuiUs.clear();
+    int64_t i = 0;
+    for (auto _ : state) {
+        const QByteArray bytes =
+            Task(Protocol::Destination::RadioSettings, Protocol::CommandsRadioSettings::FreqVfoA, frequency(i++))
+                .serialize();
+        theLink->shown = false;
+        const Clock::time_point start = Clock::now();
+        if (!theLink->box.send(bytes)) {
+            state.SkipWithError("cannot write to the client");
+            return;
+        }
+        const Clock::time_point deadline = start + std::chrono::milliseconds(ioTimeoutMs);
+        while (!theLink->shown && Clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        if (!theLink->shown) {
+            state.SkipWithError("the report did not reach the panel");
+            return;
+        }
+        const Clock::duration took = theLink->shownAt - start;
+        state.SetIterationTime(std::chrono::duration<double>(took).count());
+        wireToGuiUs.push_back(microseconds(took));
+    }
+}
+BENCHMARK(BM_WireToGui)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+bool connectLink()
+{
+    if (!theLink->box.listen())
+        return false;
+    Config::instance()->setAddress("127.0.0.1");
+    Config::instance()->setTcpPort(theLink->box.port());
+    Config::instance()->setUser("bench");
+    Config::instance()->setPassword("bench");
+
+    theLink->manager.init(&theLink->fromGui, &theLink->toGui);
+    QObject::connect(&theLink->toGui, &RadioInterface::changeFreqVfoA, &theLink->toGui, []() {
+        theLink->shownAt = Clock::now();
+        theLink->shown = true;
+    });
+    theLink->client = new TcpClient();
+    theLink->thread = new QThread();
+    theLink->thread->setObjectName("TcpThread");
+    theLink->client->moveToThread(theLink->thread);
+    QObject::connect(theLink->thread, &QThread::started, theLink->client, &TcpClient::connectToRadio, Qt::QueuedConnection);
+    QObject::connect(theLink->client, &TcpClient::availableStopThread, theLink->thread, &QThread::quit, Qt::DirectConnection);
+    QObject::connect(&theLink->manager, &RadioEventManager::sendTask, theLink->client, &TcpClient::sendTask);
+    QObject::connect(theLink->client, &TcpClient::receiveRadioSettingsTask, &theLink->manager, &RadioEventManager::handleTask);
+    theLink->thread->start();
+
+    const QByteArray login =
+        Task(Protocol::Destination::Server, Protocol::CommandsToServerApp::Login, QStringList{"bench", "bench"})
+            .serialize();
+    if (!theLink->box.accept() || !theLink->box.send(QByteArray::fromHex("000200")))
+        return false;
+    // The login goes out once the version check is through: from then on tasks flow.
+    return theLink->box.receive(static_cast<int>(login.size())) == login;
+}
+
+void disconnectLink()
+{
+    QMetaObject::invokeMethod(theLink->client, &TcpClient::finalise, Qt::QueuedConnection);
+    theLink->thread->wait(ioTimeoutMs);
+    delete theLink->thread;
+    delete theLink->client;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Settings of its own, so the user's are never touched.
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
+    log4cplus::Logger::getRoot().setLogLevel(log4cplus::OFF_LOG_LEVEL);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("ZarerOruviv");
+    QCoreApplication::setApplicationName("DezavUzavazIzirer");
+    Task::registerMetaType();
+    RadioInterface::registerMetaTypes();
+    Config config;
+
+    benchmark::Initialize(&argc, argv);
+    Link connected;
+    theLink = &connected;
+    if (!connectLink()) {
+        std::fprintf(stderr, "cannot set up the loopback link\n");
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    disconnectLink();
+
+    if (!cmdToWireUs.empty())
+        reportFigure("cmd_to_wire_p99_us", p99(cmdToWireUs), "us");
+    if (!wireToGuiUs.empty())
+        reportFigure("wire_to_gui_p99_us", p99(wireToGuiUs), "us");
+    return 0;
+}

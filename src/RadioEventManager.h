@@ -1,0 +1,62 @@
+#pragma once
+
+#include "RadioInterface.h"
+#include "Task.h"
+
+#include <QString>
+
+#include <log4cplus/logger.h>
+
+// Joins the panel to the control channel: the operator's commands become tasks for the box,
+// and the box's reports become radio state signals, emitted here and forwarded to the panel.
+class RadioEventManager : public RadioInterface
+{
+    Q_OBJECT
+
+public:
+    explicit RadioEventManager(QObject *parent = nullptr);
+
+    // Commands come from fromGui, state goes to toGui; false when either is missing.
+    bool init(RadioInterface *fromGui, RadioInterface *toGui);
+
+signals:
+    void sendTask(TaskPtr task);
+
+public slots:
+    void handleTask(TaskPtr task);
+
+    void handleTurnOn();
+    void handleTurnOff();
+    void handleChangeFreqVfoA(int freq);
+    void handleChangeFreqVfoB(int freq);
+    void handleAttOn();
+    void handleAttOff();
+    void handlePreOn();
+    void handlePreOff();
+    void handleSplitOn();
+    void handleSplitOff();
+    void handleAb();
+    void handleATob();
+    void handleStep(RadioInterface::Step step);
+    void handleModulation(RadioInterface::Modulation mode);
+    void handleBand(RadioInterface::Band band);
+    void handleAntenna(RadioInterface::Antenna ant);
+    void handleLoadLogsFromRemoteBox(QString filePath);
+    void handleTxOn();
+    void handleTxOff();
+    void handleConnectOn();
+    void handleConnectOff();
+
+private:
+    template<typename Command>
+    void send(Protocol::Destination destination, Command command, const QVariant &data = {});
+
+    void handleClientTask(const Task &task);
+    void handleAntennaSwitcherTask(const Task &task);
+    void handleRadioSettingsTask(const Task &task);
+    void handleRadioMeasurementTask(const Task &task);
+    void writeLogArchive(const QByteArray &archive);
+
+    QString m_logFilePath;
+    log4cplus::Logger m_logger;
+};

@@ -1,0 +1,337 @@
+#include "TcpClient.h"
+
+#include "Config.h"
+
+#include <QHostAddress>
+#include <QMetaEnum>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <log4cplus/loggingmacros.h>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <exception>
+
+namespace {
+
+// Keep-alive timings of the control connection, in seconds and probes.
+constexpr int keepAliveIdle = 5;
+constexpr int keepAliveInterval = 6;
+constexpr int keepAliveProbes = 6;
+
+// Free room the unpacker gets before each read from the socket.
+constexpr std::size_t readChunk = 1024;
+
+// Bounds on what one message from the box may declare, so a corrupt or hostile header can
+// neither make the unpacker allocate without end nor nest deeper than the decoder may recurse.
+const msgpack::unpack_limit streamLimits(/*array*/ 65536,
+                                         /*map*/ 65536,
+                                         /*str*/ 64u * 1024u * 1024u,
+                                         /*bin*/ 64u * 1024u * 1024u,
+                                         /*ext*/ 1024u * 1024u,
+                                         /*depth*/ 32);
+
+// Decoded strings and byte strings point into the unpacker's buffer instead of being copied.
+bool referenceBuffer(msgpack::type::object_type, std::size_t, void *)
+{
+    return true;
+}
+
+QString versionText(int version)
+{
+    return QStringLiteral("%1.%2.%3").arg((version >> 16) & 0xFF).arg((version >> 8) & 0xFF).arg(version & 0xFF);
+}
+
+} // namespace
+
+TcpClient::TcpClient(QObject *parent)
+    : QObject(parent)
+    , m_logger(log4cplus::Logger::getInstance("TcpClient"))
+{
+    resetUnpacker();
+}
+
+TcpClient::~TcpClient()
+{
+    delete m_socket;
+    delete m_reconnectTimer;
+    delete m_connectTimer;
+}
+
+void TcpClient::setRetryInterval(int milliseconds)
+{
+    m_retryIntervalMs = milliseconds;
+    if (m_reconnectTimer)
+        m_reconnectTimer->setInterval(milliseconds);
+}
+
+void TcpClient::setConnectTimeout(int milliseconds)
+{
+    m_connectTimeoutMs = milliseconds;
+    if (m_connectTimer)
+        m_connectTimer->setInterval(milliseconds);
+}
+
+void TcpClient::resetUnpacker()
+{
+    m_unpacker = std::make_unique<msgpack::unpacker>(&referenceBuffer,
+                                                     nullptr,
+                                                     MSGPACK_UNPACKER_INIT_BUFFER_SIZE,
+                                                     streamLimits);
+}
+
+void TcpClient::createConnection()
+{
+    m_reconnectTimer = new QTimer();
+    m_reconnectTimer->setSingleShot(true);
+    m_reconnectTimer->setInterval(m_retryIntervalMs);
+
+    m_socket = new QTcpSocket();
+
+    m_connectTimer = new QTimer();
+    m_connectTimer->setSingleShot(true);
+    m_connectTimer->setInterval(m_connectTimeoutMs);
+
+    connect(m_socket, &QTcpSocket::connected, m_connectTimer, &QTimer::stop);
+    connect(m_socket, &QTcpSocket::disconnected, this, &TcpClient::disconnectedRadio);
+    connect(m_socket, &QTcpSocket::readyRead, this, &TcpClient::readData);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &TcpClient::handleSocketError);
+    connect(m_reconnectTimer, &QTimer::timeout, this, &TcpClient::connectToRadio);
+    connect(m_connectTimer, &QTimer::timeout, this, &TcpClient::handleConnectTimeout);
+}
+
+void TcpClient::connectToRadio()
+{
+    Config *config = Config::instance();
+    if (!config) {
+        LOG4CPLUS_FATAL(m_logger, "Cannot connect, config not inited");
+        return;
+    }
+    const QString address = config->address();
+    const quint16 port = config->tcpPort();
+    LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " Connect to host " << address.toStdString() << ":" << port);
+
+    if (!m_socket)
+        createConnection();
+
+    // A socket still closing or connecting from the last attempt is dropped, so the new
+    // attempt always starts from scratch.
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        m_socket->abort();
+    // Every connection starts with the version bytes and a fresh stream.
+    m_awaitingVersion = true;
+    resetUnpacker();
+
+    m_socket->connectToHost(address, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    m_connectTimer->start();
+}
+
+void TcpClient::handleSocketError(QAbstractSocket::SocketError error)
+{
+    const char *name = QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(error);
+    LOG4CPLUS_ERROR(m_logger, "Socket error " << (name ? name : "UnknownSocketError") << ". Try reconnect after 3s.");
+    m_connectTimer->stop();
+    emit disconnectedRadio();
+    m_reconnectTimer->start();
+    m_awaitingVersion = true;
+}
+
+void TcpClient::handleConnectTimeout()
+{
+    // Closing a socket that is still connecting would wait for the connection; drop it instead.
+    if (m_socket->state() == QAbstractSocket::ConnectedState)
+        m_socket->disconnectFromHost();
+    else
+        m_socket->abort();
+    m_reconnectTimer->start();
+    LOG4CPLUS_ERROR(m_logger, "Connect timeout");
+}
+
+void TcpClient::readData()
+{
+    if (!m_socket)
+        return;
+    if (m_awaitingVersion) {
+        if (m_socket->bytesAvailable() < 3)
+            return;
+        if (!checkVersion())
+            return;
+        if (m_socket->bytesAvailable() <= 2)
+            return;
+    }
+    readTasks();
+}
+
+bool TcpClient::checkVersion()
+{
+    char bytes[3] = {0, 0, 0};
+    const qint64 got = m_socket->read(bytes, sizeof bytes);
+    const int major = static_cast<unsigned char>(bytes[0]);
+    const int minor = static_cast<unsigned char>(bytes[1]);
+    const int patch = static_cast<unsigned char>(bytes[2]);
+    const int version = (major << 16) | (minor << 8) | patch;
+    const std::string shown = versionText(version).toStdString();
+    LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " Remote version softwatre bytes: " << shown);
+
+    if (got == sizeof bytes && version >= oldestBoxVersion && version <= newestBoxVersion) {
+        m_awaitingVersion = false;
+        LOG4CPLUS_INFO(m_logger, "Connected to " << m_socket->peerAddress().toString().toStdString());
+        setKeepAlive();
+        login();
+        return true;
+    }
+
+    const QString oldest = versionText(oldestBoxVersion);
+    const QString newest = versionText(newestBoxVersion);
+    LOG4CPLUS_ERROR(m_logger,
+                    "Bad remote box version: " << shown << ", but client support remote version beetwen "
+                                               << oldest.toStdString() << " and " << newest.toStdString());
+    emit versionNotSupported(tr("Version not supported. Please update box version to %1 - %2").arg(oldest, newest));
+    m_socket->disconnectFromHost();
+    m_reconnectTimer->start();
+    return false;
+}
+
+void TcpClient::setKeepAlive()
+{
+    m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    const int fd = static_cast<int>(m_socket->socketDescriptor());
+    if (fd < 0)
+        return;
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &keepAliveIdle, sizeof keepAliveIdle);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &keepAliveInterval, sizeof keepAliveInterval);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &keepAliveProbes, sizeof keepAliveProbes);
+}
+
+void TcpClient::login()
+{
+    const Config *config = Config::instance();
+    const QStringList credentials =
+        config ? QStringList{config->user(), config->password()} : QStringList{QString(), QString()};
+    Task(Protocol::Destination::Server, Protocol::CommandsToServerApp::Login, credentials).write(*m_socket);
+    m_socket->flush();
+}
+
+void TcpClient::readTasks()
+{
+    // Everything the socket holds is taken now: the socket announces only new bytes, so
+    // bytes left behind would wait for the box's next message.
+    while (m_socket->bytesAvailable() > 0) {
+        qint64 got = 0;
+        try {
+            m_unpacker->reserve_buffer(readChunk);
+            got = m_socket->read(m_unpacker->buffer(), static_cast<qint64>(m_unpacker->buffer_capacity()));
+        } catch (const std::exception &error) {
+            dropMalformedStream(error.what());
+            return;
+        }
+        if (got <= 0)
+            return;
+        m_unpacker->buffer_consumed(static_cast<std::size_t>(got));
+
+        try {
+            msgpack::object_handle handle;
+            while (m_unpacker->next(handle)) {
+                TaskPtr task = Task::parse(handle.get());
+                if (!task) {
+                    LOG4CPLUS_ERROR(m_logger, "recive not valid task data");
+                    continue;
+                }
+                dispatch(task);
+            }
+        } catch (const std::exception &error) {
+            dropMalformedStream(error.what());
+            return;
+        }
+    }
+}
+
+void TcpClient::dispatch(const TaskPtr &task)
+{
+    using Protocol::Destination;
+    switch (task->destination()) {
+    case Destination::Client:
+        emit receiveClientTask(task);
+        break;
+    case Destination::Server:
+        emit receiveServerTask(task);
+        break;
+    case Destination::AntennaSwitcher:
+        emit receiveAntennaSwitcherTask(task);
+        break;
+    case Destination::RemoteSettings:
+        emit receiveRemoteSettingsTask(task);
+        break;
+    case Destination::Cwx:
+        emit receiveCwxTask(task);
+        break;
+    case Destination::RadioSettings:
+        emit receiveRadioSettingsTask(task);
+        break;
+    case Destination::RadioMeasurement:
+        emit receiveRadioMeasurementTask(task);
+        break;
+    case Destination::Pins:
+        emit receivePinsTask(task);
+        break;
+    case Destination::User:
+        emit receiveUserTask(task);
+        break;
+    default:
+        break;
+    }
+}
+
+void TcpClient::dropMalformedStream(const char *reason)
+{
+    // Past a malformed byte the stream has no recognisable boundary any more: start over.
+    LOG4CPLUS_ERROR(m_logger,
+                    "Malformed data from the remote box (" << reason << "). Close connection, try reconnect after 3s.");
+    resetUnpacker();
+    m_awaitingVersion = true;
+    m_socket->abort();
+    m_reconnectTimer->start();
+}
+
+void TcpClient::sendTask(TaskPtr task)
+{
+    if (!task)
+        return;
+    // Before the login the box takes nothing else; a task then is lost like one sent offline.
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState || m_awaitingVersion) {
+        LOG4CPLUS_WARN(m_logger,
+                       "Not connected to the remote box, task dropped: " << static_cast<uint32_t>(task->destination())
+                                                                          << "/" << task->command());
+        return;
+    }
+    task->write(*m_socket);
+    m_socket->flush();
+}
+
+void TcpClient::disconnectFromRadio()
+{
+    LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
+    if (m_reconnectTimer)
+        m_reconnectTimer->stop();
+    if (m_connectTimer)
+        m_connectTimer->stop();
+    if (m_socket) {
+        if (m_socket->state() == QAbstractSocket::ConnectedState)
+            m_socket->disconnectFromHost();
+        else if (m_socket->state() != QAbstractSocket::UnconnectedState)
+            m_socket->abort();
+    }
+    LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " before signal");
+}
+
+void TcpClient::finalise()
+{
+    disconnectFromRadio();
+    emit availableStopThread();
+}

@@ -1,0 +1,267 @@
+// The client's control link against the simulated remote box, both as they run for real.
+#include "ControlTestSupport.h"
+
+#include "Config.h"
+#include "RadioEventManager.h"
+#include "RadioInterface.h"
+#include "RemoteConfigModel.h"
+#include "Task.h"
+#include "TcpClient.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int waitMs = 5000;
+const QString boxAddress = QStringLiteral("127.0.0.2");
+
+// A running remote-box-sim on a free port of its own.
+class SimulatedBox
+{
+public:
+    explicit SimulatedBox(const QStringList &extraArguments = {})
+    {
+        m_process.setProgram(QStringLiteral(DZ_BINARY_DIR "/remote-box-sim"));
+        m_process.setArguments(QStringList{"--address", boxAddress, "--port", "0", "--user", "op", "--password",
+                                           "secret", "--reboot-ms", "300", "--meter-ms", "50"}
+                               + extraArguments);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start();
+    }
+
+    ~SimulatedBox()
+    {
+        m_process.kill();
+        m_process.waitForFinished(waitMs);
+    }
+
+    // The control port, once the box says where it listens; 0 when it does not.
+    quint16 waitUntilListening()
+    {
+        static const QRegularExpression listening(QStringLiteral("Listening on [0-9.]+:(\\d+)"));
+        QDeadlineTimer deadline(waitMs);
+        while (!deadline.hasExpired()) {
+            m_output += m_process.readAll();
+            const QRegularExpressionMatch match = listening.match(QString::fromUtf8(m_output));
+            if (match.hasMatch())
+                return static_cast<quint16>(match.captured(1).toUInt());
+            m_process.waitForReadyRead(50);
+        }
+        return 0;
+    }
+
+    QString output()
+    {
+        m_output += m_process.readAll();
+        return QString::fromUtf8(m_output);
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+// The client's side as the application assembles it: the channel in "TcpThread", the event
+// manager between the panel's two interfaces, and the remote settings model.
+struct ClientSide
+{
+    RadioInterface fromGui;
+    RadioInterface toGui;
+    RadioEventManager manager;
+    RemoteConfigModel remote;
+    TcpClient *client = new TcpClient();
+    QThread *thread = new QThread();
+
+    ClientSide()
+    {
+        client->setRetryInterval(100);
+        client->setConnectTimeout(1000);
+        thread->setObjectName("TcpThread");
+        client->moveToThread(thread);
+        QObject::connect(client, &TcpClient::availableStopThread, thread, &QThread::quit, Qt::DirectConnection);
+        manager.init(&fromGui, &toGui);
+        QObject::connect(thread, &QThread::started, client, &TcpClient::connectToRadio, Qt::QueuedConnection);
+        QObject::connect(&manager, &RadioEventManager::sendTask, client, &TcpClient::sendTask);
+        QObject::connect(client, &TcpClient::receiveAntennaSwitcherTask, &manager, &RadioEventManager::handleTask);
+        QObject::connect(client, &TcpClient::receivePinsTask, &manager, &RadioEventManager::handleTask);
+        QObject::connect(client, &TcpClient::receiveRadioSettingsTask, &manager, &RadioEventManager::handleTask);
+        QObject::connect(client, &TcpClient::receiveRadioMeasurementTask, &manager, &RadioEventManager::handleTask);
+        QObject::connect(client, &TcpClient::receiveClientTask, &manager, &RadioEventManager::handleTask);
+        QObject::connect(client, &TcpClient::receiveRemoteSettingsTask, &remote, &RemoteConfigModel::handleTask);
+        QObject::connect(&remote, &RemoteConfigModel::sendTask, client, &TcpClient::sendTask);
+        QObject::connect(client, &TcpClient::disconnectedRadio, &manager, &RadioEventManager::handleConnectOff);
+        QObject::connect(client, &TcpClient::versionNotSupported, &toGui, &RadioInterface::infoMessage);
+        QObject::connect(&manager, &RadioInterface::power_meter, &toGui, &RadioInterface::power_meter);
+        QObject::connect(&manager, &RadioInterface::swr_meter, &toGui, &RadioInterface::swr_meter);
+        thread->start();
+    }
+
+    ~ClientSide()
+    {
+        QMetaObject::invokeMethod(client, &TcpClient::finalise, Qt::QueuedConnection);
+        thread->wait(waitMs);
+        delete thread;
+        delete client;
+    }
+};
+
+} // namespace
+
+class TestRemoteBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void logsInAndFollowsTheBox();
+    void refusesAWrongPassword();
+    void turnsAwayASecondOperator();
+    void reconnectsAfterTheBoxReboots();
+
+private:
+    Config *m_config = nullptr;
+    LogCapture *m_log = nullptr;
+    log4cplus::SharedAppenderPtr m_appender;
+};
+
+void TestRemoteBox::initTestCase()
+{
+    QCoreApplication::setOrganizationName("ZarerOruviv");
+    QCoreApplication::setApplicationName("DezavUzavazIzirer");
+    Task::registerMetaType();
+    RadioInterface::registerMetaTypes();
+    m_appender = LogCapture::attach(m_log, log4cplus::INFO_LOG_LEVEL);
+    m_config = new Config(this);
+    m_config->setAddress(boxAddress);
+    m_config->setUser("op");
+    m_config->setPassword("secret");
+}
+
+void TestRemoteBox::init()
+{
+    m_log->clear();
+}
+
+void TestRemoteBox::logsInAndFollowsTheBox()
+{
+    SimulatedBox box;
+    const quint16 port = box.waitUntilListening();
+    QVERIFY2(port, qPrintable(box.output()));
+    m_config->setTcpPort(port);
+
+    ClientSide side;
+    QSignalSpy connected(&side.toGui, &RadioInterface::connectOn);
+    QSignalSpy vfoA(&side.toGui, &RadioInterface::changeFreqVfoA);
+    QSignalSpy mode(&side.toGui, &RadioInterface::modulation);
+    QSignalSpy turnedOn(&side.toGui, &RadioInterface::turnOn);
+    QSignalSpy version(&side.remote, &RemoteConfigModel::remoteBoxVersionChanged);
+    QSignalSpy mtu(&side.remote, &RemoteConfigModel::mtuSizeChanged);
+
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, waitMs);
+    QVERIFY(m_log->contains("INFO [TcpClient] Connected to 127.0.0.2"));
+
+    // The box's whole state arrives after the login.
+    QTRY_VERIFY_WITH_TIMEOUT(mtu.count() >= 1, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(vfoA.count() >= 1, waitMs);
+    QCOMPARE(vfoA.last().first().toInt(), 14074000);
+    QCOMPARE(mode.last().first().value<RadioInterface::Modulation>(), RadioInterface::USB);
+    QCOMPARE(turnedOn.count(), 1);
+    QCOMPARE(version.count(), 1);
+    QCOMPARE(side.remote.remoteBoxVersion(), QString("0.2.0"));
+    QVERIFY(side.remote.radioTypesModel()->rowCount() > 0);
+    QVERIFY(side.remote.ttySpeedModel()->indexOf(side.remote.ttySpeed().toString()) >= 0);
+
+    // A command goes out, the box applies it and the panel shows what the box reports.
+    vfoA.clear();
+    emit side.fromGui.changeFreqVfoA(7050000);
+    QTRY_COMPARE_WITH_TIMEOUT(vfoA.count(), 1, waitMs);
+    QCOMPARE(vfoA.first().first().toInt(), 7050000);
+
+    // The same for a setting of the box itself.
+    mtu.clear();
+    side.remote.setMtuSize(1400);
+    QTRY_COMPARE_WITH_TIMEOUT(mtu.count(), 1, waitMs);
+    QCOMPARE(mtu.first().first().toInt(), 1400);
+    QCOMPARE(side.remote.mtuSize(), 1400);
+
+    // While transmitting, the box sends power and SWR readings.
+    QSignalSpy power(&side.toGui, &RadioInterface::power_meter);
+    QSignalSpy swr(&side.toGui, &RadioInterface::swr_meter);
+    QSignalSpy txOn(&side.toGui, &RadioInterface::txOn);
+    emit side.fromGui.txOn();
+    QTRY_COMPARE_WITH_TIMEOUT(txOn.count(), 1, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(power.count() >= 1 && swr.count() >= 1, waitMs);
+    QVERIFY(power.last().first().toInt() > 0 && power.last().first().toInt() <= 100);
+    QVERIFY(swr.last().first().toDouble() >= 1.0);
+
+    const QString boxLog = box.output();
+    QVERIFY(boxLog.contains("recv Server.Login [\"op\", \"***\"]"));
+    QVERIFY(!boxLog.contains("secret"));
+    QVERIFY(boxLog.contains("recv RadioSettings.FreqVfoA 7050000"));
+    QVERIFY(boxLog.contains("send RadioSettings.FreqVfoA 7050000"));
+}
+
+void TestRemoteBox::refusesAWrongPassword()
+{
+    SimulatedBox box;
+    const quint16 port = box.waitUntilListening();
+    QVERIFY(port);
+    m_config->setTcpPort(port);
+    m_config->setPassword("wrong");
+
+    ClientSide side;
+    QSignalSpy messages(&side.toGui, &RadioInterface::infoMessage);
+    QSignalSpy connected(&side.toGui, &RadioInterface::connectOn);
+    QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), waitMs);
+    QCOMPARE(messages.first().first().toString(), QString("Authiorisation error. Wrong user or password"));
+    QCOMPARE(connected.count(), 0);
+    m_config->setPassword("secret");
+}
+
+void TestRemoteBox::turnsAwayASecondOperator()
+{
+    SimulatedBox box;
+    const quint16 port = box.waitUntilListening();
+    QVERIFY(port);
+    m_config->setTcpPort(port);
+
+    ClientSide first;
+    QSignalSpy firstConnected(&first.toGui, &RadioInterface::connectOn);
+    QTRY_COMPARE_WITH_TIMEOUT(firstConnected.count(), 1, waitMs);
+
+    ClientSide second;
+    QSignalSpy messages(&second.toGui, &RadioInterface::infoMessage);
+    QSignalSpy secondConnected(&second.toGui, &RadioInterface::connectOn);
+    QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), waitMs);
+    QCOMPARE(messages.first().first().toString(), QString("Radio by BUSY. Another operator is connected"));
+    QCOMPARE(secondConnected.count(), 0);
+}
+
+void TestRemoteBox::reconnectsAfterTheBoxReboots()
+{
+    SimulatedBox box;
+    const quint16 port = box.waitUntilListening();
+    QVERIFY(port);
+    m_config->setTcpPort(port);
+
+    ClientSide side;
+    QSignalSpy connected(&side.toGui, &RadioInterface::connectOn);
+    QSignalSpy lost(&side.toGui, &RadioInterface::connectOff);
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, waitMs);
+
+    side.remote.reboot();
+    QTRY_VERIFY_WITH_TIMEOUT(lost.count() >= 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, waitMs);
+    QVERIFY(box.output().contains("box is back"));
+}
+
+QTEST_GUILESS_MAIN(TestRemoteBox)
+#include "tst_remotebox.moc"

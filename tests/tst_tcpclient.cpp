@@ -1,0 +1,399 @@
+#include "ControlTestSupport.h"
+
+#include "Config.h"
+#include "Task.h"
+#include "TcpClient.h"
+
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QtTest>
+
+using namespace Protocol;
+
+namespace {
+
+constexpr int retryMs = 100;
+constexpr int connectTimeoutMs = 1000;
+constexpr int waitMs = 3000;
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+QByteArray loginBytes()
+{
+    return Task(Destination::Server, CommandsToServerApp::Login, QStringList{"abc", "pw"}).serialize();
+}
+
+const QByteArray version020 = hex("000200");
+const QByteArray vfoA = hex("930601ce00d6c090");          // RadioSettings FreqVfoA 14074000
+const QByteArray attOn = hex("93060ac3");                 // RadioSettings Att true
+const QByteArray authOk = hex("930101") + hex("92c3a26f6b"); // Client AuthState [true, "ok"]
+const QByteArray mtu = hex("93041fcd04b0");               // RemoteSettings MtuSize 1200
+
+QString valueText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QVariantList)
+        return QLatin1Char('[') + value.toStringList().join(QLatin1Char(',')) + QLatin1Char(']');
+    return value.toString();
+}
+
+} // namespace
+
+class TestTcpClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void waitsForAllThreeVersionBytes();
+    void handsOutTasksFromTheStream_data();
+    void handsOutTasksFromTheStream();
+    void checksTheBoxVersion_data();
+    void checksTheBoxVersion();
+    void retriesAnUnreachableBox();
+    void startsOverAfterMalformedBytes_data();
+    void startsOverAfterMalformedBytes();
+    void sendsTasksOnlyOnceLoggedIn();
+    void runsAndStopsInItsOwnThread();
+
+private:
+    void record(TcpClient *client, QObject *context);
+    QTcpSocket *nextPeer();
+    QByteArray readExactly(QTcpSocket *peer, int size);
+    // A connected peer whose client has checked the version and logged in.
+    QTcpSocket *loggedInPeer();
+
+    Config *m_config = nullptr;
+    LogCapture *m_log = nullptr;
+    log4cplus::SharedAppenderPtr m_appender;
+    QTcpServer *m_server = nullptr;
+    TcpClient *m_client = nullptr;
+    QStringList m_received;
+};
+
+void TestTcpClient::initTestCase()
+{
+    QCoreApplication::setOrganizationName("ZarerOruviv");
+    QCoreApplication::setApplicationName("DezavUzavazIzirer");
+    Task::registerMetaType();
+    m_appender = LogCapture::attach(m_log);
+    m_config = new Config(this);
+    m_config->setAddress("127.0.0.1");
+    m_config->setUser("abc");
+    m_config->setPassword("pw");
+}
+
+void TestTcpClient::init()
+{
+    m_log->clear();
+    m_received.clear();
+    m_server = new QTcpServer(this);
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+    m_config->setTcpPort(m_server->serverPort());
+    m_client = new TcpClient();
+    m_client->setRetryInterval(retryMs);
+    m_client->setConnectTimeout(connectTimeoutMs);
+    record(m_client, this);
+}
+
+void TestTcpClient::cleanup()
+{
+    if (m_client)
+        m_client->disconnectFromRadio();
+    delete m_client;
+    m_client = nullptr;
+    delete m_server;
+    m_server = nullptr;
+}
+
+void TestTcpClient::record(TcpClient *client, QObject *context)
+{
+    const auto keep = [this](const char *signal) {
+        return [this, signal](const TaskPtr &task) {
+            m_received.append(QStringLiteral("%1 %2/%3 %4")
+                                  .arg(QLatin1String(signal))
+                                  .arg(static_cast<uint32_t>(task->destination()))
+                                  .arg(task->command())
+                                  .arg(valueText(task->data())));
+        };
+    };
+    connect(client, &TcpClient::receiveClientTask, context, keep("client"));
+    connect(client, &TcpClient::receiveServerTask, context, keep("server"));
+    connect(client, &TcpClient::receiveAntennaSwitcherTask, context, keep("antenna"));
+    connect(client, &TcpClient::receiveRemoteSettingsTask, context, keep("remote"));
+    connect(client, &TcpClient::receiveCwxTask, context, keep("cwx"));
+    connect(client, &TcpClient::receiveRadioSettingsTask, context, keep("radio"));
+    connect(client, &TcpClient::receiveRadioMeasurementTask, context, keep("measurement"));
+    connect(client, &TcpClient::receivePinsTask, context, keep("pins"));
+    connect(client, &TcpClient::receiveUserTask, context, keep("user"));
+}
+
+QTcpSocket *TestTcpClient::nextPeer()
+{
+    const QDeadlineTimer deadline(waitMs);
+    while (!m_server->hasPendingConnections() && !deadline.hasExpired())
+        QTest::qWait(5);
+    QTcpSocket *peer = m_server->nextPendingConnection();
+    if (peer)
+        peer->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    return peer;
+}
+
+QByteArray TestTcpClient::readExactly(QTcpSocket *peer, int size)
+{
+    const QDeadlineTimer deadline(waitMs);
+    while (peer->bytesAvailable() < size && !deadline.hasExpired())
+        QTest::qWait(5);
+    return peer->read(size);
+}
+
+QTcpSocket *TestTcpClient::loggedInPeer()
+{
+    QTcpSocket *peer = nextPeer();
+    if (!peer)
+        return nullptr;
+    peer->write(version020);
+    peer->flush();
+    return readExactly(peer, static_cast<int>(loginBytes().size())) == loginBytes() ? peer : nullptr;
+}
+
+void TestTcpClient::waitsForAllThreeVersionBytes()
+{
+    m_client->connectToRadio();
+    QTcpSocket *peer = nextPeer();
+    QVERIFY(peer);
+
+    for (int i = 0; i < 2; ++i) {
+        peer->write(version020.mid(i, 1));
+        peer->flush();
+        QTest::qWait(30);
+        QCOMPARE(peer->bytesAvailable(), qint64(0));
+        QVERIFY(!m_log->contains("Remote version softwatre bytes"));
+    }
+    peer->write(version020.mid(2, 1));
+    peer->flush();
+    QCOMPARE(readExactly(peer, static_cast<int>(loginBytes().size())), loginBytes());
+    QVERIFY(m_log->contains("Remote version softwatre bytes: 0.2.0"));
+    QVERIFY(m_log->contains("INFO [TcpClient] Connected to 127.0.0.1"));
+    QVERIFY(m_received.isEmpty());
+}
+
+void TestTcpClient::handsOutTasksFromTheStream_data()
+{
+    QTest::addColumn<QList<QByteArray>>("segments");
+    QTest::addColumn<QList<int>>("countAfterSegment");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("version and first task in one segment")
+        << QList<QByteArray>{version020 + vfoA} << QList<int>{1} << QStringList{"radio 6/1 14074000"};
+    QTest::newRow("two bytes of a task behind the version")
+        << QList<QByteArray>{version020 + vfoA.left(2), vfoA.mid(2)} << QList<int>{0, 1}
+        << QStringList{"radio 6/1 14074000"};
+    QTest::newRow("task split over two segments")
+        << QList<QByteArray>{version020, vfoA.left(4), vfoA.mid(4)} << QList<int>{0, 0, 1}
+        << QStringList{"radio 6/1 14074000"};
+    QTest::newRow("several tasks in one segment, each to its destination")
+        << QList<QByteArray>{version020, authOk + attOn + mtu + hex("930701cc96") + hex("930801c3")}
+        << QList<int>{0, 5}
+        << QStringList{"client 1/1 [true,ok]", "radio 6/10 true", "remote 4/31 1200", "measurement 7/1 150",
+                       "pins 8/1 true"};
+    QTest::newRow("destination outside the table dropped")
+        << QList<QByteArray>{version020, hex("930a0101") + hex("93000101") + attOn} << QList<int>{0, 1}
+        << QStringList{"radio 6/10 true"};
+    QTest::newRow("user destination dropped, stream goes on")
+        << QList<QByteArray>{version020, hex("9309cdffffc0") + attOn} << QList<int>{0, 1}
+        << QStringList{"radio 6/10 true"};
+    QTest::newRow("objects that are no task dropped, stream goes on")
+        << QList<QByteArray>{version020, hex("05") + hex("920606") + hex("93a1780101") + attOn} << QList<int>{0, 1}
+        << QStringList{"radio 6/10 true"};
+    QTest::newRow("large task beyond one read")
+        << QList<QByteArray>{version020, hex("930103c5ffff") + QByteArray(65535, 'x') + attOn}
+        << QList<int>{0, 2} << QStringList{QStringLiteral("client 1/3 ") + QString(65535, 'x'), "radio 6/10 true"};
+}
+
+void TestTcpClient::handsOutTasksFromTheStream()
+{
+    QFETCH(QList<QByteArray>, segments);
+    QFETCH(QList<int>, countAfterSegment);
+    QFETCH(QStringList, expected);
+
+    m_client->connectToRadio();
+    QTcpSocket *peer = nextPeer();
+    QVERIFY(peer);
+    for (int i = 0; i < segments.size(); ++i) {
+        peer->write(segments.at(i));
+        peer->flush();
+        if (countAfterSegment.at(i) == 0)
+            QTest::qWait(30);
+        QTRY_COMPARE_WITH_TIMEOUT(m_received.size(), countAfterSegment.at(i), waitMs);
+    }
+    QCOMPARE(m_received, expected);
+    // The login went out before anything else.
+    QCOMPARE(readExactly(peer, static_cast<int>(loginBytes().size())), loginBytes());
+    QVERIFY(!m_log->contains("ERROR [TcpClient] Malformed"));
+}
+
+void TestTcpClient::checksTheBoxVersion_data()
+{
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("0.3.0") << hex("000300") << false << "0.3.0";
+    QTest::newRow("0.1.255") << hex("0001ff") << false << "0.1.255";
+    QTest::newRow("1.2.0") << hex("010200") << false << "1.2.0";
+    QTest::newRow("0.2.0") << hex("000200") << true << "0.2.0";
+    QTest::newRow("0.2.7") << hex("000207") << true << "0.2.7";
+    QTest::newRow("0.2.255") << hex("0002ff") << true << "0.2.255";
+}
+
+void TestTcpClient::checksTheBoxVersion()
+{
+    QFETCH(QByteArray, version);
+    QFETCH(bool, accepted);
+    QFETCH(QString, shown);
+
+    QSignalSpy refused(m_client, &TcpClient::versionNotSupported);
+    m_client->connectToRadio();
+    QTcpSocket *peer = nextPeer();
+    QVERIFY(peer);
+    peer->write(version);
+    peer->flush();
+
+    if (accepted) {
+        QCOMPARE(readExactly(peer, static_cast<int>(loginBytes().size())), loginBytes());
+        QCOMPARE(refused.count(), 0);
+        return;
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, waitMs);
+    QCOMPARE(refused.at(0).at(0).toString(),
+             QString("Version not supported. Please update box version to 0.2.0 - 0.2.255"));
+    QVERIFY(m_log->contains("ERROR [TcpClient] Bad remote box version: " + shown
+                            + ", but client support remote version beetwen 0.2.0 and 0.2.255"));
+    QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, waitMs);
+    QCOMPARE(peer->readAll(), QByteArray());
+
+    // The client comes back after the retry interval and checks the version again.
+    QTcpSocket *again = nextPeer();
+    QVERIFY(again);
+    again->write(version);
+    again->flush();
+    QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 2, waitMs);
+}
+
+void TestTcpClient::retriesAnUnreachableBox()
+{
+    const quint16 port = m_server->serverPort();
+    m_server->close();
+    QSignalSpy lost(m_client, &TcpClient::disconnectedRadio);
+
+    m_client->connectToRadio();
+    QTRY_VERIFY_WITH_TIMEOUT(lost.count() >= 3, waitMs);
+    QVERIFY(m_log->count("ERROR [TcpClient] Socket error ConnectionRefusedError. Try reconnect after 3s.") >= 3);
+    QVERIFY(m_log->count("Connect to host 127.0.0.1:" + QString::number(port)) >= 3);
+
+    // The box appears: the next attempt gets through.
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, port));
+    QVERIFY(loggedInPeer());
+}
+
+void TestTcpClient::startsOverAfterMalformedBytes_data()
+{
+    QTest::addColumn<QByteArray>("bad");
+
+    QTest::newRow("reserved byte 0xc1") << hex("c1");
+    QTest::newRow("array declaring 2^32-1 elements") << hex("ddffffffff");
+    QTest::newRow("map declaring 2^32-1 pairs") << hex("dfffffffff");
+    QTest::newRow("nesting deeper than any task") << QByteArray(200, char(0x91));
+}
+
+void TestTcpClient::startsOverAfterMalformedBytes()
+{
+    QFETCH(QByteArray, bad);
+
+    QSignalSpy lost(m_client, &TcpClient::disconnectedRadio);
+    m_client->connectToRadio();
+    QTcpSocket *peer = loggedInPeer();
+    QVERIFY(peer);
+
+    peer->write(attOn + bad + vfoA);
+    peer->flush();
+    QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(lost.count() >= 1, waitMs);
+    QCOMPARE(m_received, QStringList{"radio 6/10 true"});
+    QVERIFY(m_log->contains("ERROR [TcpClient] Malformed data from the remote box"));
+
+    // A new connection, with the version check and the login again, and a clean stream.
+    QTcpSocket *again = loggedInPeer();
+    QVERIFY(again);
+    again->write(vfoA);
+    again->flush();
+    QTRY_COMPARE_WITH_TIMEOUT(m_received.size(), 2, waitMs);
+    QCOMPARE(m_received.last(), QString("radio 6/1 14074000"));
+}
+
+void TestTcpClient::sendsTasksOnlyOnceLoggedIn()
+{
+    const auto task = std::make_shared<Task>(Destination::RadioSettings, CommandsRadioSettings::FreqVfoA, 14074000);
+
+    m_client->sendTask(task); // no socket yet
+    QVERIFY(m_log->contains("task dropped"));
+
+    m_client->connectToRadio();
+    QTcpSocket *peer = nextPeer();
+    QVERIFY(peer);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->contains("Connect to host"), waitMs);
+    QTest::qWait(30);
+    m_client->sendTask(task); // connected, version not yet checked
+    peer->write(version020);
+    peer->flush();
+    QCOMPARE(readExactly(peer, static_cast<int>(loginBytes().size())), loginBytes());
+
+    m_client->sendTask(task);
+    QCOMPARE(readExactly(peer, static_cast<int>(vfoA.size())), vfoA);
+    QTest::qWait(30);
+    QCOMPARE(peer->bytesAvailable(), qint64(0));
+}
+
+void TestTcpClient::runsAndStopsInItsOwnThread()
+{
+    delete m_client;
+    m_client = nullptr;
+
+    auto *client = new TcpClient();
+    client->setRetryInterval(retryMs);
+    auto *thread = new QThread();
+    thread->setObjectName("TcpThread");
+    client->moveToThread(thread);
+    connect(thread, &QThread::started, client, &TcpClient::connectToRadio, Qt::QueuedConnection);
+    connect(client, &TcpClient::availableStopThread, thread, &QThread::quit, Qt::DirectConnection);
+    QThread *receivedIn = nullptr;
+    connect(client, &TcpClient::receiveRadioSettingsTask, this, [&receivedIn]() { receivedIn = QThread::currentThread(); });
+    thread->start();
+
+    QTcpSocket *peer = loggedInPeer();
+    QVERIFY(peer);
+    peer->write(vfoA);
+    peer->flush();
+    QTRY_VERIFY_WITH_TIMEOUT(receivedIn, waitMs);
+    QCOMPARE(receivedIn, QThread::currentThread());
+
+    QMetaObject::invokeMethod(client, &TcpClient::finalise, Qt::QueuedConnection);
+    QVERIFY(thread->wait(waitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, waitMs);
+    QVERIFY(!m_server->hasPendingConnections());
+    delete thread;
+    delete client;
+}
+
+QTEST_GUILESS_MAIN(TestTcpClient)
+#include "tst_tcpclient.moc"

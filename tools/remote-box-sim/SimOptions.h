@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+
+// What the simulated box is told on its command line.
+struct SimOptions
+{
+    QHostAddress address{QStringLiteral("127.0.0.2")};
+    quint16 controlPort = 6991;
+    quint16 audioPort = 6992;
+    // Software version the box announces, major.minor.patch.
+    quint8 version[3] = {0, 2, 0};
+    QString user = QStringLiteral("operator");
+    QString password = QStringLiteral("sim-remote");
+    // Text sent as a control message right after a login, empty for none.
+    QString greeting;
+    // How long a reboot or reset keeps the box away.
+    int rebootMs = 2000;
+    // Pause between the meter readings sent while transmitting.
+    int meterIntervalMs = 200;
+
+    QString versionText() const
+    {
+        return QStringLiteral("%1.%2.%3").arg(version[0]).arg(version[1]).arg(version[2]);
+    }
+};

@@ -1,0 +1,138 @@
+// remote-box-sim: a remote box on the developer's machine. See README.md for its defaults.
+#include "SimControlServer.h"
+#include "SimOptions.h"
+#include "SimRadioState.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+
+#include <log4cplus/configurator.h>
+#include <log4cplus/initializer.h>
+#include <log4cplus/logger.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int badUsage = 2;
+
+bool parseVersion(const QString &text, quint8 (&version)[3])
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 3)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        const uint number = parts.at(i).toUInt(&ok);
+        if (!ok || number > 255)
+            return false;
+        version[i] = static_cast<quint8>(number);
+    }
+    return true;
+}
+
+bool parsePort(const QString &text, quint16 &port)
+{
+    bool ok = false;
+    const uint number = text.toUInt(&ok);
+    if (!ok || number > 65535)
+        return false;
+    port = static_cast<quint16>(number);
+    return true;
+}
+
+// Points the client's settings in DIR at this box, so the client logs in to it.
+bool configureClient(const QString &dir, const SimOptions &options)
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("ZarerOruviv/DezavUzavazIzirer.conf"));
+    QSettings settings(path, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("main/address"), options.address.toString());
+    settings.setValue(QStringLiteral("main/control_port"), options.controlPort);
+    settings.setValue(QStringLiteral("main/audio_port"), options.audioPort);
+    settings.setValue(QStringLiteral("main/user"), options.user);
+    settings.setValue(QStringLiteral("main/password"), options.password);
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("Client settings written to %s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    log4cplus::Initializer logInitializer;
+    log4cplus::BasicConfigurator logConfig;
+    logConfig.configure();
+    log4cplus::Logger::getRoot().setLogLevel(log4cplus::WARN_LOG_LEVEL);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("remote-box-sim"));
+
+    SimOptions options;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A simulated remote box for trying and testing the client."));
+    parser.addHelpOption();
+    const QCommandLineOption addressOption(QStringLiteral("address"),
+                                           QStringLiteral("Address to listen on (default 127.0.0.2)."),
+                                           QStringLiteral("address"), options.address.toString());
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Control port; 0 picks a free one (default 6991)."),
+                                        QStringLiteral("port"), QString::number(options.controlPort));
+    const QCommandLineOption audioPortOption(QStringLiteral("audio-port"),
+                                             QStringLiteral("Datagram port (default 6992)."), QStringLiteral("port"),
+                                             QString::number(options.audioPort));
+    const QCommandLineOption versionOption(QStringLiteral("box-version"),
+                                           QStringLiteral("Software version the box announces (default 0.2.0)."),
+                                           QStringLiteral("x.y.z"), options.versionText());
+    const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("User the box accepts."),
+                                        QStringLiteral("name"), options.user);
+    const QCommandLineOption passwordOption(QStringLiteral("password"), QStringLiteral("Password the box accepts."),
+                                            QStringLiteral("password"), options.password);
+    const QCommandLineOption greetingOption(QStringLiteral("greeting"),
+                                            QStringLiteral("Control message sent after each login."),
+                                            QStringLiteral("text"));
+    const QCommandLineOption rebootOption(QStringLiteral("reboot-ms"),
+                                          QStringLiteral("How long a reboot or reset takes (default 2000)."),
+                                          QStringLiteral("ms"), QString::number(options.rebootMs));
+    const QCommandLineOption meterOption(QStringLiteral("meter-ms"),
+                                         QStringLiteral("Pause between meter readings while transmitting (default 200)."),
+                                         QStringLiteral("ms"), QString::number(options.meterIntervalMs));
+    const QCommandLineOption configureOption(
+        QStringLiteral("configure-client"),
+        QStringLiteral("Write client settings pointing at this box into DIR/ZarerOruviv and exit."),
+        QStringLiteral("DIR"));
+    parser.addOptions({addressOption, portOption, audioPortOption, versionOption, userOption, passwordOption,
+                       greetingOption, rebootOption, meterOption, configureOption});
+    parser.process(app);
+
+    bool ok = options.address.setAddress(parser.value(addressOption));
+    ok = ok && parsePort(parser.value(portOption), options.controlPort);
+    ok = ok && parsePort(parser.value(audioPortOption), options.audioPort);
+    ok = ok && parseVersion(parser.value(versionOption), options.version);
+    options.user = parser.value(userOption);
+    options.password = parser.value(passwordOption);
+    options.greeting = parser.value(greetingOption);
+    bool rebootOk = false;
+    bool meterOk = false;
+    options.rebootMs = parser.value(rebootOption).toInt(&rebootOk);
+    options.meterIntervalMs = parser.value(meterOption).toInt(&meterOk);
+    if (!ok || !rebootOk || !meterOk || options.rebootMs < 0 || options.meterIntervalMs <= 0) {
+        std::fprintf(stderr, "bad option value; see --help\n");
+        return badUsage;
+    }
+
+    if (parser.isSet(configureOption))
+        return configureClient(parser.value(configureOption), options) ? 0 : 1;
+
+    SimRadioState state(options.versionText());
+    SimControlServer control(options, state);
+    if (!control.start())
+        return 1;
+    return app.exec();
+}
