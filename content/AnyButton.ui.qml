@@ -12,6 +12,10 @@ Button {
     readonly property var colors: !control.enabled
                                   ? (control.checked ? theme.selBtnPressedDisabled : theme.selBtnDisabled)
                                   : (control.down || control.checked ? theme.selBtnPressed : theme.selBtnNormal)
+    // A colour a theme gives wrongly is drawn in the normal state's colour rather than black.
+    readonly property color textColor: colors.text.valid ? colors.text : theme.selBtnNormal.text
+    readonly property color backgroundColor: colors.background.valid ? colors.background : theme.selBtnNormal.background
+    readonly property color borderColor: colors.border.valid ? colors.border : theme.selBtnNormal.border
 
     width: 60
     height: 37
@@ -24,15 +28,15 @@ Button {
     contentItem: Text {
         text: control.text
         font: control.font
-        color: control.colors.text
+        color: control.textColor
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
     }
 
     background: Rectangle {
-        color: control.colors.background
-        border.color: control.colors.border
+        color: control.backgroundColor
+        border.color: control.borderColor
         border.width: 1
         radius: 4
     }

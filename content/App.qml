@@ -33,8 +33,14 @@ Window {
         objectName: "toGui"
     }
 
+    // The remote box's configuration; the panel shows the radio model it drives.
     RemoteConfigModel {
+        id: remoteModel
         objectName: "RemoteModel"
+        onRadioTypeChanged: {
+            const type = remoteModel.radioType
+            panel.radioName = (type === undefined || type === null) ? "" : String(type)
+        }
     }
 
     LanguageModel {

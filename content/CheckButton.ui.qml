@@ -12,6 +12,10 @@ Button {
     readonly property var colors: !control.enabled
                                   ? (control.checked ? theme.checkBtnPressedDisabled : theme.checkBtnDisabled)
                                   : (control.down || control.checked ? theme.checkBtnPressed : theme.checkBtnNormal)
+    // A colour a theme gives wrongly is drawn in the normal state's colour rather than black.
+    readonly property color textColor: colors.text.valid ? colors.text : theme.checkBtnNormal.text
+    readonly property color backgroundColor: colors.background.valid ? colors.background : theme.checkBtnNormal.background
+    readonly property color borderColor: colors.border.valid ? colors.border : theme.checkBtnNormal.border
 
     width: 60
     height: 37
@@ -24,15 +28,15 @@ Button {
     contentItem: Text {
         text: control.text
         font: control.font
-        color: control.colors.text
+        color: control.textColor
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
     }
 
     background: Rectangle {
-        color: control.colors.background
-        border.color: control.colors.border
+        color: control.backgroundColor
+        border.color: control.borderColor
         border.width: 1
         radius: 4
     }

@@ -194,6 +194,7 @@ Rectangle {
     // 1. Top bar: power at the left, the window's buttons at the right; dragging moves the window.
     Rectangle {
         id: topBar
+        objectName: "topBar"
         x: 0
         y: 0
         width: root.width

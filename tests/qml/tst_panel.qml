@@ -40,6 +40,7 @@ TestCase {
 
     function cleanup() {
         panelLanguage.use("en")
+        ThemeManager.setCurrent("default")
     }
 
     function button(name) {
@@ -405,5 +406,24 @@ TestCase {
         verify(panelLanguage.use("en"))
         compare(button("band_0.7").toolTipText, "Switch to 70\u0441m band")
         compare(button("antenna_3").toolTipText, "Turn antenna \u21163")
+    }
+
+    // --- Themes ---------------------------------------------------------------------------------
+
+    function test_themeSwitchRecolours() {
+        powerOn()
+        app.reports.splitOn()
+        const split = app.panel.splitButton
+        verify(Qt.colorEqual(split.textColor, ThemeManager.current.selBtnPressed.text))
+        ThemeManager.setCurrent("alternate")
+        compare(ThemeManager.current.name, "alternate")
+        verify(Qt.colorEqual(app.panel.color, ThemeManager.current.color2))
+        verify(Qt.colorEqual(findChild(app.panel, "topBar").color, ThemeManager.current.headerColor))
+        verify(Qt.colorEqual(button("band_20").textColor, ThemeManager.current.checkBtnNormal.text))
+        // This theme's pressed text colour of these buttons does not parse: the normal one is used.
+        verify(!ThemeManager.current.selBtnPressed.text.valid)
+        verify(Qt.colorEqual(split.textColor, ThemeManager.current.selBtnNormal.text))
+        ThemeManager.setCurrent("default")
+        verify(Qt.colorEqual(split.textColor, ThemeManager.current.selBtnPressed.text))
     }
 }
