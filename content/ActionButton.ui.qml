@@ -42,8 +42,13 @@ Item {
         onClicked: control.clicked()
     }
 
-    TTip {
-        text: control.toolTipText
-        visible: control.hovered && text !== ""
+    // The tool tip is made only while it can be seen.
+    Loader {
+        active: control.hovered && control.toolTipText !== ""
+        sourceComponent: TTip {
+            parent: control
+            text: control.toolTipText
+            visible: true
+        }
     }
 }

@@ -11,7 +11,7 @@ Window {
     readonly property alias panel: panel
     readonly property RadioInterface requests: fromGui
     readonly property RadioInterface reports: toGui
-    readonly property alias infoWindow: infoWindow
+    readonly property var infoWindow: infoLoader.item
     readonly property var theme: ThemeManager.current
 
     x: 100
@@ -263,39 +263,46 @@ Window {
             panel.signalLevel.state = names[level] !== undefined ? names[level] : "none"
         }
         function onInfoMessage(message) {
-            infoText.text = message
-            infoWindow.show()
-            infoWindow.raise()
+            infoLoader.active = true
+            infoLoader.item.text = message
+            infoLoader.item.show()
+            infoLoader.item.raise()
         }
     }
 
-    // Messages of the radio and the remote box for the operator.
-    TavroWindow {
-        id: infoWindow
-        objectName: "infoWindow"
-        resizable: false
-        width: Math.max(infoText.width + 20, infoHeader.implicitWidth + 35)
-        height: infoText.height + headerHeight + 20
-        header: Text {
-            id: infoHeader
-            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-            text: qsTr("Information message")
-            color: mainWindow.theme.headerTextColor
-            font.family: mainWindow.theme.windowFont.family
-            font.pixelSize: 16
-            font.bold: true
-        }
-        content: Item {
-            implicitWidth: infoText.width + 20
-            implicitHeight: infoText.height + 20
-            Text {
-                id: infoText
-                objectName: "infoText"
-                anchors.centerIn: parent
-                horizontalAlignment: Text.AlignHCenter
-                color: mainWindow.theme.textColor
+    // Messages of the radio and the remote box for the operator; the window is made with the
+    // first message.
+    Loader {
+        id: infoLoader
+        active: false
+        sourceComponent: TavroWindow {
+            property alias text: infoText.text
+
+            objectName: "infoWindow"
+            resizable: false
+            width: Math.max(infoText.width + 20, infoHeader.implicitWidth + 35)
+            height: infoText.height + headerHeight + 20
+            header: Text {
+                id: infoHeader
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                text: qsTr("Information message")
+                color: mainWindow.theme.headerTextColor
                 font.family: mainWindow.theme.windowFont.family
-                font.pixelSize: mainWindow.theme.windowFontSize
+                font.pixelSize: 16
+                font.bold: true
+            }
+            content: Item {
+                implicitWidth: infoText.width + 20
+                implicitHeight: infoText.height + 20
+                Text {
+                    id: infoText
+                    objectName: "infoText"
+                    anchors.centerIn: parent
+                    horizontalAlignment: Text.AlignHCenter
+                    color: mainWindow.theme.textColor
+                    font.family: mainWindow.theme.windowFont.family
+                    font.pixelSize: mainWindow.theme.windowFontSize
+                }
             }
         }
     }

@@ -33,9 +33,14 @@ Item {
         onClicked: control.clicked()
     }
 
-    TTip {
-        text: control.toolTipText
-        visible: mouse.containsMouse && text !== ""
+    // The tool tip is made only while it can be seen.
+    Loader {
+        active: mouse.containsMouse && control.toolTipText !== ""
+        sourceComponent: TTip {
+            parent: control
+            text: control.toolTipText
+            visible: true
+        }
     }
 
     states: [

@@ -41,8 +41,13 @@ Button {
         radius: 4
     }
 
-    TTip {
-        text: control.toolTipText
-        visible: control.hovered && text !== ""
+    // The tool tip is made only while it can be seen.
+    Loader {
+        active: control.hovered && control.toolTipText !== ""
+        sourceComponent: TTip {
+            parent: control
+            text: control.toolTipText
+            visible: true
+        }
     }
 }

@@ -128,9 +128,14 @@ Rectangle {
             border.color: slider.tint
             border.width: 2
         }
-        TTip {
-            text: slider.toolTipText
-            visible: slider.hovered && text !== ""
+        // The tool tip is made only while it can be seen.
+        Loader {
+            active: slider.hovered && slider.toolTipText !== ""
+            sourceComponent: TTip {
+                parent: slider
+                text: slider.toolTipText
+                visible: true
+            }
         }
     }
 
@@ -405,9 +410,14 @@ Rectangle {
                 hoverEnabled: true
                 acceptedButtons: Qt.NoButton
             }
-            TTip {
-                text: qsTr("S meter")
-                visible: sMeterHover.containsMouse
+            // The tool tip is made only while it can be seen.
+            Loader {
+                active: sMeterHover.containsMouse
+                sourceComponent: TTip {
+                    parent: sMeterHover
+                    text: qsTr("S meter")
+                    visible: true
+                }
             }
         }
 
@@ -430,9 +440,14 @@ Rectangle {
                 hoverEnabled: true
                 acceptedButtons: Qt.NoButton
             }
-            TTip {
-                text: qsTr("swr meter")
-                visible: swrHover.containsMouse
+            // The tool tip is made only while it can be seen.
+            Loader {
+                active: swrHover.containsMouse
+                sourceComponent: TTip {
+                    parent: swrHover
+                    text: qsTr("swr meter")
+                    visible: true
+                }
             }
         }
 

@@ -67,8 +67,13 @@ Rectangle {
         }
     }
 
-    TTip {
-        text: spin.toolTipText
-        visible: mouse.containsMouse && text !== ""
+    // The tool tip is made only while it can be seen.
+    Loader {
+        active: mouse.containsMouse && spin.toolTipText !== ""
+        sourceComponent: TTip {
+            parent: spin
+            text: spin.toolTipText
+            visible: true
+        }
     }
 }

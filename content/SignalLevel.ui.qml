@@ -26,9 +26,14 @@ Item {
         acceptedButtons: Qt.NoButton
     }
 
-    TTip {
-        text: control.toolTipText
-        visible: mouse.containsMouse && text !== ""
+    // The tool tip is made only while it can be seen.
+    Loader {
+        active: mouse.containsMouse && control.toolTipText !== ""
+        sourceComponent: TTip {
+            parent: control
+            text: control.toolTipText
+            visible: true
+        }
     }
 
     states: [

@@ -8,6 +8,7 @@ ToolTip {
 
     readonly property var theme: ThemeManager.current
 
+    objectName: "toolTip"
     delay: Constants.toolTipDelay
     timeout: Constants.toolTipTimeout
     font.family: theme.windowFont.family

@@ -80,9 +80,14 @@ Item {
         }
     }
 
-    TTip {
-        text: dial.toolTipText
-        visible: mouse.containsMouse && !mouse.pressed && text !== ""
+    // The tool tip is made only while it can be seen.
+    Loader {
+        active: mouse.containsMouse && !mouse.pressed && dial.toolTipText !== ""
+        sourceComponent: TTip {
+            parent: dial
+            text: dial.toolTipText
+            visible: true
+        }
     }
 
     states: [

@@ -229,6 +229,20 @@ TestCase {
         app.infoWindow.close()
     }
 
+    function test_toolTipsFollowTheMouse() {
+        powerOn()
+        const lsb = button("mode_LSB")
+        verify(!findChild(lsb, "toolTip"), "no tool tip before the mouse comes")
+        mouseMove(lsb, 10, 10)
+        let tip = null
+        tryVerify(() => (tip = findChild(lsb, "toolTip")) !== null)
+        compare(tip.text, "lower sideband")
+        compare(tip.delay, Constants.toolTipDelay)
+        compare(tip.timeout, Constants.toolTipTimeout)
+        mouseMove(app.panel, 300, 590)
+        tryVerify(() => findChild(lsb, "toolTip") === null)
+    }
+
     // --- Requests -------------------------------------------------------------------------------
 
     function test_clicks_data() {
