@@ -12,6 +12,7 @@ Window {
     readonly property RadioInterface requests: fromGui
     readonly property RadioInterface reports: toGui
     readonly property var infoWindow: infoLoader.item
+    readonly property var logDialog: logDialogLoader.item
     readonly property var theme: ThemeManager.current
 
     x: 100
@@ -56,8 +57,8 @@ Window {
             mainWindow.x += dx
             mainWindow.y += dy
         }
-        onOpenSettings: settingsLoader.active = true
-        onOpenRemoteSettings: remoteLoader.active = true
+        // The settings, remote box settings, About and CW windows join the panel with the
+        // dialogs; until then their buttons open nothing.
         onSaveLogsRequested: logDialogLoader.active = true
         onModulationClicked: (mode) => {
             if (panel.modulation !== mode)
@@ -288,7 +289,7 @@ Window {
                 text: qsTr("Information message")
                 color: mainWindow.theme.headerTextColor
                 font.family: mainWindow.theme.windowFont.family
-                font.pixelSize: 16
+                font.pixelSize: mainWindow.theme.headerFontSize
                 font.bold: true
             }
             content: Item {
@@ -305,36 +306,6 @@ Window {
                 }
             }
         }
-    }
-
-    // The remote box's settings, created when first asked for.
-    Loader {
-        id: remoteLoader
-        active: false
-        sourceComponent: TavroWindow {
-            width: 640
-            height: 360
-            visible: true
-            header: Text {
-                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                text: qsTr("Remote config title")
-                color: mainWindow.theme.headerTextColor
-                font.family: mainWindow.theme.windowFont.family
-                font.pixelSize: 16
-                font.bold: true
-            }
-            content: Item {
-                implicitWidth: 400
-                implicitHeight: 200
-            }
-            onVisibleChanged: if (!visible) remoteLoader.active = false
-        }
-    }
-
-    // Local settings; the window joins the panel with the settings dialogs.
-    Loader {
-        id: settingsLoader
-        active: false
     }
 
     // Where to store the remote box's log archive.

@@ -4,14 +4,9 @@
 <context>
     <name>App</name>
     <message>
-        <location filename="../content/App.qml" line="288"/>
+        <location filename="../content/App.qml" line="289"/>
         <source>Information message</source>
         <translation>Information</translation>
-    </message>
-    <message>
-        <location filename="../content/App.qml" line="320"/>
-        <source>Remote config title</source>
-        <translation>Remote box settings</translation>
     </message>
 </context>
 <context>

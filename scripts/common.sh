@@ -10,6 +10,7 @@ DZ_PACKAGES=(
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
     qml6-module-qtqml-workerscript qml6-module-qt-labs-platform qml6-module-qttest
+    qml6-module-qt-labs-folderlistmodel
     portaudio19-dev libopus-dev liblog4cplus-dev libmsgpack-cxx-dev libjemalloc-dev
     libgtest-dev libgmock-dev libbenchmark-dev qtkeychain-qt6-dev
     fonts-freefont-otf fonts-inconsolata librsvg2-bin imagemagick libqt6svg6

@@ -334,6 +334,25 @@ TestCase {
         compare(sent.length, 4, "only a left click toggles")
     }
 
+    function test_logDownload() {
+        powerOn()
+        mouseClick(app.panel.logButton)
+        tryVerify(() => app.logDialog !== null)
+        compare(app.logDialog.defaultSuffix, "log")
+        compare(app.logDialog.modality, Qt.ApplicationModal)
+        // What the dialog announces once the operator has chosen a file.
+        app.logDialog.selectedFile = "file:///tmp/box.log"
+        app.logDialog.accepted()
+        compare(sentNames(), ["saveLogs"])
+        compare(sent[0].args[0], "file:///tmp/box.log")
+        tryVerify(() => app.logDialog === null)
+    }
+
+    function test_logButtonNeedsTheLink() {
+        mouseClick(app.panel.logButton)
+        compare(app.logDialog, null)
+    }
+
     function test_slidersWriteSettings() {
         app.panel.micSlider.value = 33
         app.panel.soundSlider.value = 71
