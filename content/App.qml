@@ -265,9 +265,13 @@ Window {
         }
         function onInfoMessage(message) {
             infoLoader.active = true
-            infoLoader.item.text = message
-            infoLoader.item.show()
-            infoLoader.item.raise()
+            const window = infoLoader.item
+            window.text = message
+            // Over the panel, where the operator is looking.
+            window.x = mainWindow.x + (mainWindow.width - window.width) / 2
+            window.y = mainWindow.y + (mainWindow.height - window.height) / 3
+            window.show()
+            window.raise()
         }
     }
 
