@@ -49,6 +49,12 @@ Window {
         objectName: "lanModel"
     }
 
+    // The radio models the remote box can drive, for the settings screens.
+    RadioTypesModel {
+        id: radioTypes
+        objectName: "radioTypes"
+    }
+
     ControlWindow {
         id: panel
 

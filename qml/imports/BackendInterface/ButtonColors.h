@@ -10,9 +10,9 @@ class ButtonColors : public QObject
 {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(QColor text READ text NOTIFY textChanged)
-    Q_PROPERTY(QColor background READ background NOTIFY backgroundChanged)
-    Q_PROPERTY(QColor border READ border NOTIFY borderChanged)
+    Q_PROPERTY(QColor text READ text NOTIFY textChanged FINAL)
+    Q_PROPERTY(QColor background READ background NOTIFY backgroundChanged FINAL)
+    Q_PROPERTY(QColor border READ border NOTIFY borderChanged FINAL)
 
 public:
     explicit ButtonColors(QObject *parent = nullptr);

@@ -3,11 +3,13 @@
 #include <QLocale>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 // One language the panel is translated into.
 class LanguageItem : public QObject
 {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(QString name READ name CONSTANT)
     Q_PROPERTY(QLocale lang READ lang CONSTANT)
     Q_PROPERTY(QString flag READ flag CONSTANT)

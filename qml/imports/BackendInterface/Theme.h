@@ -15,38 +15,38 @@ class Theme : public QObject
 {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(QString name READ name CONSTANT)
-    Q_PROPERTY(QFont antBtnFont READ antBtnFont CONSTANT)
-    Q_PROPERTY(int antBtnFontSize READ antBtnFontSize CONSTANT)
-    Q_PROPERTY(const ButtonColors *antBtnNormal READ antBtnNormal CONSTANT)
-    Q_PROPERTY(const ButtonColors *antBtnPressed READ antBtnPressed CONSTANT)
-    Q_PROPERTY(const ButtonColors *antBtnDisabled READ antBtnDisabled CONSTANT)
-    Q_PROPERTY(const ButtonColors *antBtnPressedDisabled READ antBtnPressedDisabled CONSTANT)
-    Q_PROPERTY(QFont selBtnFont READ selBtnFont CONSTANT)
-    Q_PROPERTY(int selBtnFontSize READ selBtnFontSize CONSTANT)
-    Q_PROPERTY(const ButtonColors *selBtnNormal READ selBtnNormal CONSTANT)
-    Q_PROPERTY(const ButtonColors *selBtnPressed READ selBtnPressed CONSTANT)
-    Q_PROPERTY(const ButtonColors *selBtnDisabled READ selBtnDisabled CONSTANT)
-    Q_PROPERTY(const ButtonColors *selBtnPressedDisabled READ selBtnPressedDisabled CONSTANT)
-    Q_PROPERTY(QFont btnFont READ btnFont CONSTANT)
-    Q_PROPERTY(int btnFontSize READ btnFontSize CONSTANT)
-    Q_PROPERTY(const ButtonColors *btnNormal READ btnNormal CONSTANT)
-    Q_PROPERTY(const ButtonColors *btnPressed READ btnPressed CONSTANT)
-    Q_PROPERTY(QFont checkBtnFont READ checkBtnFont CONSTANT)
-    Q_PROPERTY(int checkBtnFontSize READ checkBtnFontSize CONSTANT)
-    Q_PROPERTY(const ButtonColors *checkBtnNormal READ checkBtnNormal CONSTANT)
-    Q_PROPERTY(const ButtonColors *checkBtnPressed READ checkBtnPressed CONSTANT)
-    Q_PROPERTY(const ButtonColors *checkBtnDisabled READ checkBtnDisabled CONSTANT)
-    Q_PROPERTY(const ButtonColors *checkBtnPressedDisabled READ checkBtnPressedDisabled CONSTANT)
-    Q_PROPERTY(QColor color1 READ color1 CONSTANT)
-    Q_PROPERTY(QColor color2 READ color2 CONSTANT)
-    Q_PROPERTY(QColor headerColor READ headerColor CONSTANT)
-    Q_PROPERTY(QFont windowFont READ windowFont CONSTANT)
-    Q_PROPERTY(int windowFontSize READ windowFontSize CONSTANT)
-    Q_PROPERTY(QColor headerTextColor READ headerTextColor CONSTANT)
-    Q_PROPERTY(int headerFontSize READ headerFontSize CONSTANT)
-    Q_PROPERTY(QColor borderColor READ borderColor CONSTANT)
-    Q_PROPERTY(QColor textColor READ textColor CONSTANT)
+    Q_PROPERTY(QString name READ name CONSTANT FINAL)
+    Q_PROPERTY(QFont antBtnFont READ antBtnFont CONSTANT FINAL)
+    Q_PROPERTY(int antBtnFontSize READ antBtnFontSize CONSTANT FINAL)
+    Q_PROPERTY(ButtonColors *antBtnNormal READ antBtnNormal CONSTANT FINAL)
+    Q_PROPERTY(ButtonColors *antBtnPressed READ antBtnPressed CONSTANT FINAL)
+    Q_PROPERTY(ButtonColors *antBtnDisabled READ antBtnDisabled CONSTANT FINAL)
+    Q_PROPERTY(ButtonColors *antBtnPressedDisabled READ antBtnPressedDisabled CONSTANT FINAL)
+    Q_PROPERTY(QFont selBtnFont READ selBtnFont CONSTANT FINAL)
+    Q_PROPERTY(int selBtnFontSize READ selBtnFontSize CONSTANT FINAL)
+    Q_PROPERTY(ButtonColors *selBtnNormal READ selBtnNormal CONSTANT FINAL)
+    Q_PROPERTY(ButtonColors *selBtnPressed READ selBtnPressed CONSTANT FINAL)
+    Q_PROPERTY(ButtonColors *selBtnDisabled READ selBtnDisabled CONSTANT FINAL)
+    Q_PROPERTY(ButtonColors *selBtnPressedDisabled READ selBtnPressedDisabled CONSTANT FINAL)
+    Q_PROPERTY(QFont btnFont READ btnFont CONSTANT FINAL)
+    Q_PROPERTY(int btnFontSize READ btnFontSize CONSTANT FINAL)
+    Q_PROPERTY(ButtonColors *btnNormal READ btnNormal CONSTANT FINAL)
+    Q_PROPERTY(ButtonColors *btnPressed READ btnPressed CONSTANT FINAL)
+    Q_PROPERTY(QFont checkBtnFont READ checkBtnFont CONSTANT FINAL)
+    Q_PROPERTY(int checkBtnFontSize READ checkBtnFontSize CONSTANT FINAL)
+    Q_PROPERTY(ButtonColors *checkBtnNormal READ checkBtnNormal CONSTANT FINAL)
+    Q_PROPERTY(ButtonColors *checkBtnPressed READ checkBtnPressed CONSTANT FINAL)
+    Q_PROPERTY(ButtonColors *checkBtnDisabled READ checkBtnDisabled CONSTANT FINAL)
+    Q_PROPERTY(ButtonColors *checkBtnPressedDisabled READ checkBtnPressedDisabled CONSTANT FINAL)
+    Q_PROPERTY(QColor color1 READ color1 CONSTANT FINAL)
+    Q_PROPERTY(QColor color2 READ color2 CONSTANT FINAL)
+    Q_PROPERTY(QColor headerColor READ headerColor CONSTANT FINAL)
+    Q_PROPERTY(QFont windowFont READ windowFont CONSTANT FINAL)
+    Q_PROPERTY(int windowFontSize READ windowFontSize CONSTANT FINAL)
+    Q_PROPERTY(QColor headerTextColor READ headerTextColor CONSTANT FINAL)
+    Q_PROPERTY(int headerFontSize READ headerFontSize CONSTANT FINAL)
+    Q_PROPERTY(QColor borderColor READ borderColor CONSTANT FINAL)
+    Q_PROPERTY(QColor textColor READ textColor CONSTANT FINAL)
 
 public:
     explicit Theme(const QString &name, QObject *parent = nullptr);
@@ -60,29 +60,29 @@ public:
 
     QFont antBtnFont() const { return m_antBtnFont; }
     int antBtnFontSize() const { return m_antBtnFontSize; }
-    const ButtonColors *antBtnNormal() const { return m_antBtnNormal; }
-    const ButtonColors *antBtnPressed() const { return m_antBtnPressed; }
-    const ButtonColors *antBtnDisabled() const { return m_antBtnDisabled; }
-    const ButtonColors *antBtnPressedDisabled() const { return m_antBtnPressedDisabled; }
+    ButtonColors *antBtnNormal() const { return m_antBtnNormal; }
+    ButtonColors *antBtnPressed() const { return m_antBtnPressed; }
+    ButtonColors *antBtnDisabled() const { return m_antBtnDisabled; }
+    ButtonColors *antBtnPressedDisabled() const { return m_antBtnPressedDisabled; }
 
     QFont selBtnFont() const { return m_selBtnFont; }
     int selBtnFontSize() const { return m_selBtnFontSize; }
-    const ButtonColors *selBtnNormal() const { return m_selBtnNormal; }
-    const ButtonColors *selBtnPressed() const { return m_selBtnPressed; }
-    const ButtonColors *selBtnDisabled() const { return m_selBtnDisabled; }
-    const ButtonColors *selBtnPressedDisabled() const { return m_selBtnPressedDisabled; }
+    ButtonColors *selBtnNormal() const { return m_selBtnNormal; }
+    ButtonColors *selBtnPressed() const { return m_selBtnPressed; }
+    ButtonColors *selBtnDisabled() const { return m_selBtnDisabled; }
+    ButtonColors *selBtnPressedDisabled() const { return m_selBtnPressedDisabled; }
 
     QFont btnFont() const { return m_btnFont; }
     int btnFontSize() const { return m_btnFontSize; }
-    const ButtonColors *btnNormal() const { return m_btnNormal; }
-    const ButtonColors *btnPressed() const { return m_btnPressed; }
+    ButtonColors *btnNormal() const { return m_btnNormal; }
+    ButtonColors *btnPressed() const { return m_btnPressed; }
 
     QFont checkBtnFont() const { return m_checkBtnFont; }
     int checkBtnFontSize() const { return m_checkBtnFontSize; }
-    const ButtonColors *checkBtnNormal() const { return m_checkBtnNormal; }
-    const ButtonColors *checkBtnPressed() const { return m_checkBtnPressed; }
-    const ButtonColors *checkBtnDisabled() const { return m_checkBtnDisabled; }
-    const ButtonColors *checkBtnPressedDisabled() const { return m_checkBtnPressedDisabled; }
+    ButtonColors *checkBtnNormal() const { return m_checkBtnNormal; }
+    ButtonColors *checkBtnPressed() const { return m_checkBtnPressed; }
+    ButtonColors *checkBtnDisabled() const { return m_checkBtnDisabled; }
+    ButtonColors *checkBtnPressedDisabled() const { return m_checkBtnPressedDisabled; }
 
     QColor color1() const { return m_color1; }
     QColor color2() const { return m_color2; }

@@ -9,9 +9,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QQmlEngine>
 #include <QSettings>
 
 #include <log4cplus/loggingmacros.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,11 +54,21 @@ ThemeManager::ThemeManager(const QString &systemFolder, QObject *parent)
     , m_systemFolder(systemFolder)
     , m_logger(log4cplus::Logger::getInstance("Theme"))
 {
+    QQmlEngine::setObjectOwnership(m_default, QQmlEngine::CppOwnership);
     load();
     applyStoredTheme();
 }
 
-const Theme *ThemeManager::current() const
+ThemeManager::~ThemeManager()
+{
+    // A theme owns the themes built on it, and a file may chain thousands of them. A child is
+    // always loaded after its parent, so deleting from the last loaded deletes only leaves
+    // and never recurses down a long chain.
+    for (auto it = m_themes.rbegin(); it != m_themes.rend(); ++it)
+        delete *it;
+}
+
+Theme *ThemeManager::current() const
 {
     if (m_current < 0 || m_current >= static_cast<int>(m_themes.size()))
         return m_default;
@@ -88,13 +101,9 @@ void ThemeManager::setCurrent(const QString &name)
     }
 }
 
-const Theme *ThemeManager::get(const QString &name) const
+Theme *ThemeManager::get(const QString &name) const
 {
-    for (const Theme *theme : m_themes) {
-        if (theme->name() == name)
-            return theme;
-    }
-    return nullptr;
+    return m_firstByName.value(name, nullptr);
 }
 
 QString ThemeManager::userFolder()
@@ -222,7 +231,7 @@ void ThemeManager::create(const QString &name)
     const QJsonObject object = m_objects.value(name);
     const Parent parent = parentOf(object);
 
-    const Theme *parentTheme = nullptr;
+    Theme *parentTheme = nullptr;
     switch (parent.kind) {
     case Parent::Default:
         parentTheme = m_default;
@@ -245,11 +254,15 @@ void ThemeManager::create(const QString &name)
     }
 
     // A theme built without a parent theme belongs to the manager.
-    QObject *owner = parentTheme ? const_cast<Theme *>(parentTheme) : static_cast<QObject *>(this);
+    QObject *owner = parentTheme ? static_cast<QObject *>(parentTheme) : this;
     auto *theme = new Theme(name, owner);
+    // The panel may hold a theme got from get(); the manager alone deletes it.
+    QQmlEngine::setObjectOwnership(theme, QQmlEngine::CppOwnership);
     if (theme->load(object, parentTheme)) {
         LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " Loaded theme " << text(name));
         m_themes.push_back(theme);
+        if (!m_firstByName.contains(name))
+            m_firstByName.insert(name, theme);
     } else {
         LOG4CPLUS_ERROR(m_logger, "Cannot load theme " << text(name));
         delete theme;
@@ -262,13 +275,11 @@ bool ThemeManager::select(const QString &name)
         m_current = -1;
         return true;
     }
-    for (size_t i = 0; i < m_themes.size(); ++i) {
-        if (m_themes[i]->name() == name) {
-            m_current = static_cast<int>(i);
-            return true;
-        }
-    }
-    return false;
+    const Theme *theme = get(name);
+    if (!theme)
+        return false;
+    m_current = static_cast<int>(std::find(m_themes.cbegin(), m_themes.cend(), theme) - m_themes.cbegin());
+    return true;
 }
 
 void ThemeManager::applyStoredTheme()

@@ -3,9 +3,9 @@
 #include "Theme.h"
 
 #include <QHash>
-#include <QSet>
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -17,26 +17,29 @@
 // Keeps every theme the program knows and the one the panel shows. The built-in "default"
 // theme is the root of all inheritance; the others come from "*.theme" files in the user's
 // and the system's theme folders.
+// Themes reach QML as plain pointers to final properties, so that the QML compiler can type
+// and compile the panel's bindings ahead of time; QML cannot change a theme all the same.
 class ThemeManager : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(const Theme *current READ current NOTIFY currentChanged)
+    Q_PROPERTY(Theme *current READ current NOTIFY currentChanged FINAL)
 
 public:
     explicit ThemeManager(QObject *parent = nullptr);
     // Reads the system's themes from systemFolder instead of the installed one.
     ThemeManager(const QString &systemFolder, QObject *parent);
+    ~ThemeManager() override;
 
-    const Theme *current() const;
+    Theme *current() const;
 
     // "default" followed by the names of the loaded themes in load order.
     Q_INVOKABLE QStringList allThemes() const;
     // Makes the theme of that name current and stores the choice in the settings.
     Q_INVOKABLE void setCurrent(const QString &name);
     // The first loaded theme of that name; the default theme is not among them.
-    Q_INVOKABLE const Theme *get(const QString &name) const;
+    Q_INVOKABLE Theme *get(const QString &name) const;
 
     // Where the user's theme files live: "themes" beside the settings file.
     static QString userFolder();
@@ -67,6 +70,8 @@ private:
     void applyStoredTheme();
 
     std::vector<Theme *> m_themes;
+    // The first loaded theme of each name.
+    QHash<QString, Theme *> m_firstByName;
     Theme *m_default;
     int m_current = -1;
     QString m_systemFolder;
