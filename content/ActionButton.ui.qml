@@ -9,7 +9,6 @@ Item {
     property string toolTipText: ""
     readonly property bool down: mouse.pressed
     readonly property bool hovered: mouse.containsMouse
-    readonly property var theme: ThemeManager.current
 
     signal clicked()
 
@@ -20,9 +19,9 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 4
-        color: control.down ? control.theme.btnPressed.background
+        color: control.down ? ThemeManager.current.btnPressed.background
                             : (control.hovered ? "#26ffffff" : "transparent")
-        border.color: control.down ? control.theme.btnPressed.border : "transparent"
+        border.color: control.down ? ThemeManager.current.btnPressed.border : "transparent"
     }
 
     Image {

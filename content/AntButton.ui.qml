@@ -8,22 +8,34 @@ Button {
     id: control
 
     property string toolTipText: ""
-    readonly property var theme: ThemeManager.current
-    readonly property var colors: !control.enabled
-                                  ? (control.checked ? theme.antBtnPressedDisabled : theme.antBtnDisabled)
-                                  : (control.down || control.checked ? theme.antBtnPressed : theme.antBtnNormal)
-    // A colour a theme gives wrongly is drawn in the normal state's colour rather than black.
-    readonly property color textColor: colors.text.valid ? colors.text : theme.antBtnNormal.text
-    readonly property color backgroundColor: colors.background.valid ? colors.background : theme.antBtnNormal.background
-    readonly property color borderColor: colors.border.valid ? colors.border : theme.antBtnNormal.border
+    // The colours of the state shown: normal, pressed or checked, disabled, disabled and checked.
+    // A colour the theme gives wrongly is drawn in the normal state's colour rather than black.
+    readonly property color textColor: {
+        var c = !control.enabled
+                ? (control.checked ? ThemeManager.current.antBtnPressedDisabled.text : ThemeManager.current.antBtnDisabled.text)
+                : (control.down || control.checked ? ThemeManager.current.antBtnPressed.text : ThemeManager.current.antBtnNormal.text)
+        return c.valid ? c : ThemeManager.current.antBtnNormal.text
+    }
+    readonly property color backgroundColor: {
+        var c = !control.enabled
+                ? (control.checked ? ThemeManager.current.antBtnPressedDisabled.background : ThemeManager.current.antBtnDisabled.background)
+                : (control.down || control.checked ? ThemeManager.current.antBtnPressed.background : ThemeManager.current.antBtnNormal.background)
+        return c.valid ? c : ThemeManager.current.antBtnNormal.background
+    }
+    readonly property color borderColor: {
+        var c = !control.enabled
+                ? (control.checked ? ThemeManager.current.antBtnPressedDisabled.border : ThemeManager.current.antBtnDisabled.border)
+                : (control.down || control.checked ? ThemeManager.current.antBtnPressed.border : ThemeManager.current.antBtnNormal.border)
+        return c.valid ? c : ThemeManager.current.antBtnNormal.border
+    }
 
     width: 59
     height: 73
     checkable: false
     focusPolicy: Qt.NoFocus
     hoverEnabled: true
-    font.family: theme.antBtnFont.family
-    font.pixelSize: theme.antBtnFontSize
+    font.family: ThemeManager.current.antBtnFont.family
+    font.pixelSize: ThemeManager.current.antBtnFontSize
 
     contentItem: Text {
         text: control.text

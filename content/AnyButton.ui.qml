@@ -8,22 +8,34 @@ Button {
     id: control
 
     property string toolTipText: ""
-    readonly property var theme: ThemeManager.current
-    readonly property var colors: !control.enabled
-                                  ? (control.checked ? theme.selBtnPressedDisabled : theme.selBtnDisabled)
-                                  : (control.down || control.checked ? theme.selBtnPressed : theme.selBtnNormal)
-    // A colour a theme gives wrongly is drawn in the normal state's colour rather than black.
-    readonly property color textColor: colors.text.valid ? colors.text : theme.selBtnNormal.text
-    readonly property color backgroundColor: colors.background.valid ? colors.background : theme.selBtnNormal.background
-    readonly property color borderColor: colors.border.valid ? colors.border : theme.selBtnNormal.border
+    // The colours of the state shown: normal, pressed or checked, disabled, disabled and checked.
+    // A colour the theme gives wrongly is drawn in the normal state's colour rather than black.
+    readonly property color textColor: {
+        var c = !control.enabled
+                ? (control.checked ? ThemeManager.current.selBtnPressedDisabled.text : ThemeManager.current.selBtnDisabled.text)
+                : (control.down || control.checked ? ThemeManager.current.selBtnPressed.text : ThemeManager.current.selBtnNormal.text)
+        return c.valid ? c : ThemeManager.current.selBtnNormal.text
+    }
+    readonly property color backgroundColor: {
+        var c = !control.enabled
+                ? (control.checked ? ThemeManager.current.selBtnPressedDisabled.background : ThemeManager.current.selBtnDisabled.background)
+                : (control.down || control.checked ? ThemeManager.current.selBtnPressed.background : ThemeManager.current.selBtnNormal.background)
+        return c.valid ? c : ThemeManager.current.selBtnNormal.background
+    }
+    readonly property color borderColor: {
+        var c = !control.enabled
+                ? (control.checked ? ThemeManager.current.selBtnPressedDisabled.border : ThemeManager.current.selBtnDisabled.border)
+                : (control.down || control.checked ? ThemeManager.current.selBtnPressed.border : ThemeManager.current.selBtnNormal.border)
+        return c.valid ? c : ThemeManager.current.selBtnNormal.border
+    }
 
     width: 60
     height: 37
     checkable: false
     focusPolicy: Qt.NoFocus
     hoverEnabled: true
-    font.family: theme.selBtnFont.family
-    font.pixelSize: theme.selBtnFontSize
+    font.family: ThemeManager.current.selBtnFont.family
+    font.pixelSize: ThemeManager.current.selBtnFontSize
 
     contentItem: Text {
         text: control.text

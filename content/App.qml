@@ -13,7 +13,6 @@ Window {
     readonly property RadioInterface reports: toGui
     readonly property var infoWindow: infoLoader.item
     readonly property var logDialog: logDialogLoader.item
-    readonly property var theme: ThemeManager.current
 
     x: 100
     y: 100
@@ -22,7 +21,7 @@ Window {
     visible: true
     flags: Qt.FramelessWindowHint | Qt.Window
     title: "ZarerOruviv"
-    color: theme.color2
+    color: ThemeManager.current.color2
 
     RadioInterface {
         id: fromGui
@@ -297,9 +296,9 @@ Window {
                 id: infoHeader
                 anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                 text: qsTr("Information message")
-                color: mainWindow.theme.headerTextColor
-                font.family: mainWindow.theme.windowFont.family
-                font.pixelSize: mainWindow.theme.headerFontSize
+                color: ThemeManager.current.headerTextColor
+                font.family: ThemeManager.current.windowFont.family
+                font.pixelSize: ThemeManager.current.headerFontSize
                 font.bold: true
             }
             content: Item {
@@ -310,9 +309,9 @@ Window {
                     objectName: "infoText"
                     anchors.centerIn: parent
                     horizontalAlignment: Text.AlignHCenter
-                    color: mainWindow.theme.textColor
-                    font.family: mainWindow.theme.windowFont.family
-                    font.pixelSize: mainWindow.theme.windowFontSize
+                    color: ThemeManager.current.textColor
+                    font.family: ThemeManager.current.windowFont.family
+                    font.pixelSize: ThemeManager.current.windowFontSize
                 }
             }
         }

@@ -8,22 +8,34 @@ Button {
     id: control
 
     property string toolTipText: ""
-    readonly property var theme: ThemeManager.current
-    readonly property var colors: !control.enabled
-                                  ? (control.checked ? theme.checkBtnPressedDisabled : theme.checkBtnDisabled)
-                                  : (control.down || control.checked ? theme.checkBtnPressed : theme.checkBtnNormal)
-    // A colour a theme gives wrongly is drawn in the normal state's colour rather than black.
-    readonly property color textColor: colors.text.valid ? colors.text : theme.checkBtnNormal.text
-    readonly property color backgroundColor: colors.background.valid ? colors.background : theme.checkBtnNormal.background
-    readonly property color borderColor: colors.border.valid ? colors.border : theme.checkBtnNormal.border
+    // The colours of the state shown: normal, pressed or checked, disabled, disabled and checked.
+    // A colour the theme gives wrongly is drawn in the normal state's colour rather than black.
+    readonly property color textColor: {
+        var c = !control.enabled
+                ? (control.checked ? ThemeManager.current.checkBtnPressedDisabled.text : ThemeManager.current.checkBtnDisabled.text)
+                : (control.down || control.checked ? ThemeManager.current.checkBtnPressed.text : ThemeManager.current.checkBtnNormal.text)
+        return c.valid ? c : ThemeManager.current.checkBtnNormal.text
+    }
+    readonly property color backgroundColor: {
+        var c = !control.enabled
+                ? (control.checked ? ThemeManager.current.checkBtnPressedDisabled.background : ThemeManager.current.checkBtnDisabled.background)
+                : (control.down || control.checked ? ThemeManager.current.checkBtnPressed.background : ThemeManager.current.checkBtnNormal.background)
+        return c.valid ? c : ThemeManager.current.checkBtnNormal.background
+    }
+    readonly property color borderColor: {
+        var c = !control.enabled
+                ? (control.checked ? ThemeManager.current.checkBtnPressedDisabled.border : ThemeManager.current.checkBtnDisabled.border)
+                : (control.down || control.checked ? ThemeManager.current.checkBtnPressed.border : ThemeManager.current.checkBtnNormal.border)
+        return c.valid ? c : ThemeManager.current.checkBtnNormal.border
+    }
 
     width: 60
     height: 37
     checkable: false
     focusPolicy: Qt.NoFocus
     hoverEnabled: true
-    font.family: theme.checkBtnFont.family
-    font.pixelSize: theme.checkBtnFontSize
+    font.family: ThemeManager.current.checkBtnFont.family
+    font.pixelSize: ThemeManager.current.checkBtnFontSize
 
     contentItem: Text {
         text: control.text

@@ -30,7 +30,6 @@ Rectangle {
     property bool radioControlsEnabled: true
     property string lastState: ""
 
-    readonly property var theme: ThemeManager.current
 
     property alias powerButton: powerButton
     property alias closeButton: closeButton
@@ -77,7 +76,7 @@ Rectangle {
     component Box: Rectangle {
         property string title: ""
         color: "#1effffff"
-        border.color: root.theme.borderColor
+        border.color: ThemeManager.current.borderColor
         border.width: 1
         radius: 6
 
@@ -85,8 +84,8 @@ Rectangle {
             x: 8
             y: 3
             text: parent.title
-            color: root.theme.textColor
-            font.family: root.theme.windowFont.family
+            color: ThemeManager.current.textColor
+            font.family: ThemeManager.current.windowFont.family
             font.pixelSize: 14
             font.bold: true
         }
@@ -141,7 +140,7 @@ Rectangle {
 
     width: 800
     height: 600
-    color: theme.color2
+    color: ThemeManager.current.color2
     state: "unconnected"
 
     onStateChanged: {
@@ -204,7 +203,7 @@ Rectangle {
         y: 0
         width: root.width
         height: 30
-        color: root.theme.headerColor
+        color: ThemeManager.current.headerColor
 
         MouseArea {
             anchors.fill: parent
@@ -225,8 +224,8 @@ Rectangle {
             anchors.leftMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             text: "ZarerOruviv"
-            color: root.theme.headerTextColor
-            font.family: root.theme.windowFont.family
+            color: ThemeManager.current.headerTextColor
+            font.family: ThemeManager.current.windowFont.family
             font.pixelSize: 16
             font.bold: true
         }
@@ -292,7 +291,7 @@ Rectangle {
         y: 30
         width: root.width
         height: 30
-        color: root.theme.color1
+        color: ThemeManager.current.color1
 
         AnyButton {
             id: cwButton
@@ -314,8 +313,8 @@ Rectangle {
             anchors.leftMargin: 14
             anchors.verticalCenter: parent.verticalCenter
             text: root.radioName !== "" ? root.radioName : texts.noRadio
-            color: root.theme.headerTextColor
-            font.family: root.theme.windowFont.family
+            color: ThemeManager.current.headerTextColor
+            font.family: ThemeManager.current.windowFont.family
             font.pixelSize: 16
         }
 
@@ -540,8 +539,8 @@ Rectangle {
 
             Text {
                 text: "ATT / PRE"
-                color: root.theme.textColor
-                font.family: root.theme.windowFont.family
+                color: ThemeManager.current.textColor
+                font.family: ThemeManager.current.windowFont.family
                 font.pixelSize: 12
             }
             Row {
@@ -786,7 +785,7 @@ Rectangle {
             wrapMode: Text.WordWrap
             text: qsTr("Radio is not connected")
             color: "#b03115"
-            font.family: root.theme.windowFont.family
+            font.family: ThemeManager.current.windowFont.family
             font.pixelSize: 48
             font.bold: true
         }

@@ -6,7 +6,6 @@ import BackendInterface
 ComboBox {
     id: control
 
-    readonly property var theme: ThemeManager.current
     property real widestText: 0
 
     function measure() {
@@ -19,8 +18,8 @@ ComboBox {
     }
 
     implicitWidth: widestText + leftPadding + rightPadding + 30
-    font.family: theme.windowFont.family
-    font.pixelSize: theme.windowFontSize
+    font.family: ThemeManager.current.windowFont.family
+    font.pixelSize: ThemeManager.current.windowFontSize
     textRole: "txt"
     valueRole: "value"
 
@@ -46,7 +45,7 @@ ComboBox {
     background: Rectangle {
         implicitHeight: 28
         color: control.down ? "#d8d8d8" : "#ececec"
-        border.color: control.theme.borderColor
+        border.color: ThemeManager.current.borderColor
         radius: 3
     }
 }

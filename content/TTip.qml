@@ -6,12 +6,11 @@ import BackendInterface
 ToolTip {
     id: tip
 
-    readonly property var theme: ThemeManager.current
 
     objectName: "toolTip"
     delay: Constants.toolTipDelay
     timeout: Constants.toolTipTimeout
-    font.family: theme.windowFont.family
+    font.family: ThemeManager.current.windowFont.family
     font.pixelSize: 13
     padding: 6
 

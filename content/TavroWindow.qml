@@ -10,12 +10,11 @@ Window {
     property Item header
     property Item content
     property bool resizable: true
-    readonly property var theme: ThemeManager.current
     readonly property int headerHeight: 30
     readonly property int edge: 5
 
     flags: Qt.FramelessWindowHint | Qt.Window
-    color: theme.color2
+    color: ThemeManager.current.color2
     minimumHeight: (content ? content.implicitHeight : 0) + headerHeight
     minimumWidth: content ? content.implicitWidth : 0
 
@@ -28,7 +27,7 @@ Window {
         anchors.right: parent.right
         anchors.top: parent.top
         height: window.headerHeight
-        color: window.theme.headerColor
+        color: ThemeManager.current.headerColor
 
         MouseArea {
             anchors.fill: parent
@@ -66,7 +65,7 @@ Window {
     Rectangle {
         anchors.fill: parent
         color: "transparent"
-        border.color: window.theme.borderColor
+        border.color: ThemeManager.current.borderColor
         border.width: 1
     }
 

@@ -8,7 +8,6 @@ Item {
 
     property real angle: 0
     property string toolTipText: ""
-    readonly property var theme: ThemeManager.current
 
     signal valLeft()
     signal valRight()
@@ -36,7 +35,7 @@ Item {
         objectName: "label"
         anchors.centerIn: parent
         text: "RX"
-        font.family: dial.theme.windowFont.family
+        font.family: ThemeManager.current.windowFont.family
         font.pixelSize: 26
         font.bold: true
         color: "#d8d8d8"
