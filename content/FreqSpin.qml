@@ -52,7 +52,7 @@ Rectangle {
         font.family: mono.name
         font.bold: true
         font.pixelSize: spin.fontSize
-        color: spin.enabled ? "#cecece" : "#7a7a7a"
+        color: "#cecece"
     }
 
     MouseArea {
