@@ -71,6 +71,7 @@ Window {
 
     // Resize edges and corners, handed to the window system.
     Repeater {
+        objectName: "resizeEdges"
         model: window.resizable ? [
             { edges: Qt.LeftEdge, x: 0, y: 1, w: 0, h: 1, cursor: Qt.SizeHorCursor },
             { edges: Qt.RightEdge, x: 2, y: 1, w: 0, h: 1, cursor: Qt.SizeHorCursor },
