@@ -9,6 +9,9 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
+#include <log4cplus/logger.h>
+#include <log4cplus/nullappender.h>
+
 Q_IMPORT_QML_PLUGIN(contentPlugin)
 Q_IMPORT_QML_PLUGIN(BackendInterfacePlugin)
 
@@ -52,6 +55,8 @@ public slots:
     {
         QCoreApplication::setOrganizationName("ZarerOruviv");
         QCoreApplication::setApplicationName("DezavUzavazIzirer");
+        // The modules log; the tests have no log file to give them.
+        log4cplus::Logger::getRoot().addAppender(log4cplus::SharedAppenderPtr(new log4cplus::NullAppender));
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
