@@ -22,9 +22,9 @@ void setToolkitEnvironment()
     qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
     // The panel is flat 2D: the software scene graph draws it without loading a GPU driver,
-    // which halves the start-up time and the resident memory. QT_QUICK_BACKEND still decides
-    // when the user sets it.
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+    // which halves the start-up time and the resident memory. QT_QUICK_BACKEND or
+    // QSG_RHI_BACKEND (for instance "opengl") still decide when the user sets them.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
