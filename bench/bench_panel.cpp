@@ -5,6 +5,9 @@
 //   startup_to_window_ms   process start to the main window mapped and painted (median of runs)
 //   rss_idle_mb            resident memory 10 s after the window appeared
 //   idle_cpu_percent       processor time of all threads over the following 10 s, of one core
+//   rx_audio_cpu_percent   processor time over 10 s while logged in to the simulated box, which
+//                          sends receive audio without pause, played on a virtual sound device
+//                          paced by a dummy JACK server (left out when no audio reaches it)
 
 #include "BenchSummary.h"
 
@@ -189,6 +192,130 @@ bool displayFree(int number)
     return stat(lock.c_str(), &info) != 0 && stat(socket.c_str(), &info) != 0;
 }
 
+bool writeFile(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+long long fileSize(const std::string &path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+// Whether the last bytes the speaker wrote hold sound rather than silence.
+bool endsInSound(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in.tellg();
+    if (size <= 0)
+        return false;
+    const std::streamoff length = std::min<std::streamoff>(size, 64 * 1024);
+    std::string tail(static_cast<std::size_t>(length), '\0');
+    in.seekg(size - length);
+    in.read(tail.data(), length);
+    return std::any_of(tail.begin(), tail.end(), [](char byte) { return byte != 0; });
+}
+
+// Sound devices without sound hardware for the client's ALSA: the speaker writes what it plays
+// to a file, both devices run at the pace of a dummy JACK server.
+bool writeSoundDevices(const std::string &configHome, const std::string &folder)
+{
+    mkdir((configHome + "/alsa").c_str(), 0700);
+    if (!writeFile(folder + "/mic.raw", std::string(48000 * 2, '\0')))
+        return false;
+    const std::string text = "pcm.dz_jack {\n"
+                             "    type jack\n"
+                             "    playback_ports { 0 system:playback_1 1 system:playback_2 }\n"
+                             "    capture_ports { 0 system:capture_1 }\n"
+                             "}\n"
+                             "pcm.dz_speaker {\n"
+                             "    type file\n"
+                             "    slave.pcm \"dz_jack\"\n"
+                             "    file \"" + folder + "/speaker.raw\"\n"
+                             "    format \"raw\"\n"
+                             "    hint.description \"Bench playback\"\n"
+                             "}\n"
+                             "pcm.dz_mic {\n"
+                             "    type file\n"
+                             "    slave.pcm \"dz_jack\"\n"
+                             "    file \"/dev/null\"\n"
+                             "    infile \"" + folder + "/mic.raw\"\n"
+                             "    format \"raw\"\n"
+                             "    hint.description \"Bench capture\"\n"
+                             "}\n";
+    return writeFile(configHome + "/alsa/asoundrc", text);
+}
+
+// Processor time of the client while the simulated box plays to it; nothing when no receive
+// audio reaches the sound device (a build without the datagram channel, or no JACK).
+std::optional<double> receiveAudioCpu(xcb_connection_t *c, const std::string &client, const std::string &display,
+                                      const std::string &home)
+{
+    const std::string folder = home + "/rx";
+    const std::string configHome = folder + "/config";
+    mkdir(folder.c_str(), 0700);
+    mkdir(configHome.c_str(), 0700);
+    mkdir((configHome + "/ZarerOruviv").c_str(), 0700);
+    if (!writeSoundDevices(configHome, folder))
+        return std::nullopt;
+
+    // A loopback address and ports of this run's own, so other boxes on this machine do not
+    // get in the way.
+    const int tag = getpid();
+    const std::string address = "127.0." + std::to_string(100 + tag % 100) + "." + std::to_string(2 + tag % 250);
+    const std::string controlPort = std::to_string(20000 + tag % 20000);
+    const std::string audioPort = std::to_string(40000 + tag % 20000);
+    const std::string settings = "[audio]\napi=ALSA\naudio_output=dz_speaker\naudio_input=dz_mic\n"
+                                 "[main]\naddress=" + address + "\ncontrol_port=" + controlPort +
+                                 "\naudio_port=" + audioPort + "\nuser=operator\npassword=sim-remote\n";
+    if (!writeFile(configHome + "/ZarerOruviv/DezavUzavazIzirer.conf", settings))
+        return std::nullopt;
+
+    const std::string server = "dzbench" + std::to_string(tag);
+    const std::vector<std::string> jackEnv = {"JACK_DEFAULT_SERVER=" + server, "JACK_NO_AUDIO_RESERVATION=1"};
+    const pid_t jack = spawn({"/usr/bin/jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"}, jackEnv);
+    const pid_t box = spawn({DZ_BOX_PATH, "--address", address, "--port", controlPort, "--audio-port", audioPort}, {});
+    std::this_thread::sleep_for(1s);
+
+    pid_t pid = -1;
+    const std::vector<std::string> env = {"DISPLAY=" + display, "XDG_CONFIG_HOME=" + configHome,
+                                          "XDG_RUNTIME_DIR=" + home, "QT_QPA_PLATFORM=xcb",
+                                          "LANG=en_US.UTF-8", "JACK_DEFAULT_SERVER=" + server};
+    std::optional<double> percent;
+    if (startClient(c, client, env, pid)) {
+        // Time to log in, shake hands on the datagram port and fill the jitter buffer.
+        std::this_thread::sleep_for(5s);
+        const std::string speaker = folder + "/speaker.raw";
+        const long long playedBefore = fileSize(speaker);
+        const double before = cpuNanoseconds(pid);
+        const auto from = Clock::now();
+        std::this_thread::sleep_for(idleWindow);
+        const double busy = cpuNanoseconds(pid) - before;
+        const double elapsed = std::chrono::duration<double, std::nano>(Clock::now() - from).count();
+        const double seconds = elapsed / 1e9;
+        // The device writes what it plays: it must have kept pace (at least half a second per
+        // second of 16-bit mono; its own format may be wider) and be playing sound, not silence.
+        const double kilobytes = static_cast<double>(fileSize(speaker) - playedBefore) / 1024.0;
+        std::printf("receive audio: %.0f kB played in %.1f s, processor %.3f %%\n", kilobytes, seconds,
+                    100.0 * busy / elapsed);
+        const bool played = playedBefore >= 0 && kilobytes * 1024.0 >= 48000.0 * 2.0 * seconds / 2.0
+                            && endsInSound(speaker);
+        if (played)
+            percent = 100.0 * busy / elapsed;
+        else
+            std::fprintf(stderr, "no receive audio reached the sound device; rx_audio_cpu_percent left out\n");
+    } else {
+        std::fprintf(stderr, "the main window did not appear for the receive audio run\n");
+    }
+    stop(pid);
+    stop(box);
+    stop(jack);
+    return percent;
+}
+
 } // namespace
 
 int main()
@@ -255,6 +382,9 @@ int main()
     const double busy = cpuNanoseconds(pid) - before;
     const double elapsed = std::chrono::duration<double, std::nano>(Clock::now() - from).count();
     stop(pid);
+
+    const std::optional<double> rxAudio = receiveAudioCpu(c, client, display, home);
+
     xcb_disconnect(c);
     stop(xvfb);
     if (std::system(("rm -rf '" + home + "'").c_str()) != 0)
@@ -264,5 +394,7 @@ int main()
     reportFigure("startup_to_window_ms", startup, "ms");
     reportFigure("rss_idle_mb", rss, "MB");
     reportFigure("idle_cpu_percent", 100.0 * busy / elapsed, "%");
+    if (rxAudio)
+        reportFigure("rx_audio_cpu_percent", *rxAudio, "%");
     return 0;
 }
