@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QThread>
 #include <QtTest>
 
@@ -125,6 +127,7 @@ private slots:
     void refusesAWrongPassword();
     void turnsAwayASecondOperator();
     void reconnectsAfterTheBoxReboots();
+    void keysCwAndSendsItsLogs();
 
 private:
     Config *m_config = nullptr;
@@ -261,6 +264,45 @@ void TestRemoteBox::reconnectsAfterTheBoxReboots()
     QTRY_VERIFY_WITH_TIMEOUT(lost.count() >= 1, waitMs);
     QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, waitMs);
     QVERIFY(box.output().contains("box is back"));
+}
+
+void TestRemoteBox::keysCwAndSendsItsLogs()
+{
+    SimulatedBox box;
+    const quint16 port = box.waitUntilListening();
+    QVERIFY(port);
+    m_config->setTcpPort(port);
+
+    ClientSide side;
+    QSignalSpy connected(&side.toGui, &RadioInterface::connectOn);
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, waitMs);
+
+    // The keyer takes its speed, reports it, and echoes each character once keyed.
+    QStringList keyer;
+    QObject::connect(side.client, &TcpClient::receiveCwxTask, this, [&keyer](const TaskPtr &task) {
+        keyer.append(QStringLiteral("%1 %2").arg(task->command()).arg(task->data().toString()));
+    });
+    const auto cw = [&side](Protocol::CommandsCWX command, const QVariant &value) {
+        QMetaObject::invokeMethod(side.client, "sendTask", Qt::QueuedConnection,
+                                  Q_ARG(TaskPtr, std::make_shared<Task>(Protocol::Destination::Cwx, command, value)));
+    };
+    cw(Protocol::CommandsCWX::Wpm, 200);
+    cw(Protocol::CommandsCWX::Text, QString("TE5"));
+    QTRY_COMPARE_WITH_TIMEOUT(keyer.size(), 4, waitMs);
+    QCOMPARE(keyer, (QStringList{"1 200", "3 T", "3 E", "3 5"}));
+
+    // The log archive lands in the file the operator chose, as a tar archive.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("box-logs.tar");
+    QSignalSpy messages(&side.toGui, &RadioInterface::infoMessage);
+    emit side.fromGui.saveLogs(QUrl::fromLocalFile(file).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, waitMs);
+    QCOMPARE(messages.first().first().toString(), "Received logs. " + file);
+    QProcess tar;
+    tar.start("tar", {"-tf", file});
+    QVERIFY(tar.waitForFinished(waitMs));
+    QCOMPARE(tar.exitCode(), 0);
+    QCOMPARE(tar.readAllStandardOutput().trimmed(), QByteArray("remote-box.log"));
 }
 
 QTEST_GUILESS_MAIN(TestRemoteBox)

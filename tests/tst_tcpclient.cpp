@@ -11,6 +11,11 @@
 #include <QThread>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace Protocol;
 
 namespace {
@@ -59,6 +64,7 @@ private slots:
     void checksTheBoxVersion_data();
     void checksTheBoxVersion();
     void retriesAnUnreachableBox();
+    void limitsEachConnectionAttempt();
     void startsOverAfterMalformedBytes_data();
     void startsOverAfterMalformedBytes();
     void sendsTasksOnlyOnceLoggedIn();
@@ -304,6 +310,36 @@ void TestTcpClient::retriesAnUnreachableBox()
     // The box appears: the next attempt gets through.
     QVERIFY(m_server->listen(QHostAddress::LocalHost, port));
     QVERIFY(loggedInPeer());
+}
+
+void TestTcpClient::limitsEachConnectionAttempt()
+{
+    // A box whose accept queue is full never answers the connection request.
+    m_server->close();
+    const int box = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(box >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(box, reinterpret_cast<sockaddr *>(&address), length) == 0);
+    QVERIFY(::listen(box, 0) == 0);
+    QVERIFY(::getsockname(box, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+    QList<QTcpSocket *> fillers;
+    for (int i = 0; i < 4; ++i) {
+        fillers.append(new QTcpSocket(this));
+        fillers.last()->connectToHost(QHostAddress::LocalHost, ntohs(address.sin_port));
+    }
+    QTest::qWait(100);
+    m_config->setTcpPort(ntohs(address.sin_port));
+
+    m_client->setConnectTimeout(200);
+    m_client->connectToRadio();
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->count("ERROR [TcpClient] Connect timeout") >= 2, waitMs);
+    QVERIFY(m_log->count("Connect to host 127.0.0.1") >= 2);
+    QVERIFY(!m_log->contains("Connected to"));
+    qDeleteAll(fillers);
+    ::close(box);
 }
 
 void TestTcpClient::startsOverAfterMalformedBytes_data()

@@ -1,11 +1,14 @@
 #include "Application.h"
 
+#include "AudioManager.h"
+
 #include "Config.h"
 #include "RadioEventManager.h"
 #include "RadioInterface.h"
 #include "RemoteConfigModel.h"
 #include "Task.h"
 #include "TcpClient.h"
+#include "UdpClient.h"
 
 #include <QThread>
 
@@ -75,6 +78,10 @@ void Application::createWorkers()
     m_tcpClient = new TcpClient();
     QThread *tcpThread = moveToNewThread(m_tcpClient, "TcpClient", "TcpThread", this);
     connect(m_tcpClient, &TcpClient::availableStopThread, tcpThread, &QThread::quit, Qt::DirectConnection);
+
+    // 1b: the datagram channel; its constructor joins it to the audio manager's ready signals.
+    m_udpClient = new UdpClient();
+    moveToNewThread(m_udpClient, "UdpClient", "udp_thread");
 }
 
 bool Application::createEventManager(RadioInterface *fromGui, RadioInterface *toGui)
@@ -120,26 +127,45 @@ void Application::announceStoredStep(RadioInterface *toGui)
         emit toGui->step(config->step());
 }
 
-void Application::connectDatagramLink(RadioInterface *toGui) {}
+void Application::connectDatagramLink(RadioInterface *toGui)
+{
+    // The link quality goes to the panel; set before the thread starts.
+    m_udpClient->setGuiInterface(toGui);
+    connect(m_eventManager, &RadioInterface::connectOn, m_udpClient, &UdpClient::startUdp);
+    connect(m_eventManager, &RadioInterface::connectOff, m_udpClient, &UdpClient::stopUdp);
+    connect(m_udpClient, &UdpClient::s_meter, toGui, &RadioInterface::s_meter);
+    connect(m_udpClient, &UdpClient::power_meter, toGui, &RadioInterface::power_meter);
+}
 
-void Application::connectAudio(RadioInterface *fromGui) {}
+void Application::connectAudio(RadioInterface *fromGui)
+{
+    AudioManager *audio = AudioManager::getInstance();
+    connect(fromGui, &RadioInterface::txOn, audio, &AudioManager::setAudioCaptureTypeToMic);
+    connect(fromGui, &RadioInterface::txOff, audio, &AudioManager::resetAudioCaptureType);
+    connect(fromGui, &RadioInterface::volumeOff, audio, &AudioManager::muteOn);
+    connect(fromGui, &RadioInterface::volumeOn, audio, &AudioManager::muteOff);
+    connect(fromGui, &RadioInterface::microphoneOff, audio, &AudioManager::micOff);
+    connect(fromGui, &RadioInterface::microphoneOn, audio, &AudioManager::micOn);
+}
 
 void Application::connectFinalisation()
 {
     connect(this, &Application::stopApplication, m_tcpClient, &TcpClient::finalise);
+    connect(this, &Application::stopApplication, m_udpClient, &UdpClient::finalise);
 }
 
 void Application::startThreads()
 {
     // Order: "wkThread", "catThread", "TcpThread", "udp_thread", "FootSwitchThread", "CwComKeyerThread".
     m_tcpClient->thread()->start(QThread::InheritPriority);
+    m_udpClient->thread()->start(QThread::InheritPriority);
 }
 
 QList<QObject *> Application::stopList() const
 {
     // Stop order: TCIServer, UdpClient, FootSwitch, CwComKeyer, CatTS2000Emulator,
     // WinkeyEmulator, FlexControl, TcpClient; workers never created are skipped.
-    const QList<QObject *> inOrder{m_tcpClient};
+    const QList<QObject *> inOrder{m_udpClient, m_tcpClient};
     QList<QObject *> created;
     for (QObject *worker : inOrder) {
         if (worker)
@@ -156,6 +182,7 @@ void Application::finalize()
         threads.append(worker->thread());
 
     emit stopApplication();
+    AudioManager::getInstance()->stopAll();
     LOG4CPLUS_INFO(appLogger(), "Finilise");
 
     for (QThread *thread : threads) {

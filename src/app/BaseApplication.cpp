@@ -1,5 +1,7 @@
 #include "BaseApplication.h"
 
+#include "AudioDeviceInfo.h"
+
 #include "Config.h"
 #include "LanguageModel.h"
 #include "RadioInterface.h"
@@ -43,6 +45,7 @@ bool BaseApplication::init()
 {
     QThread::currentThread()->setObjectName("MainTh");
     LOG4CPLUS_DEBUG(appLogger(), Q_FUNC_INFO);
+    qRegisterMetaType<AudioDeviceInfo>("AudioDeviceInfo");
 
     setWindowIcon(QIcon(":/qt/qml/content/icons/app.ico"));
 

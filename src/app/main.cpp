@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "AudioApi.h"
 #include "LogSetup.h"
 #include "QtMessageBridge.h"
 
@@ -46,6 +47,7 @@ int main(int argc, char **argv)
     qInstallMessageHandler(qtLog);
 
     portaudio::System::initialize();
+    AudioApi::instance()->refresh();
 
     QCoreApplication::setOrganizationName("ZarerOruviv");
     QCoreApplication::setApplicationName("DezavUzavazIzirer");

@@ -194,8 +194,11 @@ void SimControlServer::clientGone()
     logLine(QStringLiteral("client %1 disconnected").arg(peerName(*socket)));
     socket->deleteLater();
     if (socket == m_client) {
+        const bool wasLoggedIn = m_loggedIn;
         m_client = nullptr;
         m_loggedIn = false;
+        if (wasLoggedIn)
+            emit operatorLeft();
         m_cwQueue.clear();
         m_cwTimer->stop();
         m_meterTimer->stop();
@@ -243,6 +246,7 @@ void SimControlServer::handleLogin(const Task &task)
     m_loggedIn = true;
     send(*m_client, Task(Destination::Client, CommandsToClient::AuthState,
                          QVariantList{true, QStringLiteral("Welcome")}));
+    emit operatorLoggedIn(m_client->peerAddress());
     sendToClient(m_state.initialReports());
     if (!m_options.greeting.isEmpty())
         sendToClient({std::make_shared<Task>(Destination::Client, CommandsToClient::ControlMessage, m_options.greeting)});
@@ -329,6 +333,8 @@ void SimControlServer::goAway(const QString &why)
     m_cwQueue.clear();
     m_server->close();
     if (m_client) {
+        if (m_loggedIn)
+            emit operatorLeft();
         m_loggedIn = false;
         m_client->disconnectFromHost();
     }

@@ -3,6 +3,7 @@
 #include "SimOptions.h"
 #include "Task.h"
 
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -31,6 +32,10 @@ public:
     quint16 port() const;
 
 signals:
+    // An operator logged in from this address; the datagram side sends to it from now on.
+    void operatorLoggedIn(const QHostAddress &address);
+    // The operator's connection is gone (closed, refused login, power-off or reboot).
+    void operatorLeft();
     // A task from the logged-in operator that this side does not handle itself (for other
     // parts of the box, such as its datagram side).
     void commandReceived(TaskPtr task);

@@ -1,5 +1,6 @@
 // remote-box-sim: a remote box on the developer's machine. See README.md for its defaults.
 #include "SimControlServer.h"
+#include "SimDatagramServer.h"
 #include "SimOptions.h"
 #include "SimRadioState.h"
 
@@ -107,8 +108,30 @@ int main(int argc, char **argv)
         QStringLiteral("configure-client"),
         QStringLiteral("Write client settings pointing at this box into DIR/ZarerOruviv and exit."),
         QStringLiteral("DIR"));
+    const QCommandLineOption clockOffsetOption(
+        QStringLiteral("clock-offset"), QStringLiteral("How far the box's clock is ahead of this machine's, ms (default 0)."),
+        QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption delayOption(QStringLiteral("one-way-delay"),
+                                         QStringLiteral("Delay added to each datagram in each direction, ms (default 0)."),
+                                         QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption echoOption(QStringLiteral("echo"),
+                                        QStringLiteral("Play the operator's transmit audio back instead of the programme."));
+    const QCommandLineOption echoDelayOption(QStringLiteral("echo-delay"),
+                                             QStringLiteral("Delay of the echo, ms (default 500)."), QStringLiteral("ms"),
+                                             QStringLiteral("500"));
+    const QCommandLineOption dropOption(QStringLiteral("drop"),
+                                        QStringLiteral("Share of receive audio datagrams dropped, 0..1 (default 0)."),
+                                        QStringLiteral("share"), QStringLiteral("0"));
+    const QCommandLineOption reorderOption(
+        QStringLiteral("reorder"), QStringLiteral("Share of receive audio datagrams sent late by one, 0..1 (default 0)."),
+        QStringLiteral("share"), QStringLiteral("0"));
+    const QCommandLineOption programmeOption(
+        QStringLiteral("programme"),
+        QStringLiteral("Raw 16-bit little-endian mono 48 kHz file to play instead of the generated programme."),
+        QStringLiteral("file"));
     parser.addOptions({addressOption, portOption, audioPortOption, versionOption, userOption, passwordOption,
-                       greetingOption, rebootOption, meterOption, configureOption});
+                       greetingOption, rebootOption, meterOption, configureOption, clockOffsetOption, delayOption,
+                       echoOption, echoDelayOption, dropOption, reorderOption, programmeOption});
     parser.process(app);
 
     bool ok = options.address.setAddress(parser.value(addressOption));
@@ -130,9 +153,46 @@ int main(int argc, char **argv)
     if (parser.isSet(configureOption))
         return configureClient(parser.value(configureOption), options) ? 0 : 1;
 
+    bool offsetOk = false;
+    bool delayOk = false;
+    bool echoDelayOk = false;
+    bool dropOk = false;
+    bool reorderOk = false;
+    const qint64 clockOffset = parser.value(clockOffsetOption).toLongLong(&offsetOk);
+    const int oneWayDelay = parser.value(delayOption).toInt(&delayOk);
+    const int echoDelay = parser.value(echoDelayOption).toInt(&echoDelayOk);
+    const double dropShare = parser.value(dropOption).toDouble(&dropOk);
+    const double reorderShare = parser.value(reorderOption).toDouble(&reorderOk);
+    if (!offsetOk || !delayOk || !echoDelayOk || !dropOk || !reorderOk || oneWayDelay < 0 || echoDelay < 0
+        || dropShare < 0 || dropShare > 1 || reorderShare < 0 || reorderShare > 1) {
+        std::fprintf(stderr, "bad option value; see --help\n");
+        return badUsage;
+    }
+
     SimRadioState state(options.versionText());
     SimControlServer control(options, state);
     if (!control.start())
+        return 1;
+
+    SimDatagramServer datagrams;
+    datagrams.setClockOffset(clockOffset);
+    datagrams.setOneWayDelay(oneWayDelay);
+    datagrams.setEchoMode(parser.isSet(echoOption));
+    datagrams.setEchoDelay(echoDelay);
+    datagrams.setDropShare(dropShare);
+    datagrams.setReorderShare(reorderShare);
+    if (parser.isSet(programmeOption)) {
+        QString error;
+        if (!datagrams.programme().loadRawFile(parser.value(programmeOption), &error)) {
+            std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(parser.value(programmeOption)), qPrintable(error));
+            return badUsage;
+        }
+    }
+    using RS = Protocol::CommandsRemoteSettings;
+    datagrams.setSettingsSource(
+        [&state] { return state.setting(static_cast<uint32_t>(RS::CompressAudio)).toBool(); },
+        [&state] { return state.setting(static_cast<uint32_t>(RS::MtuSize)).toInt(); });
+    if (!datagrams.listen(options.address, options.audioPort))
         return 1;
     return app.exec();
 }

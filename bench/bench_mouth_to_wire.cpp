@@ -1,0 +1,214 @@
+// Time from the capture block that completes a 20 ms frame to that frame's datagram arriving at
+// the simulated box on loopback: encoding, the hand-over to "udp_thread", the datagram's
+// encoding and the socket write (plus one loopback hop, so the figure is an upper bound).
+#include "AudioManager.h"
+#include "BenchSummary.h"
+#include "Config.h"
+#include "SimDatagramServer.h"
+#include "UdpClient.h"
+
+#include <benchmark/benchmark.h>
+#include <portaudiocpp/System.hxx>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int frames = 600;
+constexpr int blocksPerFrame = 20;
+
+struct Link
+{
+    Config *config = nullptr;
+    SimDatagramServer *box = nullptr;
+    QThread boxThread;
+    UdpClient *client = nullptr;
+    QThread clientThread;
+    std::vector<std::atomic<std::int64_t>> arrived = std::vector<std::atomic<std::int64_t>>(frames);
+
+    bool open()
+    {
+        const QHostAddress boxAddress(QStringLiteral("127.0.77.%1").arg(2 + QCoreApplication::applicationPid() % 250));
+        quint16 port = 0;
+        {
+            QUdpSocket probe;
+            if (!probe.bind(QHostAddress::AnyIPv4, 0))
+                return false;
+            port = probe.localPort();
+        }
+        config = new Config;
+        config->setAddress(boxAddress.toString());
+        config->setUdpPort(port);
+
+        box = new SimDatagramServer;
+        box->setStreaming(false);
+        box->setClientTimeout(600000);
+        // Arrival is taken in the box's thread the moment the datagram is read.
+        QObject::connect(
+            box, &SimDatagramServer::clientDatagram, box,
+            [this](PayloadType type, bool, qint32 sequence, qint64, QByteArray) {
+                if (type == PayloadType::Opus && sequence >= 0 && sequence < frames)
+                    arrived[std::size_t(sequence)] = Clock::now().time_since_epoch().count();
+            },
+            Qt::DirectConnection);
+        box->moveToThread(&boxThread);
+        boxThread.start();
+        bool listening = false;
+        QMetaObject::invokeMethod(
+            box, [&] { listening = box->listen(boxAddress, port); }, Qt::BlockingQueuedConnection);
+        if (!listening)
+            return false;
+
+        AudioManager::getInstance();
+        client = new UdpClient;
+        client->moveToThread(&clientThread);
+        clientThread.setObjectName(QStringLiteral("udp_thread"));
+        clientThread.start();
+        QMetaObject::invokeMethod(client, &UdpClient::startUdp, Qt::BlockingQueuedConnection);
+        // Let the handshake and the clock synchronisation settle.
+        for (int i = 0; i < 100; ++i) {
+            UdpClient::LinkState state = UdpClient::LinkState::Stopped;
+            QMetaObject::invokeMethod(
+                client, [&] { state = client->linkState(); }, Qt::BlockingQueuedConnection);
+            if (state == UdpClient::LinkState::Running)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    void close()
+    {
+        QMetaObject::invokeMethod(client, &UdpClient::finalise, Qt::QueuedConnection);
+        clientThread.wait();
+        delete client;
+        QMetaObject::invokeMethod(box, [this] { box->close(); }, Qt::BlockingQueuedConnection);
+        boxThread.quit();
+        boxThread.wait();
+        delete box;
+        delete config;
+    }
+};
+
+// The capture callback's work: 1 ms blocks of a voice-band tone.
+void fillBlock(Buffer &block, std::uint64_t &sample)
+{
+    auto *samples = reinterpret_cast<std::int16_t *>(block.data());
+    for (int i = 0; i < 48; ++i, ++sample)
+        samples[i] = std::int16_t(8000 * std::sin(2 * M_PI * 440.0 * double(sample) / 48000.0));
+}
+
+struct Figures
+{
+    double median = -1;
+    double p99 = -1;
+};
+
+Figures mouthToWire(Link &link)
+{
+    AudioManager *audio = AudioManager::getInstance();
+    audio->needCompressAudio(true);
+    audio->setAudioCaptureTypeToMic();
+    std::vector<std::int64_t> captured(frames);
+    Buffer block(96);
+    std::uint64_t sample = 0;
+    auto next = Clock::now();
+    for (int frame = 0; frame < frames; ++frame) {
+        for (int b = 0; b < blocksPerFrame; ++b) {
+            fillBlock(block, sample);
+            if (b == blocksPerFrame - 1)
+                captured[std::size_t(frame)] = Clock::now().time_since_epoch().count();
+            audio->addPcmData(block, AudioStreamType::Mic);
+            // Blocks come at the sound card's pace, 1 ms apart.
+            next += std::chrono::milliseconds(1);
+            std::this_thread::sleep_until(next);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    audio->resetAudioCaptureType();
+
+    std::vector<double> latencies;
+    for (int frame = 0; frame < frames; ++frame) {
+        const std::int64_t arrival = link.arrived[std::size_t(frame)];
+        if (arrival > 0)
+            latencies.push_back(double(arrival - captured[std::size_t(frame)]) / 1e6);
+    }
+    if (latencies.size() < frames * 9 / 10) {
+        std::fprintf(stderr, "only %zu of %d frames arrived\n", latencies.size(), frames);
+        return {};
+    }
+    std::sort(latencies.begin(), latencies.end());
+    std::printf("mouth to wire: median %.3f ms, p99 %.3f ms, max %.3f ms over %zu frames\n",
+                latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100], latencies.back(),
+                latencies.size());
+    return {latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100]};
+}
+
+// The encoding step alone, for comparison: one 20 ms frame through the audio manager.
+void BM_CaptureFrameToQueue(benchmark::State &state)
+{
+    AudioManager *audio = AudioManager::getInstance();
+    audio->needCompressAudio(true);
+    audio->setAudioCaptureTypeToMic();
+    Buffer block(96);
+    std::uint64_t sample = 0;
+    for (auto _ : state) {
+        for (int b = 0; b < blocksPerFrame; ++b) {
+            fillBlock(block, sample);
+            audio->addPcmData(block, AudioStreamType::Mic);
+        }
+        benchmark::DoNotOptimize(audio->getOpusFrame());
+    }
+    audio->resetAudioCaptureType();
+}
+BENCHMARK(BM_CaptureFrameToQueue);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Settings go to a folder of this run, never to the user's own file.
+    QTemporaryDir settingsDir;
+    qputenv("XDG_CONFIG_HOME", settingsDir.path().toLocal8Bit());
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("ZarerOruviv"));
+    QCoreApplication::setApplicationName(QStringLiteral("DezavUzavazIzirer"));
+    qRegisterMetaType<AudioStreamType>("AudioStreamType");
+    // As at start-up: the sound streams need PortAudio, even with no device chosen.
+    portaudio::System::initialize();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    // A link that does not come up is reported, not fatal: the other benchmarks still run.
+    Link link;
+    if (!link.open()) {
+        std::fprintf(stderr, "mouth_to_wire not measured: the link to the simulated box did not come up\n");
+        // The link's threads may still run; a report needs no tidying.
+        std::_Exit(0);
+    }
+    const Figures figures = mouthToWire(link);
+    link.close();
+    AudioManager::resetInstance();
+    portaudio::System::terminate();
+    if (figures.p99 < 0)
+        return 0;
+    reportFigure("mouth_to_wire_p99_ms", figures.p99, "ms");
+    reportFigure("mouth_to_wire_median_ms", figures.median, "ms");
+    return 0;
+}

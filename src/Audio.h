@@ -1,0 +1,76 @@
+#pragma once
+
+#include "AudioRing.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+
+#include <log4cplus/logger.h>
+
+class AudioManager;
+
+// What a sound stream is configured with. The levels and the buffer length are read by the
+// PortAudio callback and the datagram channel's thread while the main thread sets them.
+struct AudioParams
+{
+    // Samples per callback block and per piece: 1 ms at 48000 Hz.
+    int m_frame_count = 48;
+    std::atomic<float> m_playLevel{1.0f};
+    std::atomic<float> m_captureLevel{1.0f};
+    QString m_playDeviceName;
+    QString m_hostApi;
+    QString m_captureDeviceName;
+    AudioManager *m_audioManager = nullptr;
+    // Set by resetBuffer(), honoured by the next receive block; guarded by the ring lock.
+    bool m_resetRequest = false;
+    // Jitter-buffer length in 1 ms pieces.
+    std::atomic<int> m_audioBufferLen{4800};
+    // Receive audio pieces and sidetone pieces; guarded by the ring lock.
+    AudioRing m_playbackRing;
+    AudioRing m_priorityRing;
+
+    AudioParams();
+};
+
+// The settings of one sound stream and the slots through which the settings store reaches it.
+class Audio : public QObject, public AudioParams
+{
+    Q_OBJECT
+
+public:
+    explicit Audio(QObject *parent = nullptr);
+
+    void setAudioManager(AudioManager *manager);
+
+    float playLevel() const { return m_playLevel.load(); }
+    float captureLevel() const { return m_captureLevel.load(); }
+    QString playDeviceName() const { return m_playDeviceName; }
+    QString hostApi() const { return m_hostApi; }
+    QString captureDeviceName() const { return m_captureDeviceName; }
+    int audioBufferLen() const { return m_audioBufferLen.load(); }
+    bool isResetRequested() const;
+
+public slots:
+    void setPlayLevel(int level);
+    void setPlayDeviceName(QString deviceName);
+    void setApi(QString hostApi);
+    void setCaptureLevel(int level);
+    void setCaptureDeviceName(QString deviceName);
+    void setAudioBufferLen(int len);
+    void resetBuffer();
+
+    // Store the value and reopen the stream with it; an unchanged value does nothing.
+    virtual void userSelectOtherCaptureDevice(QString device) = 0;
+    virtual void userSelectOtherPlaybacDevice(QString device) = 0;
+    virtual void userSelectOtherApi(QString hostApi) = 0;
+
+protected:
+    // Held only for one ring operation or one read-modify-write of the stream's flags.
+    mutable std::mutex m_ringMutex;
+
+private:
+    log4cplus::Logger m_audioLogger;
+};

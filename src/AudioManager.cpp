@@ -1,0 +1,415 @@
+#include "AudioManager.h"
+
+#include "Config.h"
+#include "PortAudioSound.h"
+
+#include <opus/opus.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include <log4cplus/loggingmacros.h>
+
+namespace {
+
+std::mutex instanceMutex;
+std::atomic<AudioManager *> instancePointer{nullptr};
+
+} // namespace
+
+AudioManager *AudioManager::getInstance()
+{
+    AudioManager *manager = instancePointer.load(std::memory_order_acquire);
+    if (manager)
+        return manager;
+    std::lock_guard lock(instanceMutex);
+    manager = instancePointer.load(std::memory_order_relaxed);
+    if (!manager) {
+        manager = new AudioManager();
+        instancePointer.store(manager, std::memory_order_release);
+    }
+    return manager;
+}
+
+void AudioManager::resetInstance()
+{
+    std::lock_guard lock(instanceMutex);
+    delete instancePointer.exchange(nullptr);
+}
+
+AudioManager::AudioManager()
+    : m_opusRing(AudioRing::defaultSlots, maxOpusPacket)
+    , m_encoded(maxOpusPacket)
+    , m_logger(log4cplus::Logger::getInstance("AudioManager"))
+{
+    qRegisterMetaType<AudioStreamType>("AudioStreamType");
+    qRegisterMetaType<Buffer>("Buffer");
+    // Room for a few frames and a TCI block, so capture never grows it in the usual case.
+    m_accumulator.reserve(frameBytes * 8);
+    m_pcmSamples.resize(frameSamples);
+    m_decodedSamples.resize(frameSamples);
+
+    int error = OPUS_OK;
+    m_decoder = opus_decoder_create(48000, 1, &error);
+    if (error != OPUS_OK) {
+        LOG4CPLUS_ERROR(m_logger, Q_FUNC_INFO << " cannot create the Opus decoder: " << opus_strerror(error));
+        m_decoder = nullptr;
+    }
+    m_encoder = opus_encoder_create(48000, 1, OPUS_APPLICATION_RESTRICTED_LOWDELAY, &error);
+    if (error != OPUS_OK) {
+        LOG4CPLUS_ERROR(m_logger, Q_FUNC_INFO << " cannot create the Opus encoder: " << opus_strerror(error));
+        m_encoder = nullptr;
+    }
+
+    try {
+        createMainStream();
+    } catch (const std::exception &e) {
+        LOG4CPLUS_ERROR(m_logger, Q_FUNC_INFO << " main stream: " << e.what());
+        delete m_mainStream;
+        m_mainStream = nullptr;
+    } catch (...) {
+        LOG4CPLUS_ERROR(m_logger, Q_FUNC_INFO << " main stream: unknown error");
+        delete m_mainStream;
+        m_mainStream = nullptr;
+    }
+    try {
+        createCableStream();
+    } catch (const std::exception &e) {
+        LOG4CPLUS_ERROR(m_logger, Q_FUNC_INFO << " cable stream: " << e.what());
+        delete m_cableStream;
+        m_cableStream = nullptr;
+    } catch (...) {
+        LOG4CPLUS_ERROR(m_logger, Q_FUNC_INFO << " cable stream: unknown error");
+        delete m_cableStream;
+        m_cableStream = nullptr;
+    }
+}
+
+AudioManager::~AudioManager()
+{
+    delete m_mainStream;
+    m_mainStream = nullptr;
+    delete m_cableStream;
+    m_cableStream = nullptr;
+    if (m_decoder)
+        opus_decoder_destroy(m_decoder);
+    if (m_encoder)
+        opus_encoder_destroy(m_encoder);
+}
+
+void AudioManager::createMainStream()
+{
+    m_mainStream = new PortAudioSound(Mic);
+    PortAudioSound *stream = m_mainStream;
+    Config *config = Config::instance();
+    if (config) {
+        connect(config, &Config::playbackChanged, stream, &PortAudioSound::userSelectOtherPlaybacDevice);
+        connect(config, &Config::audioApiChanged, stream, &PortAudioSound::userSelectOtherApi);
+        connect(config, &Config::playbackLevelChanged, stream, &PortAudioSound::setPlayLevel);
+        connect(config, &Config::microphoneChanged, stream, &PortAudioSound::userSelectOtherCaptureDevice);
+        connect(config, &Config::micLevelChanged, stream, &PortAudioSound::setCaptureLevel);
+        connect(config, &Config::audioBufferLenChanged, stream, &PortAudioSound::setAudioBufferLen);
+    }
+    stream->setObjectName("AudioPlay");
+    stream->setAudioManager(this);
+    if (!config) {
+        LOG4CPLUS_WARN(m_logger, Q_FUNC_INFO << " no settings store: the main stream stays closed");
+        return;
+    }
+    stream->setPlayDeviceName(config->playback());
+    stream->setApi(config->audioApi());
+    stream->setPlayLevel(config->playbackLevel());
+    stream->setCaptureDeviceName(config->microphone());
+    stream->setCaptureLevel(config->micLevel());
+    stream->setAudioBufferLen(config->audioBufferLen());
+    stream->startPlaying();
+}
+
+void AudioManager::createCableStream()
+{
+    m_cableStream = new PortAudioSound(Vac);
+    PortAudioSound *stream = m_cableStream;
+    Config *config = Config::instance();
+    if (config) {
+        connect(config, &Config::vacOutputChanged, stream, &PortAudioSound::userSelectOtherPlaybacDevice);
+        connect(config, &Config::vacApiChanged, stream, &PortAudioSound::userSelectOtherApi);
+        connect(config, &Config::vacOutputLevelChanged, stream, &PortAudioSound::setPlayLevel);
+        connect(config, &Config::vacInputChanged, stream, &PortAudioSound::userSelectOtherCaptureDevice);
+        connect(config, &Config::vacInputLevelChanged, stream, &PortAudioSound::setCaptureLevel);
+        connect(config, &Config::vacAudioBufferLenChanged, stream, &PortAudioSound::setAudioBufferLen);
+    }
+    stream->setAudioManager(this);
+    stream->setObjectName("DigiPlay");
+    if (!config) {
+        LOG4CPLUS_WARN(m_logger, Q_FUNC_INFO << " no settings store: the cable stream stays closed");
+        return;
+    }
+    stream->setPlayDeviceName(config->vacOutput());
+    stream->setApi(config->vacApi());
+    stream->setAudioBufferLen(config->vacAudioBufferLen());
+    stream->setCaptureDeviceName(config->vacInput());
+    stream->setPlayLevel(config->vacOutputLevel());
+    stream->setCaptureLevel(config->vacInputLevel());
+    stream->startPlaying();
+}
+
+bool AudioManager::accepts(AudioStreamType source) const
+{
+    const AudioStreamType selected = m_captureType.load();
+    if (selected == Off)
+        return false;
+    if (source == Mic)
+        return m_micOn.load() && selected == Mic;
+    return selected == source;
+}
+
+void AudioManager::addPcmData(const Buffer &data, AudioStreamType source)
+{
+    addPcmData(data.data(), data.size(), source);
+}
+
+void AudioManager::addPcmData(const unsigned char *data, std::size_t size, AudioStreamType source)
+{
+    if (!accepts(source) || !data)
+        return;
+    if (size % 2 != 0) {
+        // Only whole samples keep the audio aligned: the stray byte is dropped.
+        LOG4CPLUS_WARN(m_logger, Q_FUNC_INFO << " odd block of " << size << " bytes from source "
+                                             << static_cast<int>(source) << ", last byte dropped");
+        --size;
+    }
+    const bool compress = m_compress.load();
+    int ready = 0;
+    {
+        std::lock_guard lock(m_accumulatorMutex);
+        m_accumulator.insert(m_accumulator.end(), data, data + size);
+        ready = compress ? encodeFrames() : cutRawChunks();
+    }
+    if (compress) {
+        for (int i = 0; i < ready; ++i)
+            emit readyOpusAudioData(source);
+    } else {
+        emit readyPcmAudioData(source);
+    }
+}
+
+int AudioManager::encodeFrames()
+{
+    std::size_t offset = 0;
+    int queued = 0;
+    while (m_accumulator.size() - offset >= frameBytes) {
+        std::memcpy(m_pcmSamples.data(), m_accumulator.data() + offset, frameBytes);
+        offset += frameBytes;
+        const int encoded = m_encoder ? opus_encode(m_encoder, m_pcmSamples.data(), frameSamples, m_encoded.data(),
+                                                    maxOpusPacket)
+                                      : OPUS_INVALID_STATE;
+        if (encoded <= 0)
+            continue; // this frame's audio is lost
+        {
+            std::lock_guard ringLock(m_opusRingMutex);
+            m_opusRing.put(m_encoded.data(), static_cast<std::size_t>(encoded));
+        }
+        ++queued;
+    }
+    m_accumulator.erase(m_accumulator.begin(), m_accumulator.begin() + static_cast<std::ptrdiff_t>(offset));
+    if (offset > 0) {
+        std::lock_guard ringLock(m_pcmRingMutex);
+        m_pcmRing.reset();
+    }
+    return queued;
+}
+
+int AudioManager::cutRawChunks()
+{
+    const std::size_t chunk = static_cast<std::size_t>(m_pcmChunkSize.load());
+    std::size_t offset = 0;
+    int queued = 0;
+    while (m_accumulator.size() - offset >= chunk) {
+        {
+            std::lock_guard ringLock(m_pcmRingMutex);
+            m_pcmRing.put(m_accumulator.data() + offset, chunk);
+        }
+        offset += chunk;
+        ++queued;
+    }
+    m_accumulator.erase(m_accumulator.begin(), m_accumulator.begin() + static_cast<std::ptrdiff_t>(offset));
+    std::lock_guard ringLock(m_opusRingMutex);
+    m_opusRing.reset();
+    return queued;
+}
+
+Buffer AudioManager::getOpusFrame()
+{
+    std::lock_guard lock(m_opusRingMutex);
+    return m_opusRing.take();
+}
+
+Buffer AudioManager::getPCMFrame()
+{
+    std::lock_guard lock(m_pcmRingMutex);
+    return m_pcmRing.take();
+}
+
+void AudioManager::playOpus(const Buffer &frame)
+{
+    if (m_captureType.load() != Off)
+        return;
+    try {
+        Buffer pcm(frameBytes, 0);
+        int decoded = OPUS_INVALID_PACKET;
+        if (!frame.empty() && m_decoder) {
+            std::lock_guard lock(m_decoderMutex);
+            std::fill(m_decodedSamples.begin(), m_decodedSamples.end(), 0);
+            decoded = opus_decode(m_decoder, frame.data(), static_cast<opus_int32>(std::min<std::size_t>(frame.size(), 1 << 20)),
+                                  m_decodedSamples.data(), frameSamples, 0);
+            if (decoded > 0)
+                std::memcpy(pcm.data(), m_decodedSamples.data(), frameBytes);
+        }
+        if (decoded > 0)
+            playPcm(pcm);
+        else
+            LOG4CPLUS_ERROR(m_logger, "void AudioManager::playOpus(const Buffer&)" << "Error decode opus payload");
+    } catch (const std::exception &e) {
+        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playOpus(const Buffer&)" << "Opus decode exception " << e.what());
+    } catch (...) {
+        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playOpus(const Buffer&)" << "Opus decode exception");
+    }
+}
+
+void AudioManager::playPcm(const Buffer &pcm)
+{
+    try {
+        if (m_cableStream)
+            m_cableStream->writeRemoteAudioData(pcm);
+        std::lock_guard lock(m_observerMutex);
+        for (PcmObserver *observer : m_observers)
+            observer->newPcmData(pcm);
+    } catch (const std::exception &e) {
+        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playPcm(const Buffer&)" << " Exception " << e.what());
+    } catch (...) {
+        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playPcm(const Buffer&)" << " Exception");
+    }
+    try {
+        if (m_soundOn.load() && m_mainStream)
+            m_mainStream->writeRemoteAudioData(pcm);
+    } catch (const std::exception &e) {
+        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playPcm(const Buffer&)" << " Exception " << e.what());
+    } catch (...) {
+        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playPcm(const Buffer&)" << " Exception");
+    }
+}
+
+void AudioManager::playCwKey(const Buffer &samples)
+{
+    try {
+        if (m_soundOn.load() && m_mainStream)
+            m_mainStream->writePriorityAudio(samples);
+    } catch (const std::exception &e) {
+        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playCwKey(const Buffer&)" << " Exception " << e.what());
+    } catch (...) {
+        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playCwKey(const Buffer&)" << " Exception");
+    }
+}
+
+void AudioManager::stopAll()
+{
+    LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
+    if (m_mainStream)
+        m_mainStream->stopPlaying();
+    if (m_cableStream)
+        m_cableStream->stopPlaying();
+}
+
+void AudioManager::setAudioCaptureTypeToMic()
+{
+    m_captureType = Mic;
+}
+
+void AudioManager::setAudioCaptureTypeToVAC()
+{
+    m_captureType = Vac;
+}
+
+void AudioManager::setAudioCaptureTypeToTCI()
+{
+    m_captureType = Tci;
+}
+
+void AudioManager::resetAudioCaptureType()
+{
+    m_captureType = Off;
+    {
+        std::lock_guard lock(m_pcmRingMutex);
+        m_pcmRing.reset();
+    }
+    {
+        std::lock_guard lock(m_opusRingMutex);
+        m_opusRing.reset();
+    }
+    {
+        // The next transmission starts with its own audio, not with the rest of this one.
+        std::lock_guard lock(m_accumulatorMutex);
+        m_accumulator.clear();
+    }
+    if (m_mainStream)
+        m_mainStream->resetBuffer();
+    if (m_cableStream)
+        m_cableStream->resetBuffer();
+}
+
+void AudioManager::muteOn()
+{
+    m_soundOn = false;
+}
+
+void AudioManager::muteOff()
+{
+    m_soundOn = true;
+}
+
+void AudioManager::micOn()
+{
+    m_micOn = true;
+}
+
+void AudioManager::micOff()
+{
+    m_micOn = false;
+}
+
+void AudioManager::needCompressAudio(bool compress)
+{
+    m_compress = compress;
+}
+
+void AudioManager::mtuSize(int mtu)
+{
+    if (mtu < datagramHeaderBytes + blockBytes) {
+        LOG4CPLUS_WARN(m_logger, Q_FUNC_INFO << " MTU " << mtu << " leaves no room for 1 ms of audio; chunks stay "
+                                             << m_pcmChunkSize.load() << " bytes");
+        return;
+    }
+    m_mtu = mtu;
+    m_pcmChunkSize = ((mtu - datagramHeaderBytes) / blockBytes) * blockBytes;
+}
+
+void AudioManager::subscribePcmObserver(PcmObserver *observer)
+{
+    if (!observer)
+        return;
+    std::lock_guard lock(m_observerMutex);
+    m_observers.push_back(observer);
+}
+
+void AudioManager::unsubscribePcmObserver(PcmObserver *observer)
+{
+    if (!observer)
+        return;
+    std::lock_guard lock(m_observerMutex);
+    const auto found = std::find(m_observers.begin(), m_observers.end(), observer);
+    if (found == m_observers.end())
+        return;
+    *found = m_observers.back();
+    m_observers.pop_back();
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "AudioRing.h"
+#include "AudioStreamType.h"
+#include "Buffer.h"
+#include "PcmObserver.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+#include <log4cplus/logger.h>
+
+#include <opus/opus_types.h>
+
+struct OpusDecoder;
+struct OpusEncoder;
+class PortAudioSound;
+
+// The hub of all audio: takes PCM from the selected capture source, cuts it into 20 ms Opus
+// frames (or raw chunks that fit the link's MTU) for the datagram channel, and plays what the
+// datagram channel receives through the sound streams and to the PCM observers.
+//
+// Threads: the slots run on the main thread; addPcmData on the capturing thread (PortAudio's
+// callback thread or the TCI server's); getOpusFrame, getPCMFrame, playOpus and playPcm on the
+// datagram channel's thread; playCwKey on the serial keyer's thread.
+class AudioManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // One 20 ms frame of 48000 Hz mono 16-bit audio.
+    static constexpr std::size_t frameBytes = 1920;
+    static constexpr int frameSamples = 960;
+    // Largest Opus packet produced for one frame.
+    static constexpr int maxOpusPacket = 600;
+    // Bytes of the datagram header that travels with every raw chunk.
+    static constexpr int datagramHeaderBytes = 17;
+    // One millisecond of audio: raw chunks are whole multiples of it.
+    static constexpr int blockBytes = 96;
+
+    // The one manager, created on first call (on the main thread at start-up).
+    static AudioManager *getInstance();
+    // Deletes the manager and forgets it.
+    static void resetInstance();
+
+    ~AudioManager() override;
+
+    // Captured PCM from a sound stream's callback (Mic, Vac) or from the TCI server (Tci).
+    void addPcmData(const unsigned char *data, std::size_t size, AudioStreamType source);
+    void addPcmData(const Buffer &data, AudioStreamType source);
+
+    // The oldest queued Opus frame or raw chunk; an empty Buffer when none waits.
+    Buffer getOpusFrame();
+    Buffer getPCMFrame();
+
+    // Receive audio from the datagram channel.
+    void playOpus(const Buffer &frame);
+    void playPcm(const Buffer &pcm);
+    // Sidetone of the serial CW keyer, played before any receive audio.
+    void playCwKey(const Buffer &samples);
+
+    PortAudioSound *mainStream() const { return m_mainStream; }
+    PortAudioSound *cableStream() const { return m_cableStream; }
+    AudioStreamType captureType() const { return m_captureType.load(); }
+    bool isMicOn() const { return m_micOn.load(); }
+    bool isSoundOn() const { return m_soundOn.load(); }
+    bool isCompressed() const { return m_compress.load(); }
+    int mtu() const { return m_mtu.load(); }
+    int pcmChunkSize() const { return m_pcmChunkSize.load(); }
+
+signals:
+    // An Opus frame was queued; take it with getOpusFrame().
+    void readyOpusAudioData(AudioStreamType source);
+    // Captured PCM was taken in raw mode; take chunks with getPCMFrame() until it returns empty.
+    void readyPcmAudioData(AudioStreamType source);
+
+public slots:
+    void stopAll();
+    void setAudioCaptureTypeToMic();
+    void setAudioCaptureTypeToVAC();
+    void setAudioCaptureTypeToTCI();
+    void resetAudioCaptureType();
+    void muteOn();
+    void muteOff();
+    void micOn();
+    void micOff();
+    void needCompressAudio(bool compress);
+    void mtuSize(int mtu);
+    void subscribePcmObserver(PcmObserver *observer);
+    void unsubscribePcmObserver(PcmObserver *observer);
+
+private:
+    AudioManager();
+
+    void createMainStream();
+    void createCableStream();
+    bool accepts(AudioStreamType source) const;
+    // Both run with the accumulator lock held and return how many items they queued.
+    int encodeFrames();
+    int cutRawChunks();
+
+    PortAudioSound *m_mainStream = nullptr;
+    PortAudioSound *m_cableStream = nullptr;
+    std::mutex m_observerMutex;
+    std::vector<PcmObserver *> m_observers;
+    OpusDecoder *m_decoder = nullptr;
+    OpusEncoder *m_encoder = nullptr;
+    std::mutex m_pcmRingMutex;
+    AudioRing m_pcmRing;
+    std::mutex m_opusRingMutex;
+    AudioRing m_opusRing;
+    std::atomic<AudioStreamType> m_captureType{Off};
+    std::atomic<bool> m_micOn{true};
+    std::atomic<bool> m_soundOn{true};
+    std::atomic<bool> m_compress{true};
+    std::atomic<int> m_mtu{1300};
+    std::atomic<int> m_pcmChunkSize{1248};
+
+    // Captured PCM waiting for a whole frame or chunk; one for every capture source.
+    std::mutex m_accumulatorMutex;
+    Buffer m_accumulator;
+    std::vector<opus_int16> m_pcmSamples;
+    Buffer m_encoded;
+    std::mutex m_decoderMutex;
+    std::vector<opus_int16> m_decodedSamples;
+
+    log4cplus::Logger m_logger;
+};

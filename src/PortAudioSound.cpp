@@ -1,0 +1,359 @@
+#include "PortAudioSound.h"
+
+#include "AudioApi.h"
+#include "AudioManager.h"
+
+#include <portaudiocpp/Device.hxx>
+#include <portaudiocpp/DirectionSpecificStreamParameters.hxx>
+#include <portaudiocpp/Exception.hxx>
+#include <portaudiocpp/MemFunCallbackStream.hxx>
+#include <portaudiocpp/StreamParameters.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+#include <log4cplus/loggingmacros.h>
+
+namespace {
+
+// Room for the capture samples of one callback; PortAudio is asked for 48 frames per callback,
+// larger blocks are handed over in parts of this size.
+constexpr std::size_t captureScratchSamples = 1024;
+
+inline std::int16_t sampleAt(const unsigned char *bytes, std::size_t index)
+{
+    std::int16_t sample;
+    std::memcpy(&sample, bytes + index * 2, sizeof sample);
+    return sample;
+}
+
+inline void storeSample(unsigned char *bytes, std::size_t index, std::int16_t sample)
+{
+    std::memcpy(bytes + index * 2, &sample, sizeof sample);
+}
+
+// Scales by a level factor, truncating toward zero and keeping the low 16 bits.
+inline std::int16_t scaled(std::int16_t sample, float level)
+{
+    return static_cast<std::int16_t>(static_cast<long long>(static_cast<float>(sample) * level));
+}
+
+} // namespace
+
+PortAudioSound::PortAudioSound(AudioStreamType type, QObject *parent)
+    : Audio(nullptr)
+    , m_streamType(type)
+    , m_captured(captureScratchSamples)
+    , m_logger(log4cplus::Logger::getInstance("AudioPlay"))
+{
+    m_piece.reserve(static_cast<std::size_t>(m_frame_count) * 2);
+    LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " Object name:" << objectName().toStdString());
+}
+
+PortAudioSound::~PortAudioSound()
+{
+    LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " Object name:" << objectName().toStdString() << " Device:"
+                                          << m_playDeviceName.toStdString() << " "
+                                          << m_captureDeviceName.toStdString());
+    closeStream();
+}
+
+bool PortAudioSound::isRunning() const
+{
+    return m_stream && m_stream->isOpen() && m_stream->isActive();
+}
+
+bool PortAudioSound::isPrimed() const
+{
+    std::lock_guard lock(m_ringMutex);
+    return m_primed;
+}
+
+bool PortAudioSound::isPriorityActive() const
+{
+    std::lock_guard lock(m_ringMutex);
+    return m_priorityActive;
+}
+
+std::size_t PortAudioSound::waitingPieces() const
+{
+    std::lock_guard lock(m_ringMutex);
+    return m_playbackRing.count();
+}
+
+std::size_t PortAudioSound::waitingPriorityPieces() const
+{
+    std::lock_guard lock(m_ringMutex);
+    return m_priorityRing.count();
+}
+
+void PortAudioSound::startPlaying()
+{
+    stopPlaying();
+
+    portaudio::DirectionSpecificStreamParameters input = portaudio::DirectionSpecificStreamParameters::null();
+    portaudio::DirectionSpecificStreamParameters output = portaudio::DirectionSpecificStreamParameters::null();
+    AudioApi *catalogue = AudioApi::instance();
+    bool withInput = false;
+    bool withOutput = false;
+
+    if (!m_captureDeviceName.isEmpty()) {
+        const QList<AudioDeviceInfo> inputs = catalogue->inputs();
+        const auto found = std::find_if(inputs.cbegin(), inputs.cend(), [this](const AudioDeviceInfo &info) {
+            return info.name() == m_captureDeviceName && info.api() == m_hostApi;
+        });
+        portaudio::Device *device = found != inputs.cend() ? catalogue->getInput(*found) : nullptr;
+        if (device) {
+            input = portaudio::DirectionSpecificStreamParameters(*device, 1, portaudio::INT16, false,
+                                                                 device->defaultLowInputLatency(), nullptr);
+            withInput = true;
+        } else {
+            LOG4CPLUS_ERROR(m_logger, "void PortAudioSound::startPlaying()"
+                                          << " Device INPUT:" << m_captureDeviceName.toStdString()
+                                          << " HostApi:" << m_hostApi.toStdString() << " not found");
+        }
+    }
+
+    if (!m_playDeviceName.isEmpty()) {
+        const QList<AudioDeviceInfo> outputs = catalogue->outputs();
+        const auto found = std::find_if(outputs.cbegin(), outputs.cend(), [this](const AudioDeviceInfo &info) {
+            return info.name() == m_playDeviceName && info.api() == m_hostApi;
+        });
+        portaudio::Device *device = found != outputs.cend() ? catalogue->getOutput(*found) : nullptr;
+        if (device) {
+            output = portaudio::DirectionSpecificStreamParameters(*device, m_outputChannels, portaudio::INT16, false,
+                                                                  device->defaultLowOutputLatency(), nullptr);
+            withOutput = true;
+        } else {
+            LOG4CPLUS_ERROR(m_logger, "void PortAudioSound::startPlaying()"
+                                          << " Device OUTPUT:" << m_playDeviceName.toStdString()
+                                          << " HostApi:" << m_hostApi.toStdString() << " not found");
+        }
+    }
+
+    if (!withInput && !withOutput) {
+        if (!m_captureDeviceName.isEmpty() || !m_playDeviceName.isEmpty())
+            LOG4CPLUS_ERROR(m_logger, "void PortAudioSound::startPlaying()" << " Input and outout device cannot be open.");
+        return;
+    }
+
+    const portaudio::StreamParameters parameters(input, output, 48000.0, static_cast<unsigned long>(m_frame_count),
+                                                 paClipOff);
+    m_stream = new portaudio::MemFunCallbackStream<PortAudioSound>(parameters, *this,
+                                                                   &PortAudioSound::portAudioPlayCallback);
+    m_hasInput = withInput;
+    m_hasOutput = withOutput;
+    LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " active:" << m_stream->isActive() << " open:" << m_stream->isOpen()
+                                          << " stopped:" << m_stream->isStopped());
+    try {
+        m_stream->start();
+    } catch (...) {
+        closeStream();
+        throw;
+    }
+    ++m_openings;
+    LOG4CPLUS_INFO(m_logger, "void PortAudioSound::startPlaying()"
+                                 << " Stream for type: " << static_cast<int>(m_streamType)
+                                 << " OUTPUT:" << m_playDeviceName.toStdString() << " HostApi:" << m_hostApi.toStdString()
+                                 << " Device INPUT:" << m_captureDeviceName.toStdString()
+                                 << " HostApi:" << m_hostApi.toStdString() << " STARTED! " << m_stream->isActive() << " "
+                                 << m_stream->isOpen() << " " << m_stream->isStopped());
+}
+
+void PortAudioSound::stopPlaying()
+{
+    if (m_stream) {
+        LOG4CPLUS_DEBUG(m_logger, "void PortAudioSound::stopPlaying()"
+                                      << " Capture Device:" << m_captureDeviceName.toStdString()
+                                      << " Capture HostApi:" << m_hostApi.toStdString()
+                                      << " Play Device:" << m_playDeviceName.toStdString()
+                                      << " Play HostApi:" << m_hostApi.toStdString());
+        closeStream();
+    }
+    resetBuffer();
+}
+
+void PortAudioSound::closeStream()
+{
+    if (!m_stream)
+        return;
+    try {
+        if (m_stream->isActive())
+            m_stream->stop();
+    } catch (const std::exception &e) {
+        LOG4CPLUS_ERROR(m_logger, Q_FUNC_INFO << " cannot stop the stream: " << e.what());
+    }
+    try {
+        if (m_stream->isOpen())
+            m_stream->close();
+    } catch (const std::exception &e) {
+        LOG4CPLUS_ERROR(m_logger, Q_FUNC_INFO << " cannot close the stream: " << e.what());
+    }
+    delete m_stream;
+    m_stream = nullptr;
+    m_hasInput = false;
+    m_hasOutput = false;
+}
+
+void PortAudioSound::reopen(const char *caller)
+{
+    try {
+        startPlaying();
+    } catch (const std::exception &e) {
+        LOG4CPLUS_ERROR(m_logger, caller << " cannot open the stream: " << e.what());
+        closeStream();
+    } catch (...) {
+        LOG4CPLUS_ERROR(m_logger, caller << " cannot open the stream");
+        closeStream();
+    }
+}
+
+void PortAudioSound::userSelectOtherCaptureDevice(QString device)
+{
+    if (device == m_captureDeviceName)
+        return;
+    setCaptureDeviceName(device);
+    reopen(Q_FUNC_INFO);
+}
+
+void PortAudioSound::userSelectOtherPlaybacDevice(QString device)
+{
+    if (device == m_playDeviceName)
+        return;
+    setPlayDeviceName(device);
+    reopen(Q_FUNC_INFO);
+}
+
+void PortAudioSound::userSelectOtherApi(QString hostApi)
+{
+    if (hostApi == m_hostApi)
+        return;
+    setApi(hostApi);
+    reopen(Q_FUNC_INFO);
+}
+
+void PortAudioSound::writeRemoteAudioData(const Buffer &data)
+{
+    const std::size_t pieceBytes = static_cast<std::size_t>(m_frame_count) * 2;
+    const float level = m_playLevel.load();
+    std::lock_guard lock(m_ringMutex);
+    if (m_resetRequest) {
+        m_playbackRing.reset();
+        m_priorityRing.reset();
+        m_resetRequest = false;
+        return;
+    }
+    if (m_priorityActive) {
+        if (!m_priorityRing.isEmpty())
+            return;
+        m_playbackRing.reset();
+        m_priorityActive = false;
+    }
+    // Whole samples only: a trailing odd byte is no sample and is left out.
+    const std::size_t usable = data.size() & ~static_cast<std::size_t>(1);
+    for (std::size_t offset = 0; offset < usable; offset += pieceBytes) {
+        const std::size_t bytes = std::min(pieceBytes, usable - offset);
+        Buffer &slot = m_playbackRing.slotToFill();
+        slot.resize(bytes);
+        const unsigned char *source = data.data() + offset;
+        for (std::size_t i = 0; i < bytes / 2; ++i)
+            storeSample(slot.data(), i, scaled(sampleAt(source, i), level));
+        m_playbackRing.commit();
+    }
+    const int bufferLen = m_audioBufferLen.load();
+    if (!m_primed && static_cast<long long>(m_playbackRing.count()) > bufferLen)
+        m_primed = true;
+}
+
+void PortAudioSound::writePriorityAudio(const Buffer &data)
+{
+    const std::size_t pieceBytes = static_cast<std::size_t>(m_frame_count) * 2;
+    const std::size_t usable = data.size() & ~static_cast<std::size_t>(1);
+    std::lock_guard lock(m_ringMutex);
+    for (std::size_t offset = 0; offset < usable; offset += pieceBytes)
+        m_priorityRing.put(data.data() + offset, std::min(pieceBytes, usable - offset));
+}
+
+int PortAudioSound::portAudioPlayCallback(const void *inputBuffer, void *outputBuffer, unsigned long framesPerBuffer,
+                                          const PaStreamCallbackTimeInfo *timeInfo, PaStreamCallbackFlags statusFlags)
+{
+    if (inputBuffer)
+        capture(inputBuffer, framesPerBuffer);
+    if (outputBuffer)
+        play(outputBuffer, framesPerBuffer);
+    return paContinue;
+}
+
+void PortAudioSound::capture(const void *inputBuffer, unsigned long frames)
+{
+    const auto *channel = static_cast<const std::int16_t *const *>(inputBuffer)[0];
+    if (!channel || !m_audioManager)
+        return;
+    const float level = m_captureLevel.load();
+    std::size_t done = 0;
+    while (done < frames) {
+        const std::size_t count = std::min<std::size_t>(frames - done, m_captured.size());
+        for (std::size_t i = 0; i < count; ++i)
+            m_captured[i] = scaled(channel[done + i], level);
+        m_audioManager->addPcmData(reinterpret_cast<const unsigned char *>(m_captured.data()), count * 2, m_streamType);
+        done += count;
+    }
+}
+
+void PortAudioSound::play(void *outputBuffer, unsigned long frames)
+{
+    enum class Output { Silence, Sidetone, Receive };
+    const std::size_t pieceBytes = static_cast<std::size_t>(m_frame_count) * 2;
+    Output what = Output::Silence;
+    bool fade = false;
+    {
+        std::lock_guard lock(m_ringMutex);
+        if (m_priorityRing.takeInto(m_piece)) {
+            m_priorityActive = true;
+            m_primed = false;
+            m_fadeIn = true;
+            m_playbackRing.reset();
+            what = Output::Sidetone;
+        } else if (m_playbackRing.isEmpty()) {
+            m_primed = false;
+            m_fadeIn = true;
+        } else if (m_primed && !m_priorityActive) {
+            m_playbackRing.takeInto(m_piece);
+            fade = m_fadeIn;
+            m_fadeIn = false;
+            what = Output::Receive;
+        }
+    }
+
+    std::size_t samples = 0;
+    if (what != Output::Silence) {
+        if (m_piece.size() != pieceBytes) {
+            if (what == Output::Sidetone)
+                LOG4CPLUS_WARN(m_logger, Q_FUNC_INFO << " HHHH a.size() != m_frame_count*sizeof(qint16), a.size= "
+                                                     << m_piece.size() << " m_frame_count*sizeof(qint16)=" << pieceBytes);
+            else
+                LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " !!!!! a.size() != m_frame_count*sizeof(qint16), a.size= "
+                                                      << m_piece.size() << " m_frame_count*sizeof(qint16)=" << pieceBytes);
+        }
+        samples = std::min<std::size_t>(m_piece.size() / 2, frames);
+        if (fade) {
+            for (std::size_t i = 0; i < samples; ++i) {
+                const double faded = std::lround(static_cast<double>(sampleAt(m_piece.data(), i)) * static_cast<double>(i) / 100.0);
+                storeSample(m_piece.data(), i, static_cast<std::int16_t>(faded));
+            }
+        }
+    }
+
+    auto *const *channels = static_cast<std::int16_t *const *>(outputBuffer);
+    for (int c = 0; c < m_outputChannels; ++c) {
+        std::int16_t *out = channels[c];
+        if (!out)
+            continue;
+        if (samples > 0)
+            std::memcpy(out, m_piece.data(), samples * 2);
+        if (samples < frames)
+            std::memset(out + samples, 0, (frames - samples) * 2);
+    }
+}

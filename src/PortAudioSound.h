@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Audio.h"
+#include "AudioStreamType.h"
+#include "Buffer.h"
+
+#include <portaudio.h>
+
+#include <cstdint>
+#include <vector>
+
+#include <log4cplus/logger.h>
+
+namespace portaudio {
+template<typename T>
+class MemFunCallbackStream;
+}
+
+// One full-duplex PortAudio stream on a capture and a playback device of one host API: 48000 Hz,
+// 48 frames (1 ms) per callback, 1 channel in and 2 out, 16-bit, non-interleaved. Captured
+// blocks go to the audio manager; receive audio is played through a jitter buffer (the playback
+// ring), and sidetone through the priority ring, which pre-empts receive audio.
+class PortAudioSound : public Audio
+{
+    Q_OBJECT
+
+public:
+    explicit PortAudioSound(AudioStreamType type, QObject *parent = nullptr);
+    ~PortAudioSound() override;
+
+    // The stream callback, bound to this object by PortAudio's member-function stream. Never
+    // allocates and holds the ring lock only to decide and take one piece.
+    int portAudioPlayCallback(const void *inputBuffer, void *outputBuffer, unsigned long framesPerBuffer,
+                              const PaStreamCallbackTimeInfo *timeInfo, PaStreamCallbackFlags statusFlags);
+
+    AudioStreamType streamType() const { return m_streamType; }
+    // A stream is open and running.
+    bool isRunning() const;
+    bool hasInput() const { return m_hasInput; }
+    bool hasOutput() const { return m_hasOutput; }
+    bool isPrimed() const;
+    bool isPriorityActive() const;
+    std::size_t waitingPieces() const;
+    std::size_t waitingPriorityPieces() const;
+    // How many times a stream has been opened and started on this object.
+    int openings() const { return m_openings; }
+
+public slots:
+    // Opens (or reopens) the stream on the configured devices. PortAudio errors are raised as
+    // PortAudio's exceptions; the stream is then left closed.
+    void startPlaying();
+    void stopPlaying();
+    void writePriorityAudio(const Buffer &data);
+    void writeRemoteAudioData(const Buffer &data);
+    void userSelectOtherCaptureDevice(QString device) override;
+    void userSelectOtherPlaybacDevice(QString device) override;
+    void userSelectOtherApi(QString hostApi) override;
+
+private:
+    // Reopens after a settings change; a failure is logged and leaves the stream closed.
+    void reopen(const char *caller);
+    void capture(const void *inputBuffer, unsigned long frames);
+    void play(void *outputBuffer, unsigned long frames);
+    void closeStream();
+
+    bool m_primed = false;
+    bool m_fadeIn = true;
+    bool m_priorityActive = false;
+    portaudio::MemFunCallbackStream<PortAudioSound> *m_stream = nullptr;
+    int m_outputChannels = 2;
+    AudioStreamType m_streamType;
+    bool m_hasInput = false;
+    bool m_hasOutput = false;
+    int m_openings = 0;
+
+    // Owned by the callback: scaled capture samples and the piece being played.
+    std::vector<std::int16_t> m_captured;
+    Buffer m_piece;
+
+    log4cplus::Logger m_logger;
+};

@@ -1,0 +1,18 @@
+# Audio: the device catalogue, the sound streams with their jitter and priority buffers, their
+# settings, and the audio manager with Opus.
+add_library(dz_audio STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/Buffer.h
+    ${CMAKE_CURRENT_LIST_DIR}/AudioStreamType.h
+    ${CMAKE_CURRENT_LIST_DIR}/PcmObserver.h
+    ${CMAKE_CURRENT_LIST_DIR}/AudioRing.h ${CMAKE_CURRENT_LIST_DIR}/AudioRing.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceInfo.h ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceInfo.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AudioApi.h ${CMAKE_CURRENT_LIST_DIR}/AudioApi.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Audio.h ${CMAKE_CURRENT_LIST_DIR}/Audio.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PortAudioSound.h ${CMAKE_CURRENT_LIST_DIR}/PortAudioSound.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AudioManager.h ${CMAKE_CURRENT_LIST_DIR}/AudioManager.cpp
+)
+target_include_directories(dz_audio PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(dz_audio PUBLIC
+    Qt6::Core BackendInterface log4cplus::log4cplus
+    PkgConfig::PORTAUDIOCPP PkgConfig::PORTAUDIO PkgConfig::OPUS)
+dz_warnings(dz_audio)

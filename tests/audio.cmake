@@ -1,0 +1,12 @@
+# Audio: real PortAudio streams on virtual ALSA devices that the tests write for themselves
+# (VirtualSoundDevices), and a log catcher to check what bad input leaves in the log.
+add_library(dz_test_sound STATIC
+    VirtualSoundDevices.h VirtualSoundDevices.cpp
+    LogCapture.h LogCapture.cpp)
+target_link_libraries(dz_test_sound PUBLIC Qt6::Core log4cplus::log4cplus)
+target_include_directories(dz_test_sound PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+dz_warnings(dz_test_sound)
+
+dz_add_test(tst_audiostream SOURCES tst_audiostream.cpp LIBS dz_audio)
+dz_add_test(tst_audiodevices SOURCES tst_audiodevices.cpp LIBS dz_audio dz_test_sound)
+dz_add_test(tst_audiomanager SOURCES tst_audiomanager.cpp LIBS dz_audio dz_test_sound)

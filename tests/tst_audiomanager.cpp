@@ -1,0 +1,847 @@
+// The audio manager: capture source selection, 20 ms Opus frames and raw chunks, receive routing,
+// observers, settings reaching the streams, and the whole path through real PortAudio streams on
+// the virtual ALSA devices.
+#include "AudioApi.h"
+#include "AudioManager.h"
+#include "Config.h"
+#include "LogCapture.h"
+#include "PortAudioSound.h"
+#include "VirtualSoundDevices.h"
+
+#include <QtTest>
+
+#include <opus/opus.h>
+#include <portaudiocpp/System.hxx>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr int waitMs = 5000;
+constexpr int frames = 48;
+constexpr double pi = 3.14159265358979323846;
+
+QVector<std::int16_t> sine(int samples, double hertz, double amplitude, int phase = 0)
+{
+    QVector<std::int16_t> out(samples);
+    for (int i = 0; i < samples; ++i)
+        out[i] = static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * pi * hertz * (i + phase) / 48000.0)));
+    return out;
+}
+
+Buffer bytesOf(const QVector<std::int16_t> &samples)
+{
+    Buffer bytes(static_cast<std::size_t>(samples.size()) * 2);
+    std::memcpy(bytes.data(), samples.constData(), bytes.size());
+    return bytes;
+}
+
+QVector<std::int16_t> samplesOf(const Buffer &bytes)
+{
+    QVector<std::int16_t> samples(static_cast<qsizetype>(bytes.size() / 2));
+    std::memcpy(samples.data(), bytes.data(), static_cast<std::size_t>(samples.size()) * 2);
+    return samples;
+}
+
+QVector<std::int16_t> fadedIn(QVector<std::int16_t> piece)
+{
+    for (int i = 0; i < std::min<int>(frames, piece.size()); ++i)
+        piece[i] = static_cast<std::int16_t>(std::lround(piece[i] * static_cast<double>(i) / 100.0));
+    return piece;
+}
+
+QVector<std::int16_t> playOneCallback(PortAudioSound *stream, const std::int16_t *input = nullptr)
+{
+    std::array<std::int16_t, frames> left{};
+    std::array<std::int16_t, frames> right{};
+    std::int16_t *channels[2] = {left.data(), right.data()};
+    const std::int16_t *inputs[1] = {input};
+    stream->portAudioPlayCallback(input ? inputs : nullptr, channels, frames, nullptr, 0);
+    return QVector<std::int16_t>(left.begin(), left.end());
+}
+
+double rms(const QVector<std::int16_t> &samples)
+{
+    double sum = 0;
+    for (std::int16_t s : samples)
+        sum += double(s) * s;
+    return samples.isEmpty() ? 0 : std::sqrt(sum / samples.size());
+}
+
+double frequency(const QVector<std::int16_t> &samples)
+{
+    int rising = 0;
+    for (int i = 1; i < samples.size(); ++i) {
+        if (samples[i - 1] < 0 && samples[i] >= 0)
+            ++rising;
+    }
+    return rising * 48000.0 / samples.size();
+}
+
+class RecordingObserver : public PcmObserver
+{
+public:
+    explicit RecordingObserver(QList<int> *calls = nullptr, int id = 0)
+        : m_calls(calls)
+        , m_id(id)
+    {}
+    void newPcmData(const Buffer &pcm) override
+    {
+        blocks.push_back(pcm);
+        if (m_calls)
+            m_calls->append(m_id);
+    }
+    std::vector<Buffer> blocks;
+
+private:
+    QList<int> *m_calls;
+    int m_id;
+};
+
+// Opus frames taken from the manager on the capturing thread, as the datagram channel does.
+// Stops the streams when it goes, so no callback is still delivering to it.
+class FrameCollector
+{
+public:
+    explicit FrameCollector(AudioManager *manager)
+        : m_manager(manager)
+    {
+        QObject::connect(
+            manager, &AudioManager::readyOpusAudioData, &m_context,
+            [this, manager](AudioStreamType source) {
+                Buffer frame = manager->getOpusFrame();
+                std::lock_guard lock(m_mutex);
+                m_frames.push_back(std::move(frame));
+                m_sources.push_back(source);
+            },
+            Qt::DirectConnection);
+    }
+    ~FrameCollector() { m_manager->stopAll(); }
+
+    std::vector<Buffer> frames() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_frames;
+    }
+    std::size_t count() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_frames.size();
+    }
+    QList<AudioStreamType> sources() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_sources;
+    }
+
+private:
+    AudioManager *m_manager;
+    QObject m_context;
+    mutable std::mutex m_mutex;
+    std::vector<Buffer> m_frames;
+    QList<AudioStreamType> m_sources;
+};
+
+} // namespace
+
+class TestAudioManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void captureSourceSelection_data();
+    void captureSourceSelection();
+    void everyOpusFrameIs20ms_data();
+    void everyOpusFrameIs20ms();
+    void rawChunksFitTheMtu_data();
+    void rawChunksFitTheMtu();
+    void switchingModeResetsTheOtherRing();
+    void resetAudioCaptureTypeEmptiesRings();
+    void receiveRouting_data();
+    void receiveRouting();
+    void sidetoneFollowsVolume_data();
+    void sidetoneFollowsVolume();
+    void observersSubscribedTwiceGetEachBlockTwice();
+    void garbageOpusPayloadIsLoggedAndDropped_data();
+    void garbageOpusPayloadIsLoggedAndDropped();
+    void captureLevelFromSettings_data();
+    void captureLevelFromSettings();
+    void settingsReachTheStreams();
+    void settingsChangeReopensStreamAtOnce();
+    void failedReopenIsLoggedAndLeavesStreamClosed();
+    void captureOnlyDeviceStillDeliversMicrophone();
+    void signalGoesRoundTheWholePath();
+    void sidetonePreemptsReceiveAudioOnTheDevice();
+
+private:
+    AudioManager *manager();
+    // Every stream asks for a buffer reset when it stops; the first receive block honours it.
+    void settleStreams(AudioManager *audio);
+
+    std::unique_ptr<VirtualSoundDevices> m_devices;
+    std::unique_ptr<Config> m_config;
+    QVector<std::int16_t> m_micSignal;
+};
+
+void TestAudioManager::initTestCase()
+{
+    qputenv("JACK_NO_START_SERVER", "1");
+    LogCapture::initialise();
+    QCoreApplication::setOrganizationName("ZarerOruviv");
+    QCoreApplication::setApplicationName("DezavUzavazIzirer");
+    m_devices = std::make_unique<VirtualSoundDevices>(QDir::currentPath());
+    m_micSignal = sine(2 * 48000, 1000, 16000);
+    QVERIFY(VirtualSoundDevices::writeSamples(m_devices->micFile(), m_micSignal));
+    QVERIFY2(m_devices->install(), "run through tests/isolated: the devices need a settings folder of their own");
+    portaudio::System::initialize();
+    AudioApi::instance()->refresh();
+    m_config = std::make_unique<Config>();
+    QCOMPARE(Config::instance(), m_config.get());
+}
+
+void TestAudioManager::init()
+{
+    // No devices: the streams exist but stay closed unless a test names devices.
+    m_config->setAudioApi("ALSA");
+    m_config->setMicrophone("");
+    m_config->setPlayback("");
+    m_config->setVacApi("ALSA");
+    m_config->setVacInput("");
+    m_config->setVacOutput("");
+    m_config->setMicLevel(100);
+    m_config->setPlaybackLevel(100);
+    m_config->setVacInputLevel(100);
+    m_config->setVacOutputLevel(100);
+    m_config->setAudioBufferLen(5);
+    m_config->setVacAudioBufferLen(5);
+}
+
+void TestAudioManager::cleanup()
+{
+    AudioManager::resetInstance();
+}
+
+void TestAudioManager::cleanupTestCase()
+{
+    m_config.reset();
+    if (portaudio::System::exists())
+        portaudio::System::terminate();
+}
+
+AudioManager *TestAudioManager::manager()
+{
+    AudioManager *audio = AudioManager::getInstance();
+    settleStreams(audio);
+    return audio;
+}
+
+void TestAudioManager::settleStreams(AudioManager *audio)
+{
+    for (PortAudioSound *stream : {audio->mainStream(), audio->cableStream()}) {
+        if (stream && stream->isResetRequested())
+            stream->writeRemoteAudioData(Buffer());
+    }
+}
+
+void TestAudioManager::captureSourceSelection_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("microphoneOn");
+    QTest::addColumn<int>("source");
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("cable selected: microphone dropped") << int(Vac) << true << int(Mic) << false;
+    QTest::newRow("cable selected: cable taken") << int(Vac) << true << int(Vac) << true;
+    QTest::newRow("microphone selected: microphone taken") << int(Mic) << true << int(Mic) << true;
+    QTest::newRow("microphone selected but switched off") << int(Mic) << false << int(Mic) << false;
+    QTest::newRow("microphone selected: TCI dropped") << int(Mic) << true << int(Tci) << false;
+    QTest::newRow("TCI selected: TCI taken") << int(Tci) << true << int(Tci) << true;
+    QTest::newRow("TCI selected, microphone off: TCI taken") << int(Tci) << false << int(Tci) << true;
+    QTest::newRow("TCI selected: cable dropped") << int(Tci) << true << int(Vac) << false;
+    QTest::newRow("nothing selected: microphone dropped") << int(Off) << true << int(Mic) << false;
+    QTest::newRow("nothing selected: TCI dropped") << int(Off) << true << int(Tci) << false;
+}
+
+void TestAudioManager::captureSourceSelection()
+{
+    QFETCH(int, selected);
+    QFETCH(bool, microphoneOn);
+    QFETCH(int, source);
+    QFETCH(bool, taken);
+
+    AudioManager *audio = manager();
+    switch (selected) {
+    case Mic: audio->setAudioCaptureTypeToMic(); break;
+    case Vac: audio->setAudioCaptureTypeToVAC(); break;
+    case Tci: audio->setAudioCaptureTypeToTCI(); break;
+    default: audio->resetAudioCaptureType(); break;
+    }
+    if (microphoneOn)
+        audio->micOn();
+    else
+        audio->micOff();
+    QCOMPARE(int(audio->captureType()), selected);
+
+    QSignalSpy ready(audio, &AudioManager::readyOpusAudioData);
+    audio->addPcmData(bytesOf(sine(960, 440, 8000)), static_cast<AudioStreamType>(source));
+    QCOMPARE(ready.count(), taken ? 1 : 0);
+    if (taken)
+        QCOMPARE(ready.at(0).at(0).value<AudioStreamType>(), static_cast<AudioStreamType>(source));
+    QCOMPARE(audio->getOpusFrame().empty(), !taken);
+    QVERIFY(audio->getOpusFrame().empty());
+}
+
+void TestAudioManager::everyOpusFrameIs20ms_data()
+{
+    QTest::addColumn<QList<int>>("blocks");
+    QTest::addColumn<int>("frames");
+
+    QTest::newRow("twenty 1 ms stream blocks") << QList<int>(20, 96) << 1;
+    QTest::newRow("two blocks of 960 bytes: the first waits") << QList<int>{960, 960} << 1;
+    QTest::newRow("one block short of a frame") << QList<int>(19, 96) << 0;
+    QTest::newRow("TCI blocks of 2048 bytes") << QList<int>{2048, 2048, 2048} << 3;
+    QTest::newRow("one block of 60 ms") << QList<int>{5760} << 3;
+    QTest::newRow("one block of 50 ms") << QList<int>{4800} << 2;
+    QTest::newRow("odd block: the stray byte is dropped") << QList<int>{1921} << 1;
+}
+
+void TestAudioManager::everyOpusFrameIs20ms()
+{
+    QFETCH(QList<int>, blocks);
+    QFETCH(int, frames);
+
+    AudioManager *audio = manager();
+    audio->setAudioCaptureTypeToTCI();
+    QSignalSpy ready(audio, &AudioManager::readyOpusAudioData);
+    const QVector<std::int16_t> signal = sine(48000, 440, 8000);
+    int offset = 0;
+    int total = 0;
+    for (int bytes : blocks) {
+        audio->addPcmData(reinterpret_cast<const unsigned char *>(signal.constData() + offset), std::size_t(bytes),
+                          Tci);
+        offset += bytes / 2;
+        total += bytes / 2 * 2;
+    }
+    QCOMPARE(ready.count(), frames);
+    for (int i = 0; i < frames; ++i) {
+        const Buffer frame = audio->getOpusFrame();
+        QVERIFY(!frame.empty());
+        QVERIFY(frame.size() <= std::size_t(AudioManager::maxOpusPacket));
+        QCOMPARE(opus_packet_get_nb_samples(frame.data(), opus_int32(frame.size()), 48000), 960);
+    }
+    QVERIFY(audio->getOpusFrame().empty());
+
+    // What is left waits for the rest of its frame.
+    const int rest = total % 1920;
+    audio->addPcmData(reinterpret_cast<const unsigned char *>(signal.constData() + offset), std::size_t(1920 - rest),
+                      Tci);
+    QCOMPARE(ready.count(), frames + 1);
+    QCOMPARE(opus_packet_get_nb_samples(audio->getOpusFrame().data(), 600, 48000), 960);
+}
+
+void TestAudioManager::rawChunksFitTheMtu_data()
+{
+    QTest::addColumn<int>("mtu");
+    QTest::addColumn<int>("chunkSize");
+    QTest::addColumn<bool>("applied");
+
+    QTest::newRow("800") << 800 << 768 << true;
+    QTest::newRow("1300 (the default)") << 1300 << 1248 << true;
+    QTest::newRow("1500") << 1500 << 1440 << true;
+    QTest::newRow("113: one block") << 113 << 96 << true;
+    QTest::newRow("112: no room for a block") << 112 << 1248 << false;
+    QTest::newRow("17: header only") << 17 << 1248 << false;
+    QTest::newRow("0") << 0 << 1248 << false;
+    QTest::newRow("negative") << -5 << 1248 << false;
+}
+
+void TestAudioManager::rawChunksFitTheMtu()
+{
+    QFETCH(int, mtu);
+    QFETCH(int, chunkSize);
+    QFETCH(bool, applied);
+
+    LogCapture log("AudioManager");
+    AudioManager *audio = manager();
+    audio->needCompressAudio(false);
+    audio->mtuSize(mtu);
+    QCOMPARE(audio->pcmChunkSize(), chunkSize);
+    QCOMPARE(audio->mtu(), applied ? mtu : 1300);
+    QCOMPARE(log.contains("leaves no room", log4cplus::WARN_LOG_LEVEL), !applied);
+
+    audio->setAudioCaptureTypeToMic();
+    QSignalSpy ready(audio, &AudioManager::readyPcmAudioData);
+    const QVector<std::int16_t> signal = sine(1500, 440, 8000);
+    audio->addPcmData(bytesOf(signal), Mic);
+    QCOMPARE(ready.count(), 1);
+    QCOMPARE(ready.at(0).at(0).value<AudioStreamType>(), Mic);
+
+    const int chunks = 3000 / chunkSize;
+    for (int i = 0; i < chunks; ++i) {
+        const Buffer chunk = audio->getPCMFrame();
+        QCOMPARE(int(chunk.size()), chunkSize);
+        QCOMPARE(samplesOf(chunk), signal.mid(i * chunkSize / 2, chunkSize / 2));
+    }
+    QVERIFY(audio->getPCMFrame().empty());
+
+    // The rest stays for the next block; a call that completes no chunk still signals.
+    const int rest = 3000 - chunks * chunkSize;
+    audio->addPcmData(bytesOf(QVector<std::int16_t>(2, 1)), Mic);
+    QCOMPARE(ready.count(), 2);
+    if (rest + 4 < chunkSize)
+        QVERIFY(audio->getPCMFrame().empty());
+}
+
+void TestAudioManager::switchingModeResetsTheOtherRing()
+{
+    AudioManager *audio = manager();
+    audio->setAudioCaptureTypeToMic();
+    audio->needCompressAudio(false);
+    audio->addPcmData(bytesOf(sine(1248, 440, 8000)), Mic);
+    audio->needCompressAudio(true);
+    audio->addPcmData(bytesOf(sine(960, 440, 8000)), Mic);
+    QVERIFY(!audio->getOpusFrame().empty());
+    QVERIFY(audio->getPCMFrame().empty());
+
+    audio->addPcmData(bytesOf(sine(960, 440, 8000)), Mic);
+    audio->needCompressAudio(false);
+    audio->addPcmData(bytesOf(sine(10, 440, 8000)), Mic);
+    QVERIFY(audio->getOpusFrame().empty());
+}
+
+void TestAudioManager::resetAudioCaptureTypeEmptiesRings()
+{
+    AudioManager *audio = manager();
+    audio->setAudioCaptureTypeToMic();
+    audio->addPcmData(bytesOf(sine(3 * 960 + 100, 440, 8000)), Mic);
+    audio->resetAudioCaptureType();
+    QCOMPARE(audio->captureType(), Off);
+    QVERIFY(audio->getOpusFrame().empty());
+    QVERIFY(audio->mainStream()->isResetRequested());
+    QVERIFY(audio->cableStream()->isResetRequested());
+
+    audio->needCompressAudio(false);
+    audio->setAudioCaptureTypeToVAC();
+    audio->addPcmData(bytesOf(sine(3 * 1248, 440, 8000)), Vac);
+    audio->resetAudioCaptureType();
+    QVERIFY(audio->getPCMFrame().empty());
+
+    // The next transmission starts with its own audio: a whole chunk and nothing before it.
+    audio->setAudioCaptureTypeToVAC();
+    const QVector<std::int16_t> next = sine(624, 1000, 4000);
+    audio->addPcmData(bytesOf(next), Vac);
+    QCOMPARE(samplesOf(audio->getPCMFrame()), next);
+}
+
+void TestAudioManager::receiveRouting_data()
+{
+    QTest::addColumn<bool>("muted");
+    QTest::addColumn<bool>("transmitting");
+    QTest::addColumn<bool>("opus");
+    QTest::addColumn<int>("mainPieces");
+    QTest::addColumn<int>("cablePieces");
+    QTest::addColumn<int>("observerBlocks");
+
+    QTest::newRow("Opus while listening") << false << false << true << 20 << 20 << 1;
+    QTest::newRow("Opus while muted: cable and observers still fed") << true << false << true << 0 << 20 << 1;
+    QTest::newRow("Opus while transmitting: dropped") << false << true << true << 0 << 0 << 0;
+    QTest::newRow("PCM while transmitting: still played") << false << true << false << 20 << 20 << 1;
+    QTest::newRow("PCM while muted") << true << false << false << 0 << 20 << 1;
+}
+
+void TestAudioManager::receiveRouting()
+{
+    QFETCH(bool, muted);
+    QFETCH(bool, transmitting);
+    QFETCH(bool, opus);
+    QFETCH(int, mainPieces);
+    QFETCH(int, cablePieces);
+    QFETCH(int, observerBlocks);
+
+    AudioManager *audio = manager();
+    RecordingObserver observer;
+    audio->subscribePcmObserver(&observer);
+    if (muted)
+        audio->muteOn();
+    if (transmitting)
+        audio->setAudioCaptureTypeToMic();
+
+    const QVector<std::int16_t> signal = sine(960, 440, 8000);
+    if (opus) {
+        OpusEncoder *encoder = opus_encoder_create(48000, 1, OPUS_APPLICATION_RESTRICTED_LOWDELAY, nullptr);
+        Buffer packet(600);
+        packet.resize(std::size_t(opus_encode(encoder, signal.constData(), 960, packet.data(), 600)));
+        opus_encoder_destroy(encoder);
+        audio->playOpus(packet);
+    } else {
+        audio->playPcm(bytesOf(signal));
+    }
+    QCOMPARE(int(audio->mainStream()->waitingPieces()), mainPieces);
+    QCOMPARE(int(audio->cableStream()->waitingPieces()), cablePieces);
+    QCOMPARE(int(observer.blocks.size()), observerBlocks);
+    if (observerBlocks)
+        QCOMPARE(observer.blocks.front().size(), std::size_t(1920));
+    if (!opus && observerBlocks)
+        QCOMPARE(samplesOf(observer.blocks.front()), signal);
+
+    audio->muteOff();
+    audio->unsubscribePcmObserver(&observer);
+}
+
+void TestAudioManager::sidetoneFollowsVolume_data()
+{
+    QTest::addColumn<bool>("muted");
+    QTest::newRow("volume on: sidetone heard") << false;
+    QTest::newRow("volume off: sidetone silent") << true;
+}
+
+void TestAudioManager::sidetoneFollowsVolume()
+{
+    QFETCH(bool, muted);
+
+    AudioManager *audio = manager();
+    if (muted)
+        audio->muteOn();
+    audio->playCwKey(bytesOf(QVector<std::int16_t>(frames, 6000)));
+    QCOMPARE(playOneCallback(audio->mainStream()), QVector<std::int16_t>(frames, muted ? 0 : 6000));
+    QCOMPARE(playOneCallback(audio->cableStream()), QVector<std::int16_t>(frames, 0));
+}
+
+void TestAudioManager::observersSubscribedTwiceGetEachBlockTwice()
+{
+    AudioManager *audio = manager();
+    QList<int> calls;
+    RecordingObserver a(&calls, 1);
+    RecordingObserver b(&calls, 2);
+    RecordingObserver c(&calls, 3);
+    audio->subscribePcmObserver(&a);
+    audio->subscribePcmObserver(&a);
+    audio->subscribePcmObserver(nullptr);
+    audio->playPcm(bytesOf(sine(960, 440, 8000)));
+    QCOMPARE(calls, (QList<int>{1, 1}));
+
+    audio->unsubscribePcmObserver(&a);
+    audio->unsubscribePcmObserver(&c); // not subscribed: nothing happens
+    audio->unsubscribePcmObserver(nullptr);
+    calls.clear();
+    audio->playPcm(bytesOf(sine(960, 440, 8000)));
+    QCOMPARE(calls, (QList<int>{1}));
+
+    // Removing an entry moves the last one into its place.
+    audio->subscribePcmObserver(&b);
+    audio->subscribePcmObserver(&c);
+    audio->unsubscribePcmObserver(&a);
+    calls.clear();
+    audio->playPcm(bytesOf(sine(960, 440, 8000)));
+    QCOMPARE(calls, (QList<int>{3, 2}));
+    audio->unsubscribePcmObserver(&b);
+    audio->unsubscribePcmObserver(&c);
+}
+
+void TestAudioManager::garbageOpusPayloadIsLoggedAndDropped_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("code 3 without frames") << QByteArray::fromHex("0300");
+    QTest::newRow("63 frames of 20 ms") << QByteArray(200, char(0xff));
+    QTest::newRow("frame length past the end") << QByteArray::fromHex("01ff");
+
+    // A valid 60 ms packet does not fit the 20 ms that one datagram carries.
+    OpusEncoder *encoder = opus_encoder_create(48000, 1, OPUS_APPLICATION_RESTRICTED_LOWDELAY, nullptr);
+    const QVector<std::int16_t> pcm = sine(2880, 440, 8000);
+    QByteArray packet(1000, 0);
+    packet.resize(opus_encode(encoder, pcm.constData(), 2880, reinterpret_cast<unsigned char *>(packet.data()), 1000));
+    opus_encoder_destroy(encoder);
+    QTest::newRow("60 ms packet") << packet;
+}
+
+void TestAudioManager::garbageOpusPayloadIsLoggedAndDropped()
+{
+    QFETCH(QByteArray, payload);
+
+    LogCapture log("AudioManager");
+    AudioManager *audio = manager();
+    RecordingObserver observer;
+    audio->subscribePcmObserver(&observer);
+    audio->playOpus(Buffer(payload.cbegin(), payload.cend()));
+    QVERIFY2(log.contains("void AudioManager::playOpus(const Buffer&)Error decode opus payload",
+                          log4cplus::ERROR_LOG_LEVEL),
+             qPrintable(log.lines().join('\n')));
+    QVERIFY(observer.blocks.empty());
+    QCOMPARE(audio->mainStream()->waitingPieces(), std::size_t(0));
+    audio->unsubscribePcmObserver(&observer);
+
+    // The decoder goes on with the next good frame.
+    OpusEncoder *encoder = opus_encoder_create(48000, 1, OPUS_APPLICATION_RESTRICTED_LOWDELAY, nullptr);
+    const QVector<std::int16_t> pcm = sine(960, 440, 8000);
+    Buffer packet(600);
+    packet.resize(std::size_t(opus_encode(encoder, pcm.constData(), 960, packet.data(), 600)));
+    opus_encoder_destroy(encoder);
+    audio->playOpus(packet);
+    QCOMPARE(audio->mainStream()->waitingPieces(), std::size_t(20));
+}
+
+void TestAudioManager::captureLevelFromSettings_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("in");
+    QTest::addColumn<int>("out");
+
+    QTest::newRow("50%: 1001") << 50 << 1001 << 500;
+    QTest::newRow("50%: -1001") << 50 << -1001 << -500;
+    QTest::newRow("25%") << 25 << 1000 << 250;
+    QTest::newRow("0%") << 0 << 1234 << 0;
+    QTest::newRow("100%") << 100 << -32768 << -32768;
+}
+
+void TestAudioManager::captureLevelFromSettings()
+{
+    QFETCH(int, level);
+    QFETCH(int, in);
+    QFETCH(int, out);
+
+    AudioManager *audio = manager();
+    m_config->setMicLevel(level);
+    QCOMPARE(audio->mainStream()->captureLevel(), level / 100.0f);
+    audio->needCompressAudio(false);
+    audio->mtuSize(113);
+    audio->setAudioCaptureTypeToMic();
+    const std::array<std::int16_t, frames> input = [in] {
+        std::array<std::int16_t, frames> a;
+        a.fill(static_cast<std::int16_t>(in));
+        return a;
+    }();
+    playOneCallback(audio->mainStream(), input.data());
+    QCOMPARE(samplesOf(audio->getPCMFrame()), QVector<std::int16_t>(frames, static_cast<std::int16_t>(out)));
+}
+
+void TestAudioManager::settingsReachTheStreams()
+{
+    AudioManager *audio = manager();
+    PortAudioSound *main = audio->mainStream();
+    PortAudioSound *cable = audio->cableStream();
+    QVERIFY(main && cable);
+    QCOMPARE(main->objectName(), QString("AudioPlay"));
+    QCOMPARE(cable->objectName(), QString("DigiPlay"));
+    QCOMPARE(main->streamType(), Mic);
+    QCOMPARE(cable->streamType(), Vac);
+    QCOMPARE(main->audioBufferLen(), 100);
+
+    m_config->setPlaybackLevel(30);
+    m_config->setAudioBufferLen(2);
+    m_config->setVacOutputLevel(70);
+    m_config->setVacInputLevel(60);
+    m_config->setVacAudioBufferLen(7);
+    QCOMPARE(main->playLevel(), 0.30f);
+    QCOMPARE(main->audioBufferLen(), 40);
+    QCOMPARE(cable->playLevel(), 0.70f);
+    QCOMPARE(cable->captureLevel(), 0.60f);
+    QCOMPARE(cable->audioBufferLen(), 140);
+    QCOMPARE(main->captureLevel(), 1.0f);
+}
+
+void TestAudioManager::settingsChangeReopensStreamAtOnce()
+{
+    m_config->setMicrophone("dz_mic");
+    m_config->setPlayback("dz_speaker");
+    AudioManager *audio = manager();
+    PortAudioSound *main = audio->mainStream();
+    QVERIFY(main->isRunning());
+    QCOMPARE(main->openings(), 1);
+    QVERIFY(!audio->cableStream()->isRunning());
+
+    m_config->setPlayback("dz_speaker2");
+    QVERIFY(main->isRunning());
+    QCOMPARE(main->openings(), 2);
+    QCOMPARE(main->playDeviceName(), QString("dz_speaker2"));
+    QVERIFY(main->hasInput() && main->hasOutput());
+
+    // The same name again does not reopen.
+    main->userSelectOtherPlaybacDevice("dz_speaker2");
+    QCOMPARE(main->openings(), 2);
+
+    // Audio now lands on the new device.
+    settleStreams(audio);
+    m_config->setAudioBufferLen(0);
+    const QVector<std::int16_t> tone = sine(960, 500, 9000);
+    audio->playPcm(bytesOf(tone));
+    QTRY_VERIFY_WITH_TIMEOUT(main->waitingPieces() == 0, waitMs);
+    main->stopPlaying();
+    const QVector<std::int16_t> left =
+        VirtualSoundDevices::channel(VirtualSoundDevices::readSamples(m_devices->speakerFile("dz_speaker2")), 0);
+    QVERIFY(VirtualSoundDevices::find(left, tone.mid(48)) >= 0);
+
+    // The cable stream follows its own settings: an output-only stream.
+    m_config->setVacOutput("dz_vac_out");
+    QVERIFY(audio->cableStream()->isRunning());
+    QVERIFY(!audio->cableStream()->hasInput());
+    QVERIFY(audio->cableStream()->hasOutput());
+
+    // A microphone that is not there: the stream reopens without it and says so.
+    LogCapture log("AudioPlay");
+    m_config->setMicrophone("dz_gone");
+    QVERIFY(main->isRunning());
+    QVERIFY(!main->hasInput());
+    QVERIFY(log.contains(" Device INPUT:dz_gone HostApi:ALSA not found", log4cplus::ERROR_LOG_LEVEL));
+
+    // Another host API: nothing of the names is found there, so the stream stays closed.
+    m_config->setAudioApi("JACK Audio Connection Kit");
+    QVERIFY(!main->isRunning());
+    QVERIFY(log.contains(" Input and outout device cannot be open.", log4cplus::ERROR_LOG_LEVEL));
+}
+
+void TestAudioManager::failedReopenIsLoggedAndLeavesStreamClosed()
+{
+    m_config->setMicrophone("dz_mic");
+    m_config->setPlayback("dz_speaker");
+    AudioManager *audio = manager();
+    PortAudioSound *main = audio->mainStream();
+    QVERIFY(main->isRunning());
+
+    // The device is in the catalogue, but the file it reads is gone: PortAudio cannot open it.
+    QVERIFY(QDir(m_devices->brokenFolder()).removeRecursively());
+    LogCapture log("AudioPlay");
+    m_config->setMicrophone("dz_broken_in");
+    QVERIFY(!main->isRunning());
+    QVERIFY2(log.contains("userSelectOtherCaptureDevice(QString) cannot open the stream", log4cplus::ERROR_LOG_LEVEL),
+             qPrintable(log.lines().join('\n')));
+    QCOMPARE(m_config->microphone(), QString("dz_broken_in"));
+
+    m_config->setMicrophone("dz_mic");
+    QVERIFY(main->isRunning());
+    QVERIFY(m_devices->install());
+}
+
+void TestAudioManager::captureOnlyDeviceStillDeliversMicrophone()
+{
+    m_config->setMicrophone("dz_capture_only");
+    AudioManager *audio = AudioManager::getInstance();
+    FrameCollector collector(audio);
+    QVERIFY(audio->mainStream()->isRunning());
+    QVERIFY(audio->mainStream()->hasInput());
+    QVERIFY(!audio->mainStream()->hasOutput());
+    audio->setAudioCaptureTypeToMic();
+    QTRY_VERIFY_WITH_TIMEOUT(collector.count() >= 5, waitMs);
+    audio->resetAudioCaptureType();
+    QCOMPARE(collector.sources().first(), Mic);
+}
+
+void TestAudioManager::signalGoesRoundTheWholePath()
+{
+    m_config->setMicrophone("dz_mic");
+    m_config->setPlayback("dz_speaker");
+    AudioManager *audio = AudioManager::getInstance();
+    PortAudioSound *main = audio->mainStream();
+    QVERIFY(main->isRunning());
+    FrameCollector collector(audio);
+
+    // Transmit: 1 kHz from the microphone file, captured 1 ms at a time, becomes 20 ms frames.
+    constexpr int sent = 41;
+    audio->setAudioCaptureTypeToMic();
+    QTRY_VERIFY_WITH_TIMEOUT(collector.count() >= std::size_t(sent), waitMs);
+    audio->resetAudioCaptureType();
+    main->stopPlaying();
+    std::vector<Buffer> frames = collector.frames();
+    frames.resize(sent);
+    QVERIFY(collector.sources().count(Mic) == collector.sources().size());
+
+    // What the far end decodes from them.
+    OpusDecoder *decoder = opus_decoder_create(48000, 1, nullptr);
+    QVector<std::int16_t> decoded;
+    for (const Buffer &frame : frames) {
+        QVERIFY(!frame.empty() && frame.size() <= 600);
+        std::array<std::int16_t, 960> pcm{};
+        QCOMPARE(opus_decode(decoder, frame.data(), opus_int32(frame.size()), pcm.data(), 960, 0), 960);
+        decoded += QVector<std::int16_t>(pcm.begin(), pcm.end());
+    }
+    opus_decoder_destroy(decoder);
+
+    // Receive: the same frames come back. The stream was stopped, so the first block only
+    // clears the stale buffer; the other 40 (800 pieces) fill it past its 100 pieces.
+    audio->playOpus(frames[0]);
+    QCOMPARE(main->waitingPieces(), std::size_t(0));
+    for (int i = 1; i < sent; ++i)
+        audio->playOpus(frames[std::size_t(i)]);
+    QCOMPARE(main->waitingPieces(), std::size_t(800));
+    QVERIFY(main->isPrimed());
+    main->startPlaying();
+    QVERIFY(main->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(main->waitingPieces() == 0, waitMs);
+    main->stopPlaying();
+
+    const QVector<std::int16_t> recorded = VirtualSoundDevices::readSamples(m_devices->speakerFile());
+    const QVector<std::int16_t> left = VirtualSoundDevices::channel(recorded, 0);
+    const QVector<std::int16_t> right = VirtualSoundDevices::channel(recorded, 1);
+    QCOMPARE(left.size(), right.size());
+    QVERIFY(left == right);
+
+    const QVector<std::int16_t> expected = fadedIn(decoded.mid(960));
+    const qsizetype start = VirtualSoundDevices::find(left, expected.mid(48, 480)) - 48;
+    QVERIFY2(start >= 0, "the decoded audio is not in the playback file");
+    QVERIFY(VirtualSoundDevices::isSilent(left, 0, start));
+    // No gap after priming: all 800 ms in one piece, the first millisecond ramped up.
+    QCOMPARE(left.mid(start, expected.size()), expected);
+    QVERIFY(VirtualSoundDevices::isSilent(left, start + expected.size(), start + expected.size() + 48));
+
+    // And it is still the microphone's signal: 1 kHz at the level it was captured with.
+    const QVector<std::int16_t> steady = left.mid(start + 4800, 28800);
+    QVERIFY2(std::abs(frequency(steady) - 1000.0) < 10.0, qPrintable(QString::number(frequency(steady))));
+    const double level = rms(steady) / rms(m_micSignal);
+    QVERIFY2(level > 0.9 && level < 1.1, qPrintable(QString::number(level)));
+}
+
+void TestAudioManager::sidetonePreemptsReceiveAudioOnTheDevice()
+{
+    m_config->setPlayback("dz_speaker");
+    AudioManager *audio = AudioManager::getInstance();
+    PortAudioSound *main = audio->mainStream();
+    QVERIFY(main->isRunning());
+    main->stopPlaying();
+
+    // Receive audio waits in the jitter buffer when 30 ms of sidetone come.
+    audio->playPcm(Buffer());
+    for (int i = 0; i < 6; ++i)
+        audio->playPcm(bytesOf(QVector<std::int16_t>(960, 1000)));
+    QVERIFY(main->isPrimed());
+    const QVector<std::int16_t> sidetone = sine(1440, 700, 8000);
+    audio->playCwKey(bytesOf(sidetone));
+    main->startPlaying();
+    QTRY_VERIFY_WITH_TIMEOUT(main->isPriorityActive() && main->waitingPriorityPieces() == 0, waitMs);
+    QCOMPARE(main->waitingPieces(), std::size_t(0));
+
+    // Then receive audio comes back and refills the buffer before it plays. Opening the stream
+    // asked for a buffer reset, which the first block honours.
+    audio->playPcm(Buffer());
+    QVector<std::int16_t> receive(6 * 960);
+    for (int i = 0; i < receive.size(); ++i)
+        receive[i] = static_cast<std::int16_t>(2000 + i % 997);
+    for (int i = 0; i < 6; ++i)
+        audio->playPcm(bytesOf(receive.mid(i * 960, 960)));
+    QTRY_VERIFY_WITH_TIMEOUT(main->waitingPieces() == 0, waitMs);
+    main->stopPlaying();
+
+    const QVector<std::int16_t> left =
+        VirtualSoundDevices::channel(VirtualSoundDevices::readSamples(m_devices->speakerFile()), 0);
+    const qsizetype sidetoneAt = VirtualSoundDevices::find(left, sidetone);
+    QVERIFY2(sidetoneAt >= 0, "the sidetone was not played unchanged");
+    QVERIFY(VirtualSoundDevices::isSilent(left, 0, sidetoneAt));
+    QCOMPARE(VirtualSoundDevices::find(left, QVector<std::int16_t>(frames, 1000)), qsizetype(-1));
+
+    const QVector<std::int16_t> expected = fadedIn(receive);
+    const qsizetype receiveAt = VirtualSoundDevices::find(left, expected.mid(48, 480), sidetoneAt) - 48;
+    QVERIFY2(receiveAt >= sidetoneAt + sidetone.size(), "receive audio did not come back after the sidetone");
+    QVERIFY(VirtualSoundDevices::isSilent(left, sidetoneAt + sidetone.size(), receiveAt));
+    QCOMPARE(left.mid(receiveAt, expected.size()), expected);
+}
+
+QTEST_GUILESS_MAIN(TestAudioManager)
+#include "tst_audiomanager.moc"

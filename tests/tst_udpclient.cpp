@@ -1,0 +1,906 @@
+#include "AudioApi.h"
+#include "AudioManager.h"
+#include "PortAudioSound.h"
+#include "VirtualSoundDevices.h"
+#include "BoxDatagram.h"
+#include "ClientDatagram.h"
+#include "Config.h"
+#include "NtpPacket.h"
+#include "RadioEventManager.h"
+#include "RadioInterface.h"
+#include "SimDatagramServer.h"
+#include "UdpClient.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkDatagram>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QThread>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <portaudiocpp/System.hxx>
+
+#include <log4cplus/appender.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/spi/loggingevent.h>
+
+#include <atomic>
+#include <memory>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr int serviceStepMs = 30;
+
+// Keeps what the datagram channel logs, so a test can see what it did with bad input.
+class CapturedLog : public log4cplus::Appender
+{
+public:
+    ~CapturedLog() override { destructorImpl(); }
+    void close() override {}
+
+    bool contains(const std::string &text, int level) const
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto &[lineLevel, line] : m_lines) {
+            if (lineLevel == level && line.find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+    void dump() const
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto &[lineLevel, line] : m_lines)
+            fprintf(stderr, "%d %s\n", lineLevel, line.c_str());
+    }
+    std::vector<std::string> lines() const
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::string> text;
+        for (const auto &entry : m_lines)
+            text.push_back(entry.second);
+        return text;
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_lines.clear();
+    }
+
+protected:
+    void append(const log4cplus::spi::InternalLoggingEvent &event) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_lines.size() < 1000)
+            m_lines.emplace_back(event.getLogLevel(), event.getMessage());
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<int, std::string>> m_lines;
+};
+
+// Receive audio as the TCI server sees it: every decoded block.
+class PcmCollector : public PcmObserver
+{
+public:
+    void newPcmData(const Buffer &pcm) override
+    {
+        ++blocks;
+        double sum = 0;
+        const auto *samples = reinterpret_cast<const std::int16_t *>(pcm.data());
+        for (std::size_t i = 0; i < pcm.size() / 2; ++i)
+            sum += double(samples[i]) * samples[i];
+        const double rms = pcm.size() >= 2 ? std::sqrt(sum / double(pcm.size() / 2)) : 0;
+        if (rms > 300)
+            ++loudBlocks;
+    }
+    std::atomic<int> blocks{0};
+    std::atomic<int> loudBlocks{0};
+};
+
+// Keeps a collector subscribed for as long as it lives, also when a test fails half-way.
+class Subscription
+{
+public:
+    explicit Subscription(PcmObserver *observer)
+        : m_observer(observer)
+    {
+        AudioManager::getInstance()->subscribePcmObserver(m_observer);
+    }
+    ~Subscription() { AudioManager::getInstance()->unsubscribePcmObserver(m_observer); }
+
+private:
+    PcmObserver *m_observer;
+};
+
+// A capture callback's worth of audio: 1 ms blocks of a 700 Hz tone, as fast as a sound card.
+class Capture
+{
+public:
+    explicit Capture(AudioStreamType source)
+        : m_source(source)
+    {
+    }
+    ~Capture() { stop(); }
+
+    void start()
+    {
+        m_running = true;
+        m_thread = std::thread([this] {
+            Buffer block(96);
+            auto next = std::chrono::steady_clock::now();
+            while (m_running) {
+                auto *samples = reinterpret_cast<std::int16_t *>(block.data());
+                for (int i = 0; i < 48; ++i, ++m_sample)
+                    samples[i] = std::int16_t(9000 * std::sin(2 * M_PI * 700.0 * double(m_sample) / 48000.0));
+                AudioManager::getInstance()->addPcmData(block, m_source);
+                next += std::chrono::milliseconds(1);
+                std::this_thread::sleep_until(next);
+            }
+        });
+    }
+    void stop()
+    {
+        m_running = false;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    AudioStreamType m_source;
+    std::atomic<bool> m_running{false};
+    std::thread m_thread;
+    std::uint64_t m_sample = 0;
+};
+
+struct Sent
+{
+    PayloadType type;
+    bool flag;
+    qint32 sequence;
+    QByteArray payload;
+};
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * 4096 : 0;
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+} // namespace
+
+class TestUdpClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void handshakeRepeatsUntilAcknowledged();
+    void synchronisesWithinTenthAgreeingReply_data();
+    void synchronisesWithinTenthAgreeingReply();
+    void pingsOnlyWhileNoAudioGoesOut();
+    void receiveAudioReachesPlaybackAndMeter_data();
+    void receiveAudioReachesPlaybackAndMeter();
+    void receiveAudioPlaysThroughTheJitterBuffer();
+    void transmitAudioReachesBox_data();
+    void transmitAudioReachesBox();
+    void echoBringsTheVoiceBack();
+    void lossShownInStatistics();
+    void connectOffStopsTheLink();
+    void secondStartClosesFirstSocket();
+    void audioWithoutSocketIsDropped();
+    void sequenceNumberWraps();
+    void foreignSenderIsDropped();
+    void badDatagramsAreLoggedAndDropped_data();
+    void badDatagramsAreLoggedAndDropped();
+    void garbageFloodLeavesLinkWorking();
+
+private:
+    // Runs f in the datagram channel's thread and waits for it.
+    template<typename F>
+    void inClientThread(F f)
+    {
+        QMetaObject::invokeMethod(m_client, f, Qt::BlockingQueuedConnection);
+    }
+    // Runs f in the box's thread and waits for it.
+    template<typename F>
+    void atBox(F f)
+    {
+        QMetaObject::invokeMethod(m_box, f, Qt::BlockingQueuedConnection);
+    }
+    void startLink();
+    void waitForState(UdpClient::LinkState state, int timeoutMs = 20000);
+    quint16 clientPort();
+    // The clock offsets of the time replies, in order, up to the one that settled the clock.
+    QList<qint64> offsetsUntilSynchronised() const;
+    QList<Sent> sentOfType(PayloadType type) const;
+    void sendFromBoxAddress(const QByteArray &bytes);
+
+    std::unique_ptr<VirtualSoundDevices> m_devices;
+    QProcess m_jack;
+    bool m_jackRunning = false;
+    Config *m_config = nullptr;
+    QHostAddress m_boxAddress;
+    quint16 m_port = 0;
+    QThread *m_thread = nullptr;
+    UdpClient *m_client = nullptr;
+    SimDatagramServer *m_box = nullptr;
+    QThread *m_boxThread = nullptr;
+    QSignalSpy *m_states = nullptr;
+    QList<Sent> m_sent;
+    int m_generation = 0;
+    QUdpSocket *m_boxSideSocket = nullptr;
+    quint16 m_clientPort = 0;
+    log4cplus::SharedAppenderPtr m_logAppender;
+    CapturedLog *m_log = nullptr;
+};
+
+void TestUdpClient::initTestCase()
+{
+    QCoreApplication::setOrganizationName("ZarerOruviv");
+    QCoreApplication::setApplicationName("DezavUzavazIzirer");
+    RadioInterface::registerMetaTypes();
+    qRegisterMetaType<UdpClient::LinkState>("UdpClient::LinkState");
+    qRegisterMetaType<AudioStreamType>("AudioStreamType");
+    // Sound devices without sound hardware, paced by a dummy JACK server of this test's own
+    // when one can be started; the main stream opens on the virtual speaker only in the test
+    // that listens to it.
+    const QString folder = (qEnvironmentVariableIsSet("DZ_TEST_DIR") ? qEnvironmentVariable("DZ_TEST_DIR")
+                                                                      : QDir::tempPath())
+        + "/dz-udp-sound";
+    const QString server = QStringLiteral("dz-udp-%1").arg(QCoreApplication::applicationPid());
+    qputenv("JACK_DEFAULT_SERVER", server.toLocal8Bit());
+    qputenv("JACK_NO_AUDIO_RESERVATION", "1");
+    m_jack.setProgram(QStringLiteral("jackd"));
+    m_jack.setArguments({"--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"});
+    m_jack.setProcessChannelMode(QProcess::MergedChannels);
+    m_jack.setStandardOutputFile(QProcess::nullDevice());
+    m_jack.start();
+    m_jackRunning = m_jack.waitForStarted(3000);
+    if (m_jackRunning) {
+        // The server is up once it stays up for a moment.
+        m_jackRunning = !m_jack.waitForFinished(700);
+    }
+    m_devices = std::make_unique<VirtualSoundDevices>(
+        folder, m_jackRunning ? VirtualSoundDevices::Pace::Jack : VirtualSoundDevices::Pace::Unpaced);
+    QVERIFY(m_devices->install());
+    portaudio::System::initialize();
+    AudioApi::instance()->refresh();
+    m_config = new Config;
+    m_config->setAudioApi(QStringLiteral("ALSA"));
+    m_config->setPlayback(QString());
+    m_config->setMicrophone(QString());
+    m_config->setVacInput(QString());
+    m_config->setVacOutput(QString());
+    m_log = new CapturedLog;
+    m_logAppender = log4cplus::SharedAppenderPtr(m_log);
+    log4cplus::Logger logger = log4cplus::Logger::getInstance("UdpClient");
+    logger.addAppender(m_logAppender);
+    logger.setLogLevel(log4cplus::TRACE_LOG_LEVEL);
+    AudioManager::getInstance();
+}
+
+void TestUdpClient::init()
+{
+    // The box on a loopback address of its own, on a port number nobody else uses now; the
+    // client holds the same number on every address, as it does beside a real box.
+    const auto random = QRandomGenerator::global();
+    m_boxAddress = QHostAddress(QStringLiteral("127.0.%1.%2").arg(random->bounded(1, 250)).arg(random->bounded(2, 250)));
+    {
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress::AnyIPv4, 0));
+        m_port = probe.localPort();
+    }
+    m_config->setAddress(m_boxAddress.toString());
+    m_config->setUdpPort(m_port);
+
+    // The box runs in a thread of its own, so it answers at once whatever the test is doing.
+    m_box = new SimDatagramServer;
+    m_box->setClientTimeout(60000);
+    m_boxThread = new QThread;
+    m_boxThread->setObjectName("box");
+    m_box->moveToThread(m_boxThread);
+    m_boxThread->start();
+    bool listening = false;
+    atBox([&] { listening = m_box->listen(m_boxAddress, m_port); });
+    QVERIFY(listening);
+    // Calls still queued from an earlier test's box carry an older generation and are ignored.
+    m_sent.clear();
+    ++m_generation;
+    connect(m_box, &SimDatagramServer::clientDatagram, this,
+            [this, generation = m_generation](PayloadType type, bool flag, qint32 sequence, qint64,
+                                              QByteArray payload) {
+                if (generation == m_generation)
+                    m_sent.append({type, flag, sequence, payload});
+            });
+
+    m_thread = new QThread;
+    m_thread->setObjectName("udp_thread");
+    m_client = new UdpClient;
+    m_client->setObjectName("UdpClient");
+    m_client->setServiceInterval(serviceStepMs);
+    m_client->moveToThread(m_thread);
+    m_states = new QSignalSpy(m_client, &UdpClient::linkStateChanged);
+    m_thread->start();
+
+    m_boxSideSocket = new QUdpSocket;
+    QVERIFY(m_boxSideSocket->bind(m_boxAddress, 0));
+    m_clientPort = 0;
+    AudioManager::getInstance()->resetAudioCaptureType();
+    AudioManager::getInstance()->needCompressAudio(true);
+    m_log->clear();
+}
+
+void TestUdpClient::cleanup()
+{
+    QMetaObject::invokeMethod(m_client, &UdpClient::finalise, Qt::QueuedConnection);
+    QVERIFY(m_thread->wait(5000));
+    delete m_states;
+    delete m_client;
+    delete m_thread;
+    atBox([&] { m_box->close(); });
+    m_boxThread->quit();
+    QVERIFY(m_boxThread->wait(5000));
+    delete m_box;
+    delete m_boxThread;
+    delete m_boxSideSocket;
+    m_client = nullptr;
+}
+
+void TestUdpClient::cleanupTestCase()
+{
+    log4cplus::Logger::getInstance("UdpClient").removeAllAppenders();
+    AudioManager::resetInstance();
+    delete m_config;
+    if (portaudio::System::exists())
+        portaudio::System::terminate();
+    if (m_jack.state() != QProcess::NotRunning) {
+        m_jack.terminate();
+        if (!m_jack.waitForFinished(3000))
+            m_jack.kill();
+    }
+}
+
+void TestUdpClient::startLink()
+{
+    QMetaObject::invokeMethod(m_client, &UdpClient::startUdp, Qt::QueuedConnection);
+}
+
+void TestUdpClient::waitForState(UdpClient::LinkState state, int timeoutMs)
+{
+    const auto reached = [this, state] {
+        for (const auto &arguments : std::as_const(*m_states)) {
+            if (arguments.at(0).value<UdpClient::LinkState>() == state)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(reached(), timeoutMs);
+}
+
+QList<Sent> TestUdpClient::sentOfType(PayloadType type) const
+{
+    QList<Sent> found;
+    for (const Sent &sent : m_sent) {
+        if (sent.type == type)
+            found.append(sent);
+    }
+    return found;
+}
+
+quint16 TestUdpClient::clientPort()
+{
+    quint16 port = 0;
+    inClientThread([&] { port = m_client->localPort(); });
+    return port;
+}
+
+void TestUdpClient::sendFromBoxAddress(const QByteArray &bytes)
+{
+    if (!m_clientPort)
+        m_clientPort = clientPort();
+    m_boxSideSocket->writeDatagram(bytes, QHostAddress(QHostAddress::LocalHost), m_clientPort);
+}
+
+QList<qint64> TestUdpClient::offsetsUntilSynchronised() const
+{
+    QList<qint64> offsets;
+    for (const std::string &line : m_log->lines()) {
+        const auto at = line.find(" DIff: ");
+        if (at != std::string::npos)
+            offsets.append(std::stoll(line.substr(at + 7)));
+        if (line.find("Time is synchronised.") != std::string::npos)
+            break;
+    }
+    return offsets;
+}
+
+void TestUdpClient::handshakeRepeatsUntilAcknowledged()
+{
+    atBox([&] { m_box->setAnswerHandshake(false); });
+    startLink();
+    QTRY_VERIFY_WITH_TIMEOUT(sentOfType(PayloadType::Handshake).size() >= 4, 3000);
+    QVERIFY(sentOfType(PayloadType::Ntp).isEmpty());
+    for (const Sent &sent : sentOfType(PayloadType::Handshake)) {
+        QCOMPARE(sent.payload, QByteArray("handshake"));
+        QVERIFY(!sent.flag);
+        QCOMPARE(sent.sequence, 0);
+    }
+
+    atBox([&] { m_box->setAnswerHandshake(true); });
+    atBox([&] { m_box->setAnswerTime(false); });
+    QTRY_VERIFY_WITH_TIMEOUT(!sentOfType(PayloadType::Ntp).isEmpty(), 3000);
+    const QJsonObject request = QJsonDocument::fromJson(sentOfType(PayloadType::Ntp).first().payload).object();
+    QVERIFY(NtpPacket::parseStamp(request.value("o").toString()).isValid());
+    QCOMPARE(request.value("r").toString(), QString());
+    QCOMPARE(request.value("t").toString(), QString());
+    QVERIFY(!request.contains("a"));
+    waitForState(UdpClient::LinkState::Synchronising);
+}
+
+void TestUdpClient::synchronisesWithinTenthAgreeingReply_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("delay");
+
+    QTest::newRow("same clock") << 0 << 0;
+    QTest::newRow("box 250 ms ahead, 10 ms each way") << 250 << 10;
+    QTest::newRow("box 4 s behind, 20 ms each way") << -4000 << 20;
+}
+
+void TestUdpClient::synchronisesWithinTenthAgreeingReply()
+{
+    QFETCH(int, offset);
+    QFETCH(int, delay);
+
+    atBox([&] { m_box->setClockOffset(offset); });
+    atBox([&] { m_box->setOneWayDelay(delay); });
+    QSignalSpy cleared(&m_client->statistics(), &NetworkStatistics::maxLattencyChanged);
+    startLink();
+    waitForState(UdpClient::LinkState::Running);
+
+    // Replaying the replies' offsets: the clock settles exactly at the tenth consecutive reply
+    // within 5 ms of the held offset, and not before.
+    const QList<qint64> offsets = offsetsUntilSynchronised();
+    QVERIFY(offsets.size() >= 10);
+    qint64 held = 0;
+    int agreeing = 0;
+    for (qsizetype i = 0; i < offsets.size(); ++i) {
+        if (qAbs(held - offsets[i]) > 5) {
+            agreeing = 0;
+            held = offsets[i];
+        } else if (++agreeing == 10) {
+            QCOMPARE(i, offsets.size() - 1);
+        }
+    }
+    QCOMPARE(agreeing, 10);
+    qint64 difference = 0;
+    inClientThread([&] { difference = m_client->timeDifference(); });
+    // (A reply still under way when the clock settled may have moved the held offset since.)
+    QVERIFY2(qAbs(difference - offset) <= 10, qPrintable(QString::number(difference)));
+    QCOMPARE(cleared.size(), 1);
+
+    // Latency of receive audio is the one-way delay, whatever the clocks say.
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->statistics().getReceivedDatagrams() >= 10, 3000);
+    const int latency = m_client->statistics().getLattency();
+    QVERIFY2(latency >= delay - 10 && latency <= delay + 60, qPrintable(QString::number(latency)));
+}
+
+void TestUdpClient::pingsOnlyWhileNoAudioGoesOut()
+{
+    // The real step: 300 ms against 20 ms frames, so a busy machine's late frame is no gap.
+    startLink();
+    waitForState(UdpClient::LinkState::Running);
+    const int step = UdpClient::defaultServiceIntervalMs;
+    inClientThread([&] { m_client->setServiceInterval(step); });
+    QTest::qWait(step);
+
+    // Idle: a ping at every step.
+    const int before = sentOfType(PayloadType::Ping).size();
+    QTest::qWait(5 * step);
+    const int idlePings = sentOfType(PayloadType::Ping).size() - before;
+    QVERIFY2(idlePings >= 3, qPrintable(QString::number(idlePings)));
+
+    // Transmitting: audio datagrams keep the link alive and no ping goes out.
+    AudioManager::getInstance()->setAudioCaptureTypeToMic();
+    Capture capture(AudioStreamType::Mic);
+    capture.start();
+    QTRY_VERIFY_WITH_TIMEOUT(sentOfType(PayloadType::Opus).size() >= 3, 3000);
+    const int pingsAtStart = sentOfType(PayloadType::Ping).size();
+    QTest::qWait(6 * step);
+    const int pingsWhileSending = sentOfType(PayloadType::Ping).size() - pingsAtStart;
+    capture.stop();
+    AudioManager::getInstance()->resetAudioCaptureType();
+    QCOMPARE(pingsWhileSending, 0);
+
+    // Idle again: pings come back.
+    const int afterAudio = sentOfType(PayloadType::Ping).size();
+    QTRY_VERIFY_WITH_TIMEOUT(sentOfType(PayloadType::Ping).size() > afterAudio + 2, 5000);
+}
+
+void TestUdpClient::receiveAudioReachesPlaybackAndMeter_data()
+{
+    QTest::addColumn<bool>("compress");
+    QTest::newRow("opus") << true;
+    QTest::newRow("pcm") << false;
+}
+
+void TestUdpClient::receiveAudioReachesPlaybackAndMeter()
+{
+    QFETCH(bool, compress);
+
+    RadioInterface toGui;
+    connect(m_client, &UdpClient::s_meter, &toGui, &RadioInterface::s_meter);
+    QSignalSpy meter(&toGui, &RadioInterface::s_meter);
+    PcmCollector collector;
+    Subscription subscription(&collector);
+    atBox([&] { m_box->setCompressAudio(compress); });
+    atBox([&] { m_box->setFramePeriod(10); });
+
+    startLink();
+    QTRY_VERIFY_WITH_TIMEOUT(collector.loudBlocks >= 20, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.size() >= 20, 3000);
+    bool moved = false;
+    for (const auto &arguments : std::as_const(meter)) {
+        const int value = arguments.at(0).toInt();
+        QVERIFY(value >= 0 && value <= 100);
+        moved = moved || value != meter.first().at(0).toInt();
+    }
+    QVERIFY2(moved || meter.first().at(0).toInt() > 0, "the S-meter follows the programme's level");
+}
+
+void TestUdpClient::receiveAudioPlaysThroughTheJitterBuffer()
+{
+    if (!m_jackRunning)
+        QSKIP("no JACK server could be started: the virtual speaker cannot run at the real rate");
+    PortAudioSound *speaker = AudioManager::getInstance()->mainStream();
+    QVERIFY(speaker);
+    m_config->setPlayback(QStringLiteral("dz_speaker"));
+    QTRY_VERIFY_WITH_TIMEOUT(speaker->isRunning(), 5000);
+
+    startLink();
+    // The box's audio fills the jitter buffer until it primes, and is then played.
+    QTRY_VERIFY_WITH_TIMEOUT(speaker->isPrimed(), 10000);
+    const QString file = m_devices->speakerFile();
+    const auto loudSamples = [&file] {
+        const QVector<std::int16_t> left = VirtualSoundDevices::channel(VirtualSoundDevices::readSamples(file), 0);
+        return std::count_if(left.cbegin(), left.cend(), [](std::int16_t s) { return std::abs(s) > 1000; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(loudSamples() > 4800, 10000);
+    m_config->setPlayback(QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!speaker->isRunning(), 5000);
+}
+
+void TestUdpClient::transmitAudioReachesBox_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<bool>("compress");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("payloadSize");
+
+    QTest::newRow("microphone, opus") << int(AudioStreamType::Mic) << true << int(PayloadType::Opus) << 0;
+    QTest::newRow("cable, opus") << int(AudioStreamType::Vac) << true << int(PayloadType::Opus) << 0;
+    QTest::newRow("tci, opus") << int(AudioStreamType::Tci) << true << int(PayloadType::TciOpus) << 0;
+    QTest::newRow("microphone, pcm") << int(AudioStreamType::Mic) << false << int(PayloadType::Pcm) << 1248;
+    QTest::newRow("tci, pcm") << int(AudioStreamType::Tci) << false << int(PayloadType::TciPcm) << 1248;
+}
+
+void TestUdpClient::transmitAudioReachesBox()
+{
+    QFETCH(int, source);
+    QFETCH(bool, compress);
+    QFETCH(int, type);
+    QFETCH(int, payloadSize);
+
+    atBox([&] { m_box->setStreaming(false); });
+    startLink();
+    waitForState(UdpClient::LinkState::Running);
+
+    AudioManager *audio = AudioManager::getInstance();
+    audio->needCompressAudio(compress);
+    audio->mtuSize(1300);
+    const auto capturing = AudioStreamType(source);
+    if (capturing == AudioStreamType::Mic)
+        audio->setAudioCaptureTypeToMic();
+    else if (capturing == AudioStreamType::Vac)
+        audio->setAudioCaptureTypeToVAC();
+    else
+        audio->setAudioCaptureTypeToTCI();
+    Capture capture(capturing);
+    capture.start();
+    QTRY_VERIFY_WITH_TIMEOUT(sentOfType(PayloadType(type)).size() >= 25, 5000);
+    capture.stop();
+    audio->resetAudioCaptureType();
+
+    const QList<Sent> frames = sentOfType(PayloadType(type));
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        QVERIFY(frames[i].flag);
+        if (i > 0)
+            QCOMPARE(frames[i].sequence, frames[i - 1].sequence + 1);
+        if (payloadSize)
+            QCOMPARE(int(frames[i].payload.size()), payloadSize);
+    }
+    if (compress) {
+        int invalid = -1;
+        atBox([&] { invalid = m_box->counters().invalidOpusFrames; });
+        QCOMPARE(invalid, 0);
+    }
+    if (compress) {
+        int valid = 0;
+        atBox([&] { valid = m_box->counters().validOpusFrames; });
+        QVERIFY(valid >= 25);
+    }
+}
+
+void TestUdpClient::echoBringsTheVoiceBack()
+{
+    atBox([&] { m_box->setEchoMode(true); });
+    atBox([&] { m_box->setEchoDelay(600); });
+    startLink();
+    waitForState(UdpClient::LinkState::Running);
+
+    PcmCollector collector;
+    AudioManager *audio = AudioManager::getInstance();
+    Subscription subscription(&collector);
+    // Half a second of voice; the box plays it back once the operator has let go.
+    audio->setAudioCaptureTypeToMic();
+    Capture capture(AudioStreamType::Mic);
+    capture.start();
+    QTest::qWait(500);
+    capture.stop();
+    audio->resetAudioCaptureType();
+    const int spoken = sentOfType(PayloadType::Opus).size();
+    QVERIFY(spoken >= 15);
+    QTRY_VERIFY_WITH_TIMEOUT(collector.loudBlocks >= spoken - 3, 5000);
+}
+
+void TestUdpClient::lossShownInStatistics()
+{
+    startLink();
+    waitForState(UdpClient::LinkState::Running);
+    atBox([&] { m_box->setDropShare(0.05); });
+    atBox([&] { m_box->setFramePeriod(4); });
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->statistics().getReceivedDatagrams() >= 1000, 30000);
+    const double errors = m_client->statistics().getErrors();
+    // Dropped over received: 5 in 95 is 5.26 %.
+    QVERIFY2(errors > 3.5 && errors < 7.5, qPrintable(QString::number(errors)));
+}
+
+void TestUdpClient::connectOffStopsTheLink()
+{
+    RadioEventManager manager;
+    connect(&manager, &RadioInterface::connectOn, m_client, &UdpClient::startUdp);
+    connect(&manager, &RadioInterface::connectOff, m_client, &UdpClient::stopUdp);
+
+    emit manager.connectOn();
+    waitForState(UdpClient::LinkState::Running);
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->statistics().getReceivedDatagrams() > 0, 3000);
+
+    emit manager.connectOff();
+    waitForState(UdpClient::LinkState::Stopped);
+    QTest::qWait(2 * serviceStepMs);
+    const int sentAtStop = m_sent.size();
+    QTest::qWait(8 * serviceStepMs);
+    QCOMPARE(m_sent.size(), sentAtStop);
+
+    // And the next connection starts over with a handshake.
+    emit manager.connectOn();
+    QTRY_VERIFY_WITH_TIMEOUT(m_sent.size() > sentAtStop && m_sent.at(sentAtStop).type == PayloadType::Handshake,
+                             3000);
+}
+
+void TestUdpClient::secondStartClosesFirstSocket()
+{
+    inClientThread([&] { m_client->startUdp(); });
+    const int descriptors = openDescriptors();
+    inClientThread([&] { m_client->startUdp(); });
+    inClientThread([&] { m_client->startUdp(); });
+    QCOMPARE(openDescriptors(), descriptors);
+    QVERIFY(clientPort() != 0);
+    waitForState(UdpClient::LinkState::Running);
+}
+
+void TestUdpClient::audioWithoutSocketIsDropped()
+{
+    atBox([&] { m_box->setStreaming(false); });
+    AudioManager *audio = AudioManager::getInstance();
+    audio->setAudioCaptureTypeToMic();
+    Capture capture(AudioStreamType::Mic);
+    capture.start();
+    QTest::qWait(200);
+    capture.stop();
+    // Everything announced so far was taken and dropped; nothing waits for the link.
+    inClientThread([&] { QVERIFY(audio->getOpusFrame().empty()); });
+    quint32 sequence = 1;
+    inClientThread([&] { sequence = m_client->sequenceNumber(); });
+    QCOMPARE(sequence, 0u);
+
+    startLink();
+    waitForState(UdpClient::LinkState::Handshaking);
+    capture.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!sentOfType(PayloadType::Opus).isEmpty(), 3000);
+    capture.stop();
+    audio->resetAudioCaptureType();
+    QCOMPARE(sentOfType(PayloadType::Opus).first().sequence, 0);
+}
+
+void TestUdpClient::sequenceNumberWraps()
+{
+    atBox([&] { m_box->setStreaming(false); });
+    inClientThread([&] { m_client->setSequenceNumber(0xFFFFFFFDu); });
+    startLink();
+    AudioManager *audio = AudioManager::getInstance();
+    audio->setAudioCaptureTypeToMic();
+    Capture capture(AudioStreamType::Mic);
+    capture.start();
+    QTRY_VERIFY_WITH_TIMEOUT(sentOfType(PayloadType::Opus).size() >= 4, 3000);
+    capture.stop();
+    audio->resetAudioCaptureType();
+    const QList<Sent> frames = sentOfType(PayloadType::Opus);
+    QCOMPARE(frames[0].sequence, -3);
+    QCOMPARE(frames[1].sequence, -2);
+    QCOMPARE(frames[2].sequence, 0);
+    QCOMPARE(frames[3].sequence, 1);
+}
+
+void TestUdpClient::foreignSenderIsDropped()
+{
+    atBox([&] { m_box->setStreaming(false); });
+    QSignalSpy meter(m_client, &UdpClient::s_meter);
+    startLink();
+    waitForState(UdpClient::LinkState::Running);
+
+    const QByteArray reading =
+        BoxDatagram{PayloadType::Pcm, false, 5, QDateTime::currentMSecsSinceEpoch(), 42, QByteArray(96, '\0')}
+            .encode();
+    QUdpSocket stranger;
+    QHostAddress strangerAddress(m_boxAddress.toIPv4Address() + 1);
+    QVERIFY(stranger.bind(strangerAddress, 0));
+    for (int i = 0; i < 5; ++i)
+        stranger.writeDatagram(reading, QHostAddress(QHostAddress::LocalHost), clientPort());
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->contains("is not from the box; dropped", log4cplus::DEBUG_LOG_LEVEL), 2000);
+    QTest::qWait(3 * serviceStepMs);
+    QCOMPARE(meter.size(), 0);
+    QCOMPARE(m_client->statistics().getReceivedDatagrams(), 0);
+
+    // The same datagram from the box's own address is taken.
+    sendFromBoxAddress(reading);
+    QTRY_COMPARE_WITH_TIMEOUT(meter.size(), 1, 2000);
+    QCOMPARE(meter.first().at(0).toInt(), 42);
+}
+
+void TestUdpClient::badDatagramsAreLoggedAndDropped_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("logged");
+    QTest::addColumn<int>("level");
+
+    const QByteArray head = QByteArray::fromHex("9601");
+    const QByteArray tail = QByteArray::fromHex("0000") + QByteArray::fromHex("00");
+    QTest::newRow("flag is the integer 1")
+        << head + QByteArray::fromHex("01") + tail + QByteArray::fromHex("c400") << QByteArray("Bad datagram data. Data: \"")
+        << int(log4cplus::ERROR_LOG_LEVEL);
+    QTest::newRow("payload is an array") << head + QByteArray::fromHex("c2") + tail + QByteArray::fromHex("9101")
+                                         << QByteArray("Bad datagram data. Data: \"") << int(log4cplus::ERROR_LOG_LEVEL);
+    QTest::newRow("five elements") << QByteArray::fromHex("9501c20000c400") << QByteArray("Bad datagram data. Data: \"")
+                                   << int(log4cplus::ERROR_LOG_LEVEL);
+    QTest::newRow("not messagepack") << QByteArray("hello box") << QByteArray("Bad datagram data. Data: \"hello box\"")
+                                     << int(log4cplus::ERROR_LOG_LEVEL);
+    QTest::newRow("type 7 from the box")
+        << BoxDatagram{PayloadType::TciOpus, false, 1, 1, 3, QByteArray("x")}.encode() << QByteArray("Unknown payload \x07")
+        << int(log4cplus::DEBUG_LOG_LEVEL);
+    QTest::newRow("type -1 from the box") << BoxDatagram{PayloadType(-1), false, 1, 1, 3, QByteArray("x")}.encode()
+                                          << QByteArray("Unknown payload \xff") << int(log4cplus::DEBUG_LOG_LEVEL);
+    QByteArray huge(65507, '\0');
+    for (qsizetype i = 0; i < huge.size(); ++i)
+        huge[i] = char(QRandomGenerator::global()->bounded(256));
+    huge[0] = char(0xc1);
+    QTest::newRow("65507 random bytes") << huge << QByteArray("(65507 bytes)") << int(log4cplus::ERROR_LOG_LEVEL);
+}
+
+void TestUdpClient::badDatagramsAreLoggedAndDropped()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, logged);
+    QFETCH(int, level);
+
+    atBox([&] { m_box->setStreaming(false); });
+    QSignalSpy meter(m_client, &UdpClient::s_meter);
+    startLink();
+    waitForState(UdpClient::LinkState::Running);
+    sendFromBoxAddress(bytes);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->contains(logged.toStdString(), level), 2000);
+    QCOMPARE(meter.size(), 0);
+    QCOMPARE(m_client->statistics().getReceivedDatagrams(), 0);
+
+    // An empty datagram is counted and otherwise ignored; the link goes on.
+    sendFromBoxAddress(QByteArray());
+    const int pings = sentOfType(PayloadType::Ping).size();
+    QTRY_VERIFY_WITH_TIMEOUT(sentOfType(PayloadType::Ping).size() > pings + 2, 2000);
+}
+
+void TestUdpClient::garbageFloodLeavesLinkWorking()
+{
+    atBox([&] { m_box->setAnswerHandshake(false); });
+    startLink();
+    waitForState(UdpClient::LinkState::Handshaking);
+    // Quiet the log for the flood: 100 000 error lines tell nothing new.
+    log4cplus::Logger::getInstance("UdpClient").setLogLevel(log4cplus::OFF_LOG_LEVEL);
+
+    const QByteArray valid = BoxDatagram{PayloadType::Opus, false, 9, 1, 5, QByteArray(80, 'o')}.encode();
+    QRandomGenerator random(99);
+    const auto garbage = [&](int i) {
+        QByteArray bytes;
+        switch (i % 5) {
+        case 0: // arbitrary bytes
+            bytes.resize(random.bounded(1, 200));
+            for (auto &c : bytes)
+                c = char(random.bounded(256));
+            break;
+        case 1: // a box datagram with bytes changed, cut or not
+            bytes = valid.left(random.bounded(1, int(valid.size())));
+            bytes[random.bounded(int(bytes.size()))] = char(random.bounded(256));
+            break;
+        case 2:
+            bytes = QByteArray::fromHex("96010100000000c400"); // flag is an integer
+            break;
+        case 3:
+            bytes = BoxDatagram{PayloadType(random.bounded(7, 127)), false, 1, 1, 1, QByteArray("?")}.encode();
+            break;
+        default:
+            bytes = QByteArray(random.bounded(0, 1400), char(random.bounded(256)));
+            break;
+        }
+        return bytes;
+    };
+
+    // A first round lets every allocation the handling needs settle before memory is measured.
+    for (int i = 0; i < 5000; ++i) {
+        sendFromBoxAddress(garbage(i));
+        if (i % 200 == 199)
+            QTest::qWait(2);
+    }
+    QTest::qWait(200);
+    const qint64 residentBefore = residentBytes();
+    for (int i = 0; i < 100000; ++i) {
+        sendFromBoxAddress(garbage(i));
+        if (i % 200 == 199)
+            QTest::qWait(2);
+    }
+    sendFromBoxAddress(QByteArray(65507, 'g'));
+    sendFromBoxAddress(QByteArray());
+    QTest::qWait(200);
+    const qint64 grown = residentBytes() - residentBefore;
+    log4cplus::Logger::getInstance("UdpClient").setLogLevel(log4cplus::TRACE_LOG_LEVEL);
+    QVERIFY2(grown < 4 * 1024 * 1024, qPrintable(QString::number(grown)));
+
+    // The link still synchronises and plays.
+    PcmCollector collector;
+    Subscription subscription(&collector);
+    atBox([&] { m_box->setAnswerHandshake(true); });
+    waitForState(UdpClient::LinkState::Running);
+    QTRY_VERIFY_WITH_TIMEOUT(collector.loudBlocks >= 10, 5000);
+}
+
+QTEST_GUILESS_MAIN(TestUdpClient)
+#include "tst_udpclient.moc"
