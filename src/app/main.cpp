@@ -3,6 +3,7 @@
 #include "LogSetup.h"
 #include "QtMessageBridge.h"
 
+#include <QNetworkProxy>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -27,6 +28,9 @@ void setToolkitEnvironment()
     // QSG_RHI_BACKEND (for instance "opengl") still decide when the user sets them.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Every peer is the remote box or a program on this machine: no connection goes through a
+    // proxy, and asking the system for one at every reconnection costs a thread of its own.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
 }
 
 int runApplication(int argc, char **argv)
