@@ -350,8 +350,12 @@ int main()
         // Fresh settings every time: no box address, so the box is out of reach.
         const std::string config = home + "/config" + std::to_string(run);
         mkdir(config.c_str(), 0700);
+        // A JACK server that other benchmarks leave running is not part of an idle panel: the
+        // client looks for one of a name nobody uses and starts none.
         const std::vector<std::string> env = {"DISPLAY=" + display, "XDG_CONFIG_HOME=" + config,
-                                              "XDG_RUNTIME_DIR=" + home, "QT_QPA_PLATFORM=xcb", "LANG=en_US.UTF-8"};
+                                              "XDG_RUNTIME_DIR=" + home, "QT_QPA_PLATFORM=xcb", "LANG=en_US.UTF-8",
+                                              "JACK_DEFAULT_SERVER=dzbench-none-" + std::to_string(getpid()),
+                                              "JACK_NO_START_SERVER=1"};
 
         if (chdir(home.c_str()) != 0) {
             std::fprintf(stderr, "cannot enter %s\n", home.c_str());
