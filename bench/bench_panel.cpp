@@ -205,6 +205,18 @@ long long fileSize(const std::string &path)
     return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
+// Whether the default JACK server is running.
+bool jackRunning()
+{
+    std::FILE *probe = popen("JACK_NO_START_SERVER=1 jack_wait -c 2>/dev/null", "r");
+    if (!probe)
+        return false;
+    char answer[64] = {};
+    const bool read = std::fgets(answer, sizeof answer, probe) != nullptr;
+    pclose(probe);
+    return read && std::strncmp(answer, "running", 7) == 0;
+}
+
 // Whether the last bytes the speaker wrote hold sound rather than silence.
 bool endsInSound(const std::string &path)
 {
@@ -274,9 +286,15 @@ std::optional<double> receiveAudioCpu(xcb_connection_t *c, const std::string &cl
     if (!writeFile(configHome + "/ZarerOruviv/DezavUzavazIzirer.conf", settings))
         return std::nullopt;
 
-    const std::string server = "dzbench" + std::to_string(tag);
-    const std::vector<std::string> jackEnv = {"JACK_DEFAULT_SERVER=" + server, "JACK_NO_AUDIO_RESERVATION=1"};
-    const pid_t jack = spawn({"/usr/bin/jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"}, jackEnv);
+    // The JACK server that paces the device: the one already running (scripts/bench starts one
+    // for the audio benchmarks), otherwise a dummy one of this run's own.
+    std::string server = "default";
+    pid_t jack = -1;
+    if (!jackRunning()) {
+        server = "dzbench" + std::to_string(tag);
+        const std::vector<std::string> jackEnv = {"JACK_DEFAULT_SERVER=" + server, "JACK_NO_AUDIO_RESERVATION=1"};
+        jack = spawn({"/usr/bin/jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"}, jackEnv);
+    }
     const pid_t box = spawn({DZ_BOX_PATH, "--address", address, "--port", controlPort, "--audio-port", audioPort}, {});
     std::this_thread::sleep_for(1s);
 
