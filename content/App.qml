@@ -1,14 +1,27 @@
 import QtQuick
 import QtQuick.Window
 import BackendInterface
+import "Functions.js" as Functions
 
+// The main window: the control panel and the wiring between it and the radio's two interfaces,
+// "toGui" bringing the radio's state in and "fromGui" carrying the operator's requests out.
 Window {
     id: mainWindow
-    width: 800
-    height: 600
+
+    readonly property alias panel: panel
+    readonly property RadioInterface requests: fromGui
+    readonly property RadioInterface reports: toGui
+    readonly property var infoWindow: infoLoader.item
+    readonly property var logDialog: logDialogLoader.item
+
+    x: 100
+    y: 100
+    width: panel.width
+    height: panel.height
     visible: true
-    title: qsTr("DezavUzavazIzirer")
-    color: "#1e1e1e"
+    flags: Qt.FramelessWindowHint | Qt.Window
+    title: "ZarerOruviv"
+    color: ThemeManager.current.color2
 
     RadioInterface {
         id: fromGui
@@ -20,8 +33,14 @@ Window {
         objectName: "toGui"
     }
 
+    // The remote box's configuration; the panel shows the radio model it drives.
     RemoteConfigModel {
+        id: remoteModel
         objectName: "RemoteModel"
+        onRadioTypeChanged: {
+            const type = remoteModel.radioType
+            panel.radioName = (type === undefined || type === null) ? "" : String(type)
+        }
     }
 
     LanguageModel {
@@ -29,11 +48,295 @@ Window {
         objectName: "lanModel"
     }
 
-    Text {
-        anchors.centerIn: parent
-        color: "#e0e0e0"
-        font.family: "FreeSans"
-        font.pixelSize: 24
-        text: qsTr("Remote radio") + " — " + Config.address
+    // The radio models the remote box can drive, for the settings screens.
+    RadioTypesModel {
+        id: radioTypes
+        objectName: "radioTypes"
+    }
+
+    ControlWindow {
+        id: panel
+
+        onClose: mainWindow.close()
+        onMove: (dx, dy) => {
+            mainWindow.x += dx
+            mainWindow.y += dy
+        }
+        // The settings, remote box settings, About and CW windows join the panel with the
+        // dialogs; until then their buttons open nothing.
+        onSaveLogsRequested: logDialogLoader.active = true
+        onModulationClicked: (mode) => {
+            if (panel.modulation !== mode)
+                fromGui.modulation(mode)
+        }
+        onStepClicked: (s) => {
+            if (panel.step !== s)
+                fromGui.step(s)
+        }
+        onBandClicked: (b) => fromGui.band(b)
+        onAntennaClicked: (a) => {
+            if (panel.antenna !== a)
+                fromGui.antenna(a)
+        }
+        onSoundMuteChanged: soundMute ? fromGui.volumeOff() : fromGui.volumeOn()
+        onMicMuteChanged: micMute ? fromGui.microphoneOff() : fromGui.microphoneOn()
+    }
+
+    // Requests of the panel's single buttons.
+    Connections {
+        target: panel.powerButton
+        function onClicked() {
+            if (panel.state === "PowerOn")
+                fromGui.turnOff()
+            else
+                fromGui.turnOn()
+        }
+    }
+    Connections {
+        target: panel.splitButton
+        function onClicked() {
+            panel.splitButton.checked ? fromGui.splitOff() : fromGui.splitOn()
+        }
+    }
+    Connections {
+        target: panel.attButton
+        function onClicked() {
+            panel.attButton.checked ? fromGui.attOff() : fromGui.attOn()
+        }
+    }
+    Connections {
+        target: panel.preButton
+        function onClicked() {
+            panel.preButton.checked ? fromGui.preOff() : fromGui.preOn()
+        }
+    }
+    Connections {
+        target: panel.abButton
+        function onClicked() {
+            fromGui.ab()
+        }
+    }
+    Connections {
+        target: panel.aTobButton
+        function onClicked() {
+            fromGui.aTob()
+        }
+    }
+    Connections {
+        target: panel.autoAntennaButton
+        function onClicked() {
+            fromGui.antenna(panel.autoAntennaButton.checked ? RadioInterface.AUTO_OFF : RadioInterface.AUTO_ON)
+        }
+    }
+    Connections {
+        target: panel.vfoA
+        function onValueChanged() {
+            fromGui.changeFreqVfoA(panel.vfoA.value)
+        }
+    }
+    Connections {
+        target: panel.vfoB
+        function onValueChanged() {
+            fromGui.changeFreqVfoB(panel.vfoB.value)
+        }
+    }
+    Connections {
+        target: panel.pttArea
+        function onPressed() {
+            fromGui.txOn()
+        }
+        function onReleased() {
+            fromGui.txOff()
+        }
+        function onCanceled() {
+            fromGui.txOff()
+        }
+    }
+    Connections {
+        target: panel.valcoder
+        function onValLeft() {
+            if (panel.step > 0)
+                panel.vfoA.value = Math.min(Functions.freqInc(panel.vfoA.value, panel.step), 999999999)
+        }
+        function onValRight() {
+            if (panel.step > 0)
+                panel.vfoA.value = Functions.freqDec(panel.vfoA.value, panel.step)
+        }
+    }
+    Connections {
+        target: panel.micSlider
+        function onValueChanged() {
+            Config.micLevel = panel.micSlider.value
+        }
+    }
+    Connections {
+        target: panel.soundSlider
+        function onValueChanged() {
+            Config.playbackLevel = panel.soundSlider.value
+        }
+    }
+
+    // Reports of the radio.
+    Connections {
+        target: toGui
+
+        function resetTransmitMeters() {
+            panel.powerValue = 0
+            panel.swrValue = 1.0
+        }
+
+        function onConnectOn() {
+            panel.state = panel.isActive ? "PowerOn" : "PowerOff"
+            resetTransmitMeters()
+        }
+        function onConnectOff() {
+            panel.state = "unconnected"
+            resetTransmitMeters()
+        }
+        function onTurnOn() {
+            panel.state = "PowerOn"
+        }
+        function onTurnOff() {
+            panel.state = "PowerOff"
+        }
+        function onChangeFreqVfoA(freq) {
+            panel.vfoA.value = freq
+        }
+        function onChangeFreqVfoB(freq) {
+            panel.vfoB.value = freq
+        }
+        function onModulation(mode) {
+            panel.modulation = mode
+        }
+        function onStep(s) {
+            const steps = [1, 10, 50, 100, 250, 500, 1000, 5000, 9000]
+            if (steps.indexOf(s) >= 0)
+                panel.step = s
+        }
+        function onBand(b) {
+            panel.band = (b >= RadioInterface.Band160 && b <= RadioInterface.Band70) ? b : RadioInterface.BandUNKN
+        }
+        function onAntenna(a) {
+            if (a === RadioInterface.AUTO_ON)
+                panel.autoAntenna = true
+            else if (a === RadioInterface.AUTO_OFF)
+                panel.autoAntenna = false
+            else if (a >= RadioInterface.A_OFF_ALL && a <= RadioInterface.A8)
+                panel.antenna = a
+        }
+        function onAttOn() {
+            panel.att = true
+        }
+        function onAttOff() {
+            panel.att = false
+        }
+        function onPreOn() {
+            panel.pre = true
+        }
+        function onPreOff() {
+            panel.pre = false
+        }
+        function onSplitOn() {
+            panel.split = true
+        }
+        function onSplitOff() {
+            panel.split = false
+        }
+        function onTxOn() {
+            if (panel.valcoder.state !== "transmit") {
+                panel.valcoder.state = "transmit"
+                panel.sMeterValue = 0
+            }
+        }
+        function onTxOff() {
+            if (panel.valcoder.state !== "recive") {
+                panel.valcoder.state = "recive"
+                panel.powerValue = 0
+                panel.swrValue = 0
+            }
+        }
+        function onS_meter(value) {
+            panel.sMeterValue = value
+        }
+        function onPower_meter(value) {
+            panel.powerValue = value
+        }
+        function onSwr_meter(value) {
+            panel.swrValue = value
+        }
+        function onSignalLevel(level) {
+            const names = ["excelent", "good", "mid", "bad", "none"]
+            panel.signalLevel.state = names[level] !== undefined ? names[level] : "none"
+        }
+        function onInfoMessage(message) {
+            infoLoader.active = true
+            const window = infoLoader.item
+            window.text = message
+            // Over the panel, where the operator is looking.
+            window.x = mainWindow.x + (mainWindow.width - window.width) / 2
+            window.y = mainWindow.y + (mainWindow.height - window.height) / 3
+            window.show()
+            window.raise()
+        }
+    }
+
+    // Messages of the radio and the remote box for the operator; the window is made with the
+    // first message.
+    Loader {
+        id: infoLoader
+        active: false
+        sourceComponent: TavroWindow {
+            property alias text: infoText.text
+
+            objectName: "infoWindow"
+            resizable: false
+            width: Math.max(infoText.width + 20, infoHeader.implicitWidth + 35)
+            height: infoText.height + headerHeight + 20
+            header: Text {
+                id: infoHeader
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                text: qsTr("Information message")
+                color: ThemeManager.current.headerTextColor
+                font.family: ThemeManager.current.windowFont.family
+                font.pixelSize: ThemeManager.current.headerFontSize
+                font.bold: true
+            }
+            content: Item {
+                implicitWidth: infoText.width + 20
+                implicitHeight: infoText.height + 20
+                Text {
+                    id: infoText
+                    objectName: "infoText"
+                    anchors.centerIn: parent
+                    horizontalAlignment: Text.AlignHCenter
+                    color: ThemeManager.current.textColor
+                    font.family: ThemeManager.current.windowFont.family
+                    font.pixelSize: ThemeManager.current.windowFontSize
+                }
+            }
+        }
+    }
+
+    // Where to store the remote box's log archive.
+    Loader {
+        id: logDialogLoader
+        active: false
+        source: "LogSaveDialog.qml"
+        onLoaded: item.open()
+        Connections {
+            target: logDialogLoader.item
+            function onAccepted() {
+                fromGui.saveLogs(logDialogLoader.item.selectedFile.toString())
+                logDialogLoader.active = false
+            }
+            function onRejected() {
+                logDialogLoader.active = false
+            }
+        }
+    }
+
+    Component.onCompleted: {
+        panel.micSlider.value = Config.micLevel
+        panel.soundSlider.value = Config.playbackLevel
     }
 }

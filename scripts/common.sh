@@ -19,6 +19,7 @@ DZ_PACKAGES=(
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
     qml6-module-qt-labs-platform qml6-module-qttest
+    qml6-module-qt-labs-folderlistmodel libqt6svg6            # the log dialog's folder list; SVG icons
     libgl1-mesa-dri
     # headless runs and tests: virtual display, private session bus with a secret service, serial pairs
     xvfb xauth x11-utils dbus-bin dbus-daemon gnome-keyring socat

@@ -83,9 +83,12 @@ void BaseApplication::connectLanguageModels()
                 LOG4CPLUS_WARN(appLogger(), "Cannot connect to config");
                 continue;
             }
-            model->setCurrent(model->indexOf(config->lang()));
-            const bool connected = static_cast<bool>(connect(model, &LanguageModel::languageChanged, config,
-                                                             &Config::setLang, Qt::DirectConnection));
+            // A language without a translation of its own gets the first one (English): the
+            // panel's source texts are translation keys, not texts for the operator.
+            const int row = model->indexOf(config->lang());
+            model->setCurrent(row >= 0 ? row : 0);
+            const bool connected = static_cast<bool>(
+                connect(model, &LanguageModel::languageChanged, config, &Config::setLang, Qt::DirectConnection));
             LOG4CPLUS_DEBUG(appLogger(), "Lang connected " << (connected ? 1 : 0));
         }
     }

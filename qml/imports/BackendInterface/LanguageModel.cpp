@@ -62,8 +62,10 @@ void LanguageModel::setCurrent(int row)
 
 int LanguageModel::indexOf(const QLocale &locale) const
 {
+    // Compared by name: the system's own locale never equals a constructed one with ==, even
+    // for the same language and territory.
     for (int row = 0; row < m_items.size(); ++row) {
-        if (m_items.at(row).lang() == locale)
+        if (m_items.at(row).lang().name() == locale.name())
             return row;
     }
     return -1;

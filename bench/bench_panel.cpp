@@ -1,0 +1,422 @@
+// What the operator feels of the panel, with the remote box out of reach: the time from starting
+// the program to its first painted window, and the memory and processor time it takes while it
+// sits idle afterwards. The client runs under its own virtual X display with fresh settings.
+//
+//   startup_to_window_ms   process start to the main window mapped and painted (median of runs)
+//   rss_idle_mb            resident memory 10 s after the window appeared
+//   idle_cpu_percent       processor time of all threads over the following 10 s, of one core
+//   rx_audio_cpu_percent   processor time over 10 s while logged in to the simulated box, which
+//                          sends receive audio without pause, played on a virtual sound device
+//                          paced by a dummy JACK server (left out when no audio reaches it)
+
+#include "BenchSummary.h"
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <optional>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int startupRuns = 5;
+constexpr auto windowTimeout = 20s;
+constexpr auto settleTime = 10s;
+constexpr auto idleWindow = 10s;
+
+pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv)
+{
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e)
+        env.emplace_back(*e);
+    for (const auto &entry : extraEnv) {
+        const auto name = entry.substr(0, entry.find('=') + 1);
+        env.erase(std::remove_if(env.begin(), env.end(), [&](const std::string &e) { return e.rfind(name, 0) == 0; }),
+                  env.end());
+        env.push_back(entry);
+    }
+    std::vector<char *> argv;
+    for (const auto &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char *> envp;
+    for (auto &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+void stop(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 300; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for(10ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+std::string windowName(xcb_connection_t *c, xcb_window_t w)
+{
+    auto cookie = xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(c, cookie, nullptr);
+    std::string name;
+    if (reply) {
+        name.assign(static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+        free(reply);
+    }
+    return name;
+}
+
+// True once the pixel at (x, y) of the window is no longer black: the first frame is on screen.
+bool painted(xcb_connection_t *c, xcb_window_t w, int16_t x, int16_t y)
+{
+    auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, x, y, 1, 1, ~0u);
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(c, cookie, nullptr);
+    if (!reply)
+        return false;
+    const uint8_t *data = xcb_get_image_data(reply);
+    const int length = xcb_get_image_data_length(reply);
+    bool lit = false;
+    for (int i = 0; i < std::min(length, 3); ++i)
+        lit = lit || data[i] != 0;
+    free(reply);
+    return lit;
+}
+
+// Runs the client once; returns the milliseconds from its start to its painted main window.
+std::optional<double> startClient(xcb_connection_t *c, const std::string &client, const std::vector<std::string> &env,
+                                  pid_t &pid)
+{
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+
+    const auto start = Clock::now();
+    pid = spawn({client}, env);
+    if (pid <= 0)
+        return std::nullopt;
+
+    xcb_window_t window = XCB_NONE;
+    while (Clock::now() - start < windowTimeout) {
+        if (window == XCB_NONE) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
+                if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+                    const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event);
+                    if (windowName(c, map->window) == "ZarerOruviv")
+                        window = map->window;
+                }
+                free(event);
+            }
+        }
+        if (window != XCB_NONE && painted(c, window, 400, 15))
+            return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        std::this_thread::sleep_for(1ms);
+    }
+    return std::nullopt;
+}
+
+double residentMegabytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            std::istringstream fields(line.substr(6));
+            double kilobytes = 0;
+            fields >> kilobytes;
+            return kilobytes / 1024.0;
+        }
+    }
+    return -1;
+}
+
+// Processor time of all the process's threads so far, in nanoseconds.
+double cpuNanoseconds(pid_t pid)
+{
+    const std::string taskDir = "/proc/" + std::to_string(pid) + "/task";
+    double total = 0;
+    if (DIR *dir = opendir(taskDir.c_str())) {
+        while (dirent *entry = readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::ifstream stat(taskDir + "/" + entry->d_name + "/schedstat");
+            double running = 0;
+            if (stat >> running)
+                total += running;
+        }
+        closedir(dir);
+    }
+    return total;
+}
+
+bool displayFree(int number)
+{
+    struct stat info;
+    const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    return stat(lock.c_str(), &info) != 0 && stat(socket.c_str(), &info) != 0;
+}
+
+bool writeFile(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+long long fileSize(const std::string &path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+// Whether the default JACK server is running.
+bool jackRunning()
+{
+    std::FILE *probe = popen("JACK_NO_START_SERVER=1 jack_wait -c 2>/dev/null", "r");
+    if (!probe)
+        return false;
+    char answer[64] = {};
+    const bool read = std::fgets(answer, sizeof answer, probe) != nullptr;
+    pclose(probe);
+    return read && std::strncmp(answer, "running", 7) == 0;
+}
+
+// Whether the last bytes the speaker wrote hold sound rather than silence.
+bool endsInSound(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in.tellg();
+    if (size <= 0)
+        return false;
+    const std::streamoff length = std::min<std::streamoff>(size, 64 * 1024);
+    std::string tail(static_cast<std::size_t>(length), '\0');
+    in.seekg(size - length);
+    in.read(tail.data(), length);
+    return std::any_of(tail.begin(), tail.end(), [](char byte) { return byte != 0; });
+}
+
+// Sound devices without sound hardware for the client's ALSA: the speaker writes what it plays
+// to a file, both devices run at the pace of a dummy JACK server.
+bool writeSoundDevices(const std::string &configHome, const std::string &folder)
+{
+    mkdir((configHome + "/alsa").c_str(), 0700);
+    if (!writeFile(folder + "/mic.raw", std::string(48000 * 2, '\0')))
+        return false;
+    const std::string text = "pcm.dz_jack {\n"
+                             "    type jack\n"
+                             "    playback_ports { 0 system:playback_1 1 system:playback_2 }\n"
+                             "    capture_ports { 0 system:capture_1 }\n"
+                             "}\n"
+                             "pcm.dz_speaker {\n"
+                             "    type file\n"
+                             "    slave.pcm \"dz_jack\"\n"
+                             "    file \"" + folder + "/speaker.raw\"\n"
+                             "    format \"raw\"\n"
+                             "    hint.description \"Bench playback\"\n"
+                             "}\n"
+                             "pcm.dz_mic {\n"
+                             "    type file\n"
+                             "    slave.pcm \"dz_jack\"\n"
+                             "    file \"/dev/null\"\n"
+                             "    infile \"" + folder + "/mic.raw\"\n"
+                             "    format \"raw\"\n"
+                             "    hint.description \"Bench capture\"\n"
+                             "}\n";
+    return writeFile(configHome + "/alsa/asoundrc", text);
+}
+
+// Processor time of the client while the simulated box plays to it; nothing when no receive
+// audio reaches the sound device (a build without the datagram channel, or no JACK).
+std::optional<double> receiveAudioCpu(xcb_connection_t *c, const std::string &client, const std::string &display,
+                                      const std::string &home)
+{
+    const std::string folder = home + "/rx";
+    const std::string configHome = folder + "/config";
+    mkdir(folder.c_str(), 0700);
+    mkdir(configHome.c_str(), 0700);
+    mkdir((configHome + "/ZarerOruviv").c_str(), 0700);
+    if (!writeSoundDevices(configHome, folder))
+        return std::nullopt;
+
+    // A loopback address and ports of this run's own, so other boxes on this machine do not
+    // get in the way.
+    const int tag = getpid();
+    const std::string address = "127.0." + std::to_string(100 + tag % 100) + "." + std::to_string(2 + tag % 250);
+    const std::string controlPort = std::to_string(20000 + tag % 20000);
+    const std::string audioPort = std::to_string(40000 + tag % 20000);
+    const std::string settings = "[audio]\napi=ALSA\naudio_output=dz_speaker\naudio_input=dz_mic\n"
+                                 "[main]\naddress=" + address + "\ncontrol_port=" + controlPort +
+                                 "\naudio_port=" + audioPort + "\nuser=operator\npassword=sim-remote\n";
+    if (!writeFile(configHome + "/ZarerOruviv/DezavUzavazIzirer.conf", settings))
+        return std::nullopt;
+
+    // The JACK server that paces the device: the one already running (scripts/bench starts one
+    // for the audio benchmarks), otherwise a dummy one of this run's own.
+    std::string server = "default";
+    pid_t jack = -1;
+    if (!jackRunning()) {
+        server = "dzbench" + std::to_string(tag);
+        const std::vector<std::string> jackEnv = {"JACK_DEFAULT_SERVER=" + server, "JACK_NO_AUDIO_RESERVATION=1"};
+        jack = spawn({"/usr/bin/jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"}, jackEnv);
+    }
+    const pid_t box = spawn({DZ_BOX_PATH, "--address", address, "--port", controlPort, "--audio-port", audioPort}, {});
+    std::this_thread::sleep_for(1s);
+
+    pid_t pid = -1;
+    const std::vector<std::string> env = {"DISPLAY=" + display, "XDG_CONFIG_HOME=" + configHome,
+                                          "XDG_RUNTIME_DIR=" + home, "QT_QPA_PLATFORM=xcb",
+                                          "LANG=en_US.UTF-8", "JACK_DEFAULT_SERVER=" + server};
+    std::optional<double> percent;
+    if (startClient(c, client, env, pid)) {
+        // Time to log in, shake hands on the datagram port and fill the jitter buffer.
+        std::this_thread::sleep_for(5s);
+        const std::string speaker = folder + "/speaker.raw";
+        const long long playedBefore = fileSize(speaker);
+        const double before = cpuNanoseconds(pid);
+        const auto from = Clock::now();
+        std::this_thread::sleep_for(idleWindow);
+        const double busy = cpuNanoseconds(pid) - before;
+        const double elapsed = std::chrono::duration<double, std::nano>(Clock::now() - from).count();
+        const double seconds = elapsed / 1e9;
+        // The device writes what it plays: it must have kept pace (at least half a second per
+        // second of 16-bit mono; its own format may be wider) and be playing sound, not silence.
+        const double kilobytes = static_cast<double>(fileSize(speaker) - playedBefore) / 1024.0;
+        std::printf("receive audio: %.0f kB played in %.1f s, processor %.3f %%\n", kilobytes, seconds,
+                    100.0 * busy / elapsed);
+        const bool played = playedBefore >= 0 && kilobytes * 1024.0 >= 48000.0 * 2.0 * seconds / 2.0
+                            && endsInSound(speaker);
+        if (played)
+            percent = 100.0 * busy / elapsed;
+        else
+            std::fprintf(stderr, "no receive audio reached the sound device; rx_audio_cpu_percent left out\n");
+    } else {
+        std::fprintf(stderr, "the main window did not appear for the receive audio run\n");
+    }
+    stop(pid);
+    stop(box);
+    stop(jack);
+    return percent;
+}
+
+} // namespace
+
+int main()
+{
+    const std::string client = DZ_CLIENT_PATH;
+
+    int number = 200 + getpid() % 300;
+    while (!displayFree(number))
+        ++number;
+    const std::string display = ":" + std::to_string(number);
+    const pid_t xvfb = spawn({"/usr/bin/Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
+    xcb_connection_t *c = nullptr;
+    for (int i = 0; i < 200 && !c; ++i) {
+        std::this_thread::sleep_for(25ms);
+        c = xcb_connect(display.c_str(), nullptr);
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            c = nullptr;
+        }
+    }
+    if (!c) {
+        std::fprintf(stderr, "no virtual display\n");
+        stop(xvfb);
+        return 1;
+    }
+
+    char pattern[] = "/tmp/dz-bench-panel.XXXXXX";
+    const std::string home = mkdtemp(pattern);
+    std::vector<double> startups;
+    pid_t pid = -1;
+    for (int run = 0; run < startupRuns; ++run) {
+        // Fresh settings every time: no box address, so the box is out of reach.
+        const std::string config = home + "/config" + std::to_string(run);
+        mkdir(config.c_str(), 0700);
+        // A JACK server that other benchmarks leave running is not part of an idle panel: the
+        // client looks for one of a name nobody uses and starts none.
+        const std::vector<std::string> env = {"DISPLAY=" + display, "XDG_CONFIG_HOME=" + config,
+                                              "XDG_RUNTIME_DIR=" + home, "QT_QPA_PLATFORM=xcb", "LANG=en_US.UTF-8",
+                                              "JACK_DEFAULT_SERVER=dzbench-none-" + std::to_string(getpid()),
+                                              "JACK_NO_START_SERVER=1"};
+
+        if (chdir(home.c_str()) != 0) {
+            std::fprintf(stderr, "cannot enter %s\n", home.c_str());
+            stop(xvfb);
+            return 1;
+        }
+        const auto ms = startClient(c, client, env, pid);
+        if (!ms) {
+            std::fprintf(stderr, "the main window did not appear\n");
+            stop(pid);
+            stop(xvfb);
+            return 1;
+        }
+        startups.push_back(*ms);
+        std::printf("start %d: %.1f ms\n", run + 1, *ms);
+        if (run + 1 < startupRuns)
+            stop(pid);
+    }
+    std::sort(startups.begin(), startups.end());
+    const double startup = startups[startups.size() / 2];
+
+    // The last client stays: memory after it has settled, then processor time while it idles.
+    std::this_thread::sleep_for(settleTime);
+    const double rss = residentMegabytes(pid);
+    const double before = cpuNanoseconds(pid);
+    const auto from = Clock::now();
+    std::this_thread::sleep_for(idleWindow);
+    const double busy = cpuNanoseconds(pid) - before;
+    const double elapsed = std::chrono::duration<double, std::nano>(Clock::now() - from).count();
+    stop(pid);
+
+    const std::optional<double> rxAudio = receiveAudioCpu(c, client, display, home);
+
+    xcb_disconnect(c);
+    stop(xvfb);
+    if (std::system(("rm -rf '" + home + "'").c_str()) != 0)
+        std::fprintf(stderr, "could not remove %s\n", home.c_str());
+
+    std::printf("startup %.1f ms, resident %.1f MB, idle %.3f %%\n", startup, rss, 100.0 * busy / elapsed);
+    reportFigure("startup_to_window_ms", startup, "ms");
+    reportFigure("rss_idle_mb", rss, "MB");
+    reportFigure("idle_cpu_percent", 100.0 * busy / elapsed, "%");
+    if (rxAudio)
+        reportFigure("rx_audio_cpu_percent", *rxAudio, "%");
+    return 0;
+}

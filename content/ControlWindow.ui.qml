@@ -1,0 +1,816 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import BackendInterface
+
+// The control panel. Every toggle shows what the radio reported through the report properties
+// below; clicks only announce a request, the main window decides what to send.
+Rectangle {
+    id: root
+
+    // Operator-side state.
+    property bool soundMute: false
+    property bool micMute: false
+    property bool isActive: false // whether the radio was on when the link dropped
+    property int step: 0 // tuning step in hertz, 0 until one is reported
+
+    // What the radio reported.
+    property int modulation: RadioInterface.UNKN
+    property int band: RadioInterface.BandUNKN
+    property int antenna: RadioInterface.A_OFF_ALL
+    property bool autoAntenna: false
+    property bool att: false
+    property bool pre: false
+    property bool split: false
+    property real sMeterValue: 0
+    property real powerValue: 0
+    property real swrValue: 1.0
+    property string radioName: ""
+
+    // Whether the radio's own controls can be used (only while it is on).
+    property bool radioControlsEnabled: true
+    property string lastState: ""
+
+
+    property alias powerButton: powerButton
+    property alias closeButton: closeButton
+    property alias aboutButton: aboutButton
+    property alias settingsButton: settingsButton
+    property alias profileButton: profileButton
+    property alias logButton: logButton
+    property alias remoteSettingsButton: remoteSettingsButton
+    property alias cwButton: cwButton
+    property alias radioNameText: radioNameText
+    property alias micButton: micButton
+    property alias micSlider: micSlider
+    property alias soundButton: soundButton
+    property alias soundSlider: soundSlider
+    property alias signalLevel: signalLevel
+    property alias sMeter: sMeter
+    property alias swrMeter: swrMeter
+    property alias powerMeter: powerMeter
+    property alias vfoA: vfoA
+    property alias vfoB: vfoB
+    property alias pttArea: pttArea
+    property alias splitButton: splitButton
+    property alias abButton: abButton
+    property alias aTobButton: aTobButton
+    property alias attButton: attButton
+    property alias preButton: preButton
+    property alias valcoder: valcoder
+    property alias autoAntennaButton: autoAntennaButton
+    property alias overlay: overlay
+
+    signal close()
+    signal move(int x, int y)
+    signal openSettings()
+    signal openAbout()
+    signal saveLogsRequested()
+    signal openRemoteSettings()
+    signal openCw()
+    signal modulationClicked(int mode)
+    signal stepClicked(int step)
+    signal bandClicked(int band)
+    signal antennaClicked(int antenna)
+
+    // A group of controls under a title.
+    component Box: Rectangle {
+        property string title: ""
+        color: "#1effffff"
+        border.color: ThemeManager.current.borderColor
+        border.width: 1
+        radius: 6
+
+        Text {
+            x: 8
+            y: 3
+            text: parent.title
+            color: ThemeManager.current.textColor
+            font.family: ThemeManager.current.windowFont.family
+            font.pixelSize: 14
+            font.bold: true
+        }
+    }
+
+    // Level slider of the tool bar, drawn in its own colour.
+    component LevelSlider: Slider {
+        id: slider
+        property color tint: "#487906"
+        property string toolTipText: ""
+        width: 90
+        height: 22
+        from: 0
+        to: 100
+        stepSize: 1
+        value: 60
+        focusPolicy: Qt.NoFocus
+        background: Rectangle {
+            x: slider.leftPadding
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            width: slider.availableWidth
+            height: 5
+            radius: 2
+            color: "#242424"
+            Rectangle {
+                width: slider.visualPosition * parent.width
+                height: parent.height
+                radius: 2
+                color: slider.tint
+            }
+        }
+        handle: Rectangle {
+            x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            width: 12
+            height: 12
+            radius: 6
+            color: slider.pressed ? "#f0f0f0" : "#c8c8c8"
+            border.color: slider.tint
+            border.width: 2
+        }
+        // The tool tip is made only while it can be seen.
+        Loader {
+            active: slider.hovered && slider.toolTipText !== ""
+            sourceComponent: TTip {
+                parent: slider
+                text: slider.toolTipText
+                visible: true
+            }
+        }
+    }
+
+    width: 800
+    height: 600
+    color: ThemeManager.current.color2
+    state: "unconnected"
+
+    onStateChanged: {
+        if (state === "unconnected") {
+            if (lastState === "PowerOn")
+                isActive = true
+            else if (lastState === "PowerOff")
+                isActive = false
+        }
+        lastState = state
+    }
+
+    // Texts of the button groups. Each is a plain translation binding of its own, so it follows
+    // a switch of the language; the groups look their texts up here by name.
+    QtObject {
+        id: texts
+        readonly property string amModulation: qsTr("AM modulation")
+        readonly property string lsbModulation: qsTr("LSB modulation")
+        readonly property string usbModulation: qsTr("USB modulation")
+        readonly property string cwModulation: qsTr("CW modulation")
+        readonly property string nfmModulation: qsTr("NFM modulation")
+        readonly property string fmModulation: qsTr("FM modulation")
+        readonly property string step1: qsTr("step 1")
+        readonly property string step10: qsTr("step 10")
+        readonly property string step50: qsTr("step 50")
+        readonly property string step100: qsTr("step 100")
+        readonly property string step250: qsTr("step 250")
+        readonly property string step500: qsTr("step 500")
+        readonly property string step1k: qsTr("step 1k")
+        readonly property string step5k: qsTr("step 5k")
+        readonly property string step9k: qsTr("step 9k")
+        readonly property string antena1Button: qsTr("antena 1 button")
+        readonly property string antena2Button: qsTr("antena 2 button")
+        readonly property string antena3Button: qsTr("antena 3 button")
+        readonly property string antena4Button: qsTr("antena 4 button")
+        readonly property string antena5Button: qsTr("antena 5 button")
+        readonly property string antena6Button: qsTr("antena 6 button")
+        readonly property string antena7Button: qsTr("antena 7 button")
+        readonly property string antena8Button: qsTr("antena 8 button")
+        readonly property string band160: qsTr("band 160")
+        readonly property string band80: qsTr("band 80")
+        readonly property string band40: qsTr("band 40")
+        readonly property string band30: qsTr("band 30")
+        readonly property string band20: qsTr("band 20")
+        readonly property string band17: qsTr("band 17")
+        readonly property string band15: qsTr("band 15")
+        readonly property string band12: qsTr("band 12")
+        readonly property string band10: qsTr("band 10")
+        readonly property string band6: qsTr("band 6")
+        readonly property string band2: qsTr("band 2")
+        readonly property string band07: qsTr("band 0.7")
+        readonly property string noRadio: qsTr("No radio")
+    }
+
+    // 1. Top bar: power at the left, the window's buttons at the right; dragging moves the window.
+    Rectangle {
+        id: topBar
+        objectName: "topBar"
+        x: 0
+        y: 0
+        width: root.width
+        height: 30
+        color: ThemeManager.current.headerColor
+
+        MouseArea {
+            anchors.fill: parent
+            onPressed: root.Window.window ? root.Window.window.startSystemMove() : undefined
+        }
+
+        ActionButton {
+            id: powerButton
+            objectName: "powerButton"
+            x: 5
+            anchors.verticalCenter: parent.verticalCenter
+            source: "icons/pwr_off.svg"
+            toolTipText: qsTr("Tranceiver power on/off")
+        }
+
+        Text {
+            anchors.left: powerButton.right
+            anchors.leftMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            text: "ZarerOruviv"
+            color: ThemeManager.current.headerTextColor
+            font.family: ThemeManager.current.windowFont.family
+            font.pixelSize: 16
+            font.bold: true
+        }
+
+        Row {
+            anchors.right: closeButton.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+
+            ActionButton {
+                id: remoteSettingsButton
+                objectName: "remoteSettingsButton"
+                source: "icons/remote_settings.svg"
+                toolTipText: qsTr("Change remote settings")
+                onClicked: root.openRemoteSettings()
+            }
+            ActionButton {
+                id: logButton
+                objectName: "logButton"
+                source: "icons/get_log3.svg"
+                toolTipText: qsTr("Load remote log file")
+                onClicked: root.saveLogsRequested()
+            }
+            ActionButton {
+                id: profileButton
+                objectName: "profileButton"
+                source: "icons/profile.png"
+            }
+            ActionButton {
+                id: settingsButton
+                objectName: "settingsButton"
+                source: "icons/settings.png"
+                toolTipText: qsTr("Settings button")
+                onClicked: root.openSettings()
+            }
+            ActionButton {
+                id: aboutButton
+                objectName: "aboutButton"
+                source: "icons/info.png"
+                toolTipText: qsTr("About")
+                onClicked: root.openAbout()
+            }
+        }
+
+        ActionButton {
+            id: closeButton
+            objectName: "closeButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 5
+            anchors.verticalCenter: parent.verticalCenter
+            width: 20
+            height: 20
+            source: "icons/close.svg"
+            onClicked: root.close()
+        }
+    }
+
+    // 2. Tool bar: CW window, the radio's name, mute buttons with their levels, the link.
+    Rectangle {
+        id: toolBar
+        x: 0
+        y: 30
+        width: root.width
+        height: 30
+        color: ThemeManager.current.color1
+
+        AnyButton {
+            id: cwButton
+            objectName: "cwButton"
+            x: 5
+            width: 46
+            height: 24
+            anchors.verticalCenter: parent.verticalCenter
+            text: "CW"
+            font.pixelSize: 14
+            toolTipText: qsTr("CW button")
+            onClicked: root.openCw()
+        }
+
+        Text {
+            id: radioNameText
+            objectName: "radioName"
+            anchors.left: cwButton.right
+            anchors.leftMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.radioName !== "" ? root.radioName : texts.noRadio
+            color: ThemeManager.current.headerTextColor
+            font.family: ThemeManager.current.windowFont.family
+            font.pixelSize: 16
+        }
+
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+
+            AudioButton {
+                id: micButton
+                objectName: "micButton"
+                anchors.verticalCenter: parent.verticalCenter
+                onSource: "icons/mic_on.svg"
+                offSource: "icons/mic_off.svg"
+                state: root.micMute ? "off" : "on"
+                toolTipText: qsTr("micraphone on/off")
+                onClicked: root.micMute = !root.micMute
+            }
+            LevelSlider {
+                id: micSlider
+                objectName: "micSlider"
+                anchors.verticalCenter: parent.verticalCenter
+                tint: "#b03115"
+                toolTipText: qsTr("microphone level")
+            }
+            Item {
+                width: 10
+                height: 1
+            }
+            AudioButton {
+                id: soundButton
+                objectName: "soundButton"
+                anchors.verticalCenter: parent.verticalCenter
+                onSource: "icons/sound_on.svg"
+                offSource: "icons/sound_off.svg"
+                state: root.soundMute ? "off" : "on"
+                toolTipText: qsTr("playback on/off")
+                onClicked: root.soundMute = !root.soundMute
+            }
+            LevelSlider {
+                id: soundSlider
+                objectName: "soundSlider"
+                anchors.verticalCenter: parent.verticalCenter
+                tint: "#487906"
+                toolTipText: qsTr("playback level")
+            }
+            Item {
+                width: 10
+                height: 1
+            }
+            SignalLevel {
+                id: signalLevel
+                objectName: "signalLevel"
+                anchors.verticalCenter: parent.verticalCenter
+                toolTipText: qsTr("Signal level")
+            }
+        }
+    }
+
+    // 3. Meters on their printed scales.
+    Item {
+        id: meterField
+        x: 5
+        y: 65
+        width: 585
+        height: 110
+
+        Image {
+            anchors.fill: parent
+            source: "icons/meters.svg"
+            sourceSize.width: width
+            sourceSize.height: height
+        }
+
+        Rectangle {
+            id: sMeter
+            objectName: "sMeter"
+            readonly property real fillRatio: Math.max(0, Math.min(1, root.sMeterValue / 100))
+            x: 48
+            y: 22
+            width: 522 * fillRatio
+            height: 11
+            color: "#ae487906"
+
+            MouseArea {
+                id: sMeterHover
+                x: 0
+                y: -20
+                width: 522
+                height: 33
+                hoverEnabled: true
+                acceptedButtons: Qt.NoButton
+            }
+            // The tool tip is made only while it can be seen.
+            Loader {
+                active: sMeterHover.containsMouse
+                sourceComponent: TTip {
+                    parent: sMeterHover
+                    text: qsTr("S meter")
+                    visible: true
+                }
+            }
+        }
+
+        Rectangle {
+            id: swrMeter
+            objectName: "swrMeter"
+            readonly property real fillRatio: Math.max(0, Math.min(1, (root.swrValue - 1.0) / 2.5))
+            x: 48
+            y: 58
+            width: 522 * fillRatio
+            height: 11
+            color: "#aeca3818"
+
+            MouseArea {
+                id: swrHover
+                x: 0
+                y: -20
+                width: 522
+                height: 33
+                hoverEnabled: true
+                acceptedButtons: Qt.NoButton
+            }
+            // The tool tip is made only while it can be seen.
+            Loader {
+                active: swrHover.containsMouse
+                sourceComponent: TTip {
+                    parent: swrHover
+                    text: qsTr("swr meter")
+                    visible: true
+                }
+            }
+        }
+
+        SeparatedBar {
+            id: powerMeter
+            objectName: "powerMeter"
+            x: 48
+            y: 94
+            width: 522
+            height: 11
+            value: root.powerValue
+        }
+    }
+
+    // 4. Modes.
+    Box {
+        id: modeBox
+        x: 595
+        y: 65
+        width: 200
+        height: 110
+        title: qsTr("Active modulation")
+
+        Grid {
+            x: 7
+            y: 25
+            columns: 3
+            spacing: 6
+
+            Repeater {
+                model: [
+                    { value: RadioInterface.AM, label: "AM", tip: "amModulation" },
+                    { value: RadioInterface.LSB, label: "LSB", tip: "lsbModulation" },
+                    { value: RadioInterface.USB, label: "USB", tip: "usbModulation" },
+                    { value: RadioInterface.CW, label: "CW", tip: "cwModulation" },
+                    { value: RadioInterface.NFM, label: "NFM", tip: "nfmModulation" },
+                    { value: RadioInterface.FM, label: "FM", tip: "fmModulation" }
+                ]
+
+                CheckButton {
+                    required property var modelData
+                    objectName: "mode_" + modelData.label
+                    text: modelData.label
+                    toolTipText: texts[modelData.tip]
+                    checked: root.modulation === modelData.value
+                    enabled: root.radioControlsEnabled
+                    onClicked: root.modulationClicked(modelData.value)
+                }
+            }
+        }
+    }
+
+    // 5. Frequencies: VFO A with push to talk, VFO B and the buttons that act on them.
+    Box {
+        id: frequencyBox
+        x: 5
+        y: 180
+        width: 585
+        height: 160
+
+        FreqSpin {
+            id: vfoA
+            objectName: "vfoA"
+            x: 8
+            y: 8
+            width: 427
+            height: 92
+            fontSize: 74
+            border.color: "#9a9a9a"
+            border.width: 1
+            enabled: root.radioControlsEnabled
+            toolTipText: qsTr("vFoA")
+        }
+
+        // Pressing the VFO A digits keys the transmitter; the rightmost part is left for tuning.
+        MouseArea {
+            id: pttArea
+            objectName: "pttArea"
+            x: vfoA.x
+            y: vfoA.y
+            width: vfoA.width - 86
+            height: vfoA.height
+            enabled: root.radioControlsEnabled
+        }
+
+        Column {
+            x: 449
+            y: 8
+            spacing: 6
+
+            Text {
+                text: "ATT / PRE"
+                color: ThemeManager.current.textColor
+                font.family: ThemeManager.current.windowFont.family
+                font.pixelSize: 12
+            }
+            Row {
+                spacing: 6
+                AnyButton {
+                    id: attButton
+                    objectName: "attButton"
+                    text: "ATT"
+                    checked: root.att
+                    enabled: root.radioControlsEnabled
+                    toolTipText: qsTr("ATT button")
+                }
+                AnyButton {
+                    id: preButton
+                    objectName: "preButton"
+                    text: "PRE"
+                    checked: root.pre
+                    enabled: root.radioControlsEnabled
+                    toolTipText: qsTr("PRE button")
+                }
+            }
+        }
+
+        FreqSpin {
+            id: vfoB
+            objectName: "vfoB"
+            x: 8
+            y: 110
+            width: 205
+            height: 42
+            fontSize: 34
+            enabled: root.radioControlsEnabled
+            toolTipText: qsTr("vFoB")
+        }
+
+        Row {
+            x: 226
+            y: 113
+            spacing: 6
+
+            AnyButton {
+                id: splitButton
+                objectName: "splitButton"
+                text: "SPLIT"
+                font.pixelSize: 15
+                checked: root.split
+                enabled: root.radioControlsEnabled
+                toolTipText: qsTr("split button")
+            }
+            AnyButton {
+                id: abButton
+                objectName: "abButton"
+                text: "A/B"
+                enabled: root.radioControlsEnabled
+                toolTipText: qsTr("A/B button")
+            }
+            AnyButton {
+                id: aTobButton
+                objectName: "aTobButton"
+                text: "A=B"
+                enabled: root.radioControlsEnabled
+                toolTipText: qsTr("A=B button")
+            }
+        }
+    }
+
+    // 6. The dial and its step.
+    Item {
+        id: dialArea
+        x: 595
+        y: 180
+        width: 200
+        height: 260
+
+        Valcoder {
+            id: valcoder
+            objectName: "valcoder"
+            anchors.centerIn: parent
+            width: 196
+            height: 196
+            enabled: root.radioControlsEnabled
+            toolTipText: qsTr("valcoder toolTip")
+        }
+    }
+
+    Box {
+        id: stepBox
+        x: 595
+        y: 445
+        width: 200
+        height: 150
+        title: qsTr("Frequency valcoder step")
+
+        Grid {
+            x: 7
+            y: 25
+            columns: 3
+            spacing: 6
+
+            Repeater {
+                model: [
+                    { value: RadioInterface.Step1, label: "1", tip: "step1" },
+                    { value: RadioInterface.Step10, label: "10", tip: "step10" },
+                    { value: RadioInterface.Step50, label: "50", tip: "step50" },
+                    { value: RadioInterface.Step100, label: "100", tip: "step100" },
+                    { value: RadioInterface.Step250, label: "250", tip: "step250" },
+                    { value: RadioInterface.Step500, label: "500", tip: "step500" },
+                    { value: RadioInterface.Step1k, label: "1K", tip: "step1k" },
+                    { value: RadioInterface.Step5k, label: "5K", tip: "step5k" },
+                    { value: RadioInterface.Step9k, label: "9K", tip: "step9k" }
+                ]
+
+                CheckButton {
+                    required property var modelData
+                    objectName: "step_" + modelData.label
+                    text: modelData.label
+                    toolTipText: texts[modelData.tip]
+                    checked: root.step === modelData.value
+                    enabled: root.radioControlsEnabled
+                    onClicked: root.stepClicked(modelData.value)
+                }
+            }
+        }
+    }
+
+    // 7. Antennas: automatic selection and antennas 1 to 8.
+    Box {
+        id: antennaBox
+        x: 5
+        y: 345
+        width: 585
+        height: 105
+        title: qsTr("Active antena select")
+
+        Row {
+            x: 8
+            y: 25
+            spacing: 5
+
+            AntButton {
+                id: autoAntennaButton
+                objectName: "antenna_A"
+                text: "A"
+                checked: root.autoAntenna
+                enabled: root.radioControlsEnabled
+                toolTipText: qsTr("Auto antena button")
+            }
+
+            Repeater {
+                model: [
+                    { value: RadioInterface.A1, tip: "antena1Button" },
+                    { value: RadioInterface.A2, tip: "antena2Button" },
+                    { value: RadioInterface.A3, tip: "antena3Button" },
+                    { value: RadioInterface.A4, tip: "antena4Button" },
+                    { value: RadioInterface.A5, tip: "antena5Button" },
+                    { value: RadioInterface.A6, tip: "antena6Button" },
+                    { value: RadioInterface.A7, tip: "antena7Button" },
+                    { value: RadioInterface.A8, tip: "antena8Button" }
+                ]
+
+                AntButton {
+                    required property var modelData
+                    objectName: "antenna_" + modelData.value
+                    text: modelData.value
+                    toolTipText: texts[modelData.tip]
+                    checked: root.antenna === modelData.value
+                    enabled: root.radioControlsEnabled && !root.autoAntenna
+                    onClicked: root.antennaClicked(modelData.value)
+                }
+            }
+        }
+    }
+
+    // 8. Bands 160 m to 70 cm.
+    Box {
+        id: bandBox
+        x: 5
+        y: 455
+        width: 585
+        height: 140
+        title: qsTr("Current band")
+
+        Grid {
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 32
+            columns: 6
+            columnSpacing: 20
+            rowSpacing: 12
+
+            Repeater {
+                model: [
+                    { value: RadioInterface.Band160, label: "160", tip: "band160" },
+                    { value: RadioInterface.Band80, label: "80", tip: "band80" },
+                    { value: RadioInterface.Band40, label: "40", tip: "band40" },
+                    { value: RadioInterface.Band30, label: "30", tip: "band30" },
+                    { value: RadioInterface.Band20, label: "20", tip: "band20" },
+                    { value: RadioInterface.Band17, label: "17", tip: "band17" },
+                    { value: RadioInterface.Band15, label: "15", tip: "band15" },
+                    { value: RadioInterface.Band12, label: "12", tip: "band12" },
+                    { value: RadioInterface.Band10, label: "10", tip: "band10" },
+                    { value: RadioInterface.Band6, label: "6", tip: "band6" },
+                    { value: RadioInterface.Band2, label: "2", tip: "band2" },
+                    { value: RadioInterface.Band70, label: "0.7", tip: "band07" }
+                ]
+
+                CheckButton {
+                    required property var modelData
+                    objectName: "band_" + modelData.label
+                    text: modelData.label
+                    toolTipText: texts[modelData.tip]
+                    checked: root.band === modelData.value
+                    enabled: root.radioControlsEnabled
+                    onClicked: root.bandClicked(modelData.value)
+                }
+            }
+        }
+    }
+
+    // 9. Shown while there is no link to the remote box.
+    Rectangle {
+        id: overlay
+        objectName: "overlay"
+        x: 0
+        y: 60
+        width: root.width
+        height: root.height - 60
+        color: "#b84c4c4c"
+        visible: false
+
+        // Nothing under the veil can be reached.
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.AllButtons
+            onWheel: (wheel) => wheel.accepted = true
+        }
+
+        Text {
+            anchors.centerIn: parent
+            width: parent.width - 40
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: qsTr("Radio is not connected")
+            color: "#b03115"
+            font.family: ThemeManager.current.windowFont.family
+            font.pixelSize: 48
+            font.bold: true
+        }
+    }
+
+    states: [
+        State {
+            name: "unconnected"
+            PropertyChanges { target: root; radioControlsEnabled: false }
+            PropertyChanges { target: powerButton; enabled: false; source: "icons/pwr_disabled.svg" }
+            PropertyChanges { target: cwButton; enabled: false }
+            PropertyChanges { target: logButton; enabled: false }
+            PropertyChanges { target: overlay; visible: true }
+        },
+        State {
+            name: "PowerOff"
+            PropertyChanges { target: root; radioControlsEnabled: false }
+            PropertyChanges { target: powerButton; source: "icons/pwr_off.svg" }
+            PropertyChanges { target: overlay; visible: false }
+        },
+        State {
+            name: "PowerOn"
+            PropertyChanges { target: root; radioControlsEnabled: true }
+            PropertyChanges { target: powerButton; source: "icons/pwr_on.svg" }
+            PropertyChanges { target: overlay; visible: false }
+        }
+    ]
+}
