@@ -71,7 +71,7 @@ void TestApplication::initTestCase()
     // A binding that follows the language, as the panel's texts do.
     QQmlComponent component(&m_app.engine());
     component.setData(
-            "import QtQml\nQtObject { property string text: qsTranslate(\"App\", \"Remote radio\") }",
+            "import QtQml\nQtObject { property string text: qsTranslate(\"App\", \"Information message\") }",
             QUrl("qrc:/probe.qml"));
     m_probe.reset(component.create());
     QVERIFY2(m_probe, qPrintable(component.errorString()));
@@ -107,7 +107,7 @@ void TestApplication::panelObjectsAreFound()
 void TestApplication::storedLanguageIsRestored()
 {
     // main sets Russian in the settings before the panel loads.
-    QCOMPARE(translatedText(), QString::fromUtf8("Удалённая радиостанция"));
+    QCOMPARE(translatedText(), QString::fromUtf8("Сообщение"));
     QCOMPARE(m_startLog.matching("Lang connected 1", "Application").size(), 1);
     QVERIFY(m_startLog.matching("Cannot load translate for ").isEmpty());
 }
@@ -121,13 +121,13 @@ void TestApplication::languageSwitchesAtRunTime_data()
 
     const QLocale english(QLocale::English);
     const QLocale russian(QLocale::Russian, QLocale::Russia);
-    QTest::newRow("english from the list") << 0 << english << "Remote radio" << false;
+    QTest::newRow("english from the list") << 0 << english << "Information" << false;
     QTest::newRow("russian from the list")
-            << 1 << russian << QString::fromUtf8("Удалённая радиостанция") << false;
+            << 1 << russian << QString::fromUtf8("Сообщение") << false;
     QTest::newRow("german has no translation")
-            << -1 << QLocale(QLocale::German, QLocale::Germany) << "Remote radio" << true;
-    QTest::newRow("russian again") << -1 << russian << QString::fromUtf8("Удалённая радиостанция") << false;
-    QTest::newRow("back to english") << -1 << english << "Remote radio" << false;
+            << -1 << QLocale(QLocale::German, QLocale::Germany) << "Information message" << true;
+    QTest::newRow("russian again") << -1 << russian << QString::fromUtf8("Сообщение") << false;
+    QTest::newRow("back to english") << -1 << english << "Information" << false;
 }
 
 void TestApplication::languageSwitchesAtRunTime()
@@ -145,7 +145,7 @@ void TestApplication::languageSwitchesAtRunTime()
         m_app.setLanguage(locale);
     }
     QCOMPARE(translatedText(), expected);
-    QCOMPARE(QCoreApplication::translate("App", "Remote radio"), expected);
+    QCOMPARE(QCoreApplication::translate("App", "Information message"), expected);
     const auto errors = log.matching("Cannot load translate for ", "Application");
     QCOMPARE(errors.size(), fails ? 1 : 0);
     if (fails) {
