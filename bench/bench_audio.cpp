@@ -76,9 +76,9 @@ std::vector<std::int16_t> tone(int samples)
 {
     std::vector<std::int16_t> out(static_cast<std::size_t>(samples));
     for (int i = 0; i < samples; ++i)
-        out[static_cast<std::size_t>(i)] =
-            static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * pi * 1000 * i / 48000.0) +
-                                                  3000 * std::sin(2 * pi * 2750 * i / 48000.0)));
+        out[static_cast<std::size_t>(i)]
+                = static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * pi * 1000 * i / 48000.0)
+                                                        + 3000 * std::sin(2 * pi * 2750 * i / 48000.0)));
     return out;
 }
 
@@ -104,7 +104,8 @@ double median(std::vector<double> values)
 {
     if (values.empty())
         return 0;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
+                     values.end());
     return values[values.size() / 2];
 }
 
@@ -119,7 +120,8 @@ std::vector<Buffer> encodedSecond()
     std::vector<Buffer> packets;
     for (int f = 0; f < 50; ++f) {
         Buffer packet(AudioManager::maxOpusPacket);
-        const int bytes = opus_encode(encoder, second().data() + f * 960, 960, packet.data(), AudioManager::maxOpusPacket);
+        const int bytes = opus_encode(encoder, second().data() + f * 960, 960, packet.data(),
+                                      AudioManager::maxOpusPacket);
         packet.resize(static_cast<std::size_t>(std::max(bytes, 0)));
         packets.push_back(std::move(packet));
     }
@@ -134,6 +136,7 @@ public:
     explicit FrameTaker(AudioManager *manager)
         : m_manager(manager)
     {}
+
     void take(AudioStreamType) { m_manager->getOpusFrame(); }
 
 private:
@@ -185,6 +188,7 @@ void BM_StreamCallback(benchmark::State &state)
     }
     g_rig->manager->resetAudioCaptureType();
 }
+
 BENCHMARK(BM_StreamCallback);
 
 void BM_AddPcmDataOneSecond(benchmark::State &state)
@@ -198,6 +202,7 @@ void BM_AddPcmDataOneSecond(benchmark::State &state)
     }
     manager->resetAudioCaptureType();
 }
+
 BENCHMARK(BM_AddPcmDataOneSecond)->Unit(benchmark::kMicrosecond);
 
 void BM_OpusEncodeFiftyFrames(benchmark::State &state)
@@ -206,10 +211,12 @@ void BM_OpusEncodeFiftyFrames(benchmark::State &state)
     std::array<unsigned char, 600> packet{};
     for (auto _ : state) {
         for (int f = 0; f < 50; ++f)
-            benchmark::DoNotOptimize(opus_encode(encoder, second().data() + f * 960, 960, packet.data(), 600));
+            benchmark::DoNotOptimize(
+                    opus_encode(encoder, second().data() + f * 960, 960, packet.data(), 600));
     }
     opus_encoder_destroy(encoder);
 }
+
 BENCHMARK(BM_OpusEncodeFiftyFrames)->Unit(benchmark::kMicrosecond);
 
 void BM_PlayOpusFiftyFrames(benchmark::State &state)
@@ -225,6 +232,7 @@ void BM_PlayOpusFiftyFrames(benchmark::State &state)
             manager->playOpus(packet);
     }
 }
+
 BENCHMARK(BM_PlayOpusFiftyFrames)->Unit(benchmark::kMicrosecond);
 
 void BM_OpusDecodeFiftyFrames(benchmark::State &state)
@@ -234,11 +242,12 @@ void BM_OpusDecodeFiftyFrames(benchmark::State &state)
     std::array<opus_int16, 960> pcm{};
     for (auto _ : state) {
         for (const Buffer &packet : packets)
-            benchmark::DoNotOptimize(
-                opus_decode(decoder, packet.data(), static_cast<opus_int32>(packet.size()), pcm.data(), 960, 0));
+            benchmark::DoNotOptimize(opus_decode(decoder, packet.data(),
+                                                 static_cast<opus_int32>(packet.size()), pcm.data(), 960, 0));
     }
     opus_decoder_destroy(decoder);
 }
+
 BENCHMARK(BM_OpusDecodeFiftyFrames)->Unit(benchmark::kMicrosecond);
 
 // ---- The figures, measured once each after the benchmarks. ----
@@ -292,11 +301,13 @@ double txOverheadRatio(AudioManager *manager)
 
         start = Clock::now();
         for (int f = 0; f < 50; ++f)
-            benchmark::DoNotOptimize(opus_encode(encoder, second().data() + f * 960, 960, packet.data(), 600));
+            benchmark::DoNotOptimize(
+                    opus_encode(encoder, second().data() + f * 960, 960, packet.data(), 600));
         bare.push_back(nanoseconds(Clock::now() - start));
     }
     opus_encoder_destroy(encoder);
-    return *std::min_element(throughManager.begin(), throughManager.end()) / *std::min_element(bare.begin(), bare.end());
+    return *std::min_element(throughManager.begin(), throughManager.end())
+           / *std::min_element(bare.begin(), bare.end());
 }
 
 double rxOverheadRatio(AudioManager *manager)
@@ -316,12 +327,13 @@ double rxOverheadRatio(AudioManager *manager)
 
         start = Clock::now();
         for (const Buffer &packet : packets)
-            benchmark::DoNotOptimize(
-                opus_decode(decoder, packet.data(), static_cast<opus_int32>(packet.size()), pcm.data(), 960, 0));
+            benchmark::DoNotOptimize(opus_decode(decoder, packet.data(),
+                                                 static_cast<opus_int32>(packet.size()), pcm.data(), 960, 0));
         bare.push_back(nanoseconds(Clock::now() - start));
     }
     opus_decoder_destroy(decoder);
-    return *std::min_element(throughManager.begin(), throughManager.end()) / *std::min_element(bare.begin(), bare.end());
+    return *std::min_element(throughManager.begin(), throughManager.end())
+           / *std::min_element(bare.begin(), bare.end());
 }
 
 double encodeTimesRealtime()
@@ -332,7 +344,8 @@ double encodeTimesRealtime()
     const double start = threadCpuSeconds();
     for (int s = 0; s < seconds; ++s) {
         for (int f = 0; f < 50; ++f)
-            benchmark::DoNotOptimize(opus_encode(encoder, second().data() + f * 960, 960, packet.data(), 600));
+            benchmark::DoNotOptimize(
+                    opus_encode(encoder, second().data() + f * 960, 960, packet.data(), 600));
     }
     const double cpu = threadCpuSeconds() - start;
     opus_encoder_destroy(encoder);
@@ -349,8 +362,8 @@ public:
         m_costs.reserve(4000);
     }
 
-    int callback(const void *input, void *output, unsigned long count, const PaStreamCallbackTimeInfo *timeInfo,
-                 PaStreamCallbackFlags flags)
+    int callback(const void *input, void *output, unsigned long count,
+                 const PaStreamCallbackTimeInfo *timeInfo, PaStreamCallbackFlags flags)
     {
         if (flags & (paInputOverflow | paOutputUnderflow))
             ++m_xruns;
@@ -380,7 +393,8 @@ public:
                                                                   out->defaultLowOutputLatency(), nullptr);
         try {
             portaudio::MemFunCallbackStream<PacedRun> stream(
-                portaudio::StreamParameters(input, output, 48000.0, frames, paClipOff), *this, &PacedRun::callback);
+                    portaudio::StreamParameters(input, output, 48000.0, frames, paClipOff), *this,
+                    &PacedRun::callback);
             stream.start();
             QThread::msleep(1000); // warm
             g_allocations = 0;
@@ -392,7 +406,8 @@ public:
             stream.stop();
             stream.close();
             callbacksPerSecond = static_cast<double>(m_callbacks) / elapsed;
-            allocationsPerCallback = m_callbacks ? static_cast<double>(g_allocations.load()) / m_callbacks : 0;
+            allocationsPerCallback
+                    = m_callbacks ? static_cast<double>(g_allocations.load()) / m_callbacks : 0;
             medianNs = median(m_costs);
             xruns = m_xruns;
             return m_callbacks > 0;

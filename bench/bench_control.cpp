@@ -156,6 +156,7 @@ void BM_CommandToWire(benchmark::State &state)
         cmdToWireUs.push_back(microseconds(took));
     }
 }
+
 BENCHMARK(BM_CommandToWire)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_WireToGui(benchmark::State &state)
@@ -163,9 +164,9 @@ void BM_WireToGui(benchmark::State &state)
     wireToGuiUs.clear();
     int64_t i = 0;
     for (auto _ : state) {
-        const QByteArray bytes =
-            Task(Protocol::Destination::RadioSettings, Protocol::CommandsRadioSettings::FreqVfoA, frequency(i++))
-                .serialize();
+        const QByteArray bytes = Task(Protocol::Destination::RadioSettings,
+                                      Protocol::CommandsRadioSettings::FreqVfoA, frequency(i++))
+                                         .serialize();
         theLink->shown = false;
         const Clock::time_point start = Clock::now();
         if (!theLink->box.send(bytes)) {
@@ -184,6 +185,7 @@ void BM_WireToGui(benchmark::State &state)
         wireToGuiUs.push_back(microseconds(took));
     }
 }
+
 BENCHMARK(BM_WireToGui)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 bool connectLink()
@@ -204,15 +206,18 @@ bool connectLink()
     theLink->thread = new QThread();
     theLink->thread->setObjectName("TcpThread");
     theLink->client->moveToThread(theLink->thread);
-    QObject::connect(theLink->thread, &QThread::started, theLink->client, &TcpClient::connectToRadio, Qt::QueuedConnection);
-    QObject::connect(theLink->client, &TcpClient::availableStopThread, theLink->thread, &QThread::quit, Qt::DirectConnection);
+    QObject::connect(theLink->thread, &QThread::started, theLink->client, &TcpClient::connectToRadio,
+                     Qt::QueuedConnection);
+    QObject::connect(theLink->client, &TcpClient::availableStopThread, theLink->thread, &QThread::quit,
+                     Qt::DirectConnection);
     QObject::connect(&theLink->manager, &RadioEventManager::sendTask, theLink->client, &TcpClient::sendTask);
-    QObject::connect(theLink->client, &TcpClient::receiveRadioSettingsTask, &theLink->manager, &RadioEventManager::handleTask);
+    QObject::connect(theLink->client, &TcpClient::receiveRadioSettingsTask, &theLink->manager,
+                     &RadioEventManager::handleTask);
     theLink->thread->start();
 
-    const QByteArray login =
-        Task(Protocol::Destination::Server, Protocol::CommandsToServerApp::Login, QStringList{"bench", "bench"})
-            .serialize();
+    const QByteArray login = Task(Protocol::Destination::Server, Protocol::CommandsToServerApp::Login,
+                                  QStringList{"bench", "bench"})
+                                     .serialize();
     if (!theLink->box.accept() || !theLink->box.send(QByteArray::fromHex("000200")))
         return false;
     // The login goes out once the version check is through: from then on tasks flow.

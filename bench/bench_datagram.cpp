@@ -21,17 +21,20 @@ void BM_ClientDatagramEncode(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
+
 BENCHMARK(BM_ClientDatagramEncode);
 
 void BM_BoxDatagramDecode(benchmark::State &state)
 {
-    const QByteArray bytes = BoxDatagram{PayloadType::Opus, false, 123456, someTime, -5, opusPayload}.encode();
+    const QByteArray bytes
+            = BoxDatagram{PayloadType::Opus, false, 123456, someTime, -5, opusPayload}.encode();
     for (auto _ : state) {
         auto decoded = BoxDatagram::decode(bytes);
         benchmark::DoNotOptimize(decoded);
     }
     state.SetItemsProcessed(state.iterations());
 }
+
 BENCHMARK(BM_BoxDatagramDecode);
 
 // Datagrams per second over a fixed stretch of work, for the summary.
@@ -60,7 +63,8 @@ int main(int argc, char **argv)
                      benchmark::DoNotOptimize(out.constData());
                  }),
                  "datagrams/s");
-    const QByteArray bytes = BoxDatagram{PayloadType::Opus, false, 123456, someTime, -5, opusPayload}.encode();
+    const QByteArray bytes
+            = BoxDatagram{PayloadType::Opus, false, 123456, someTime, -5, opusPayload}.encode();
     reportFigure("datagram_decode_per_s", perSecond([&bytes](int) {
                      auto decoded = BoxDatagram::decode(bytes);
                      benchmark::DoNotOptimize(decoded);

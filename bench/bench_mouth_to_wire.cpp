@@ -43,7 +43,8 @@ struct Link
 
     bool open()
     {
-        const QHostAddress boxAddress(QStringLiteral("127.0.77.%1").arg(2 + QCoreApplication::applicationPid() % 250));
+        const QHostAddress boxAddress(
+                QStringLiteral("127.0.77.%1").arg(2 + QCoreApplication::applicationPid() % 250));
         quint16 port = 0;
         {
             QUdpSocket probe;
@@ -60,17 +61,17 @@ struct Link
         box->setClientTimeout(600000);
         // Arrival is taken in the box's thread the moment the datagram is read.
         QObject::connect(
-            box, &SimDatagramServer::clientDatagram, box,
-            [this](PayloadType type, bool, qint32 sequence, qint64, QByteArray) {
-                if (type == PayloadType::Opus && sequence >= 0 && sequence < frames)
-                    arrived[std::size_t(sequence)] = Clock::now().time_since_epoch().count();
-            },
-            Qt::DirectConnection);
+                box, &SimDatagramServer::clientDatagram, box,
+                [this](PayloadType type, bool, qint32 sequence, qint64, QByteArray) {
+                    if (type == PayloadType::Opus && sequence >= 0 && sequence < frames)
+                        arrived[std::size_t(sequence)] = Clock::now().time_since_epoch().count();
+                },
+                Qt::DirectConnection);
         box->moveToThread(&boxThread);
         boxThread.start();
         bool listening = false;
         QMetaObject::invokeMethod(
-            box, [&] { listening = box->listen(boxAddress, port); }, Qt::BlockingQueuedConnection);
+                box, [&] { listening = box->listen(boxAddress, port); }, Qt::BlockingQueuedConnection);
         if (!listening)
             return false;
 
@@ -78,12 +79,12 @@ struct Link
         client = new UdpClient;
         // Taken in "udp_thread" the moment the write returns.
         QObject::connect(
-            client, &UdpClient::audioSent, client,
-            [this](quint32 sequence) {
-                if (sequence < quint32(frames))
-                    written[sequence] = Clock::now().time_since_epoch().count();
-            },
-            Qt::DirectConnection);
+                client, &UdpClient::audioSent, client,
+                [this](quint32 sequence) {
+                    if (sequence < quint32(frames))
+                        written[sequence] = Clock::now().time_since_epoch().count();
+                },
+                Qt::DirectConnection);
         client->moveToThread(&clientThread);
         clientThread.setObjectName(QStringLiteral("udp_thread"));
         clientThread.start();
@@ -92,7 +93,7 @@ struct Link
         for (int i = 0; i < 100; ++i) {
             UdpClient::LinkState state = UdpClient::LinkState::Stopped;
             QMetaObject::invokeMethod(
-                client, [&] { state = client->linkState(); }, Qt::BlockingQueuedConnection);
+                    client, [&] { state = client->linkState(); }, Qt::BlockingQueuedConnection);
             if (state == UdpClient::LinkState::Running)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -105,7 +106,8 @@ struct Link
         QMetaObject::invokeMethod(client, &UdpClient::finalise, Qt::QueuedConnection);
         clientThread.wait();
         delete client;
-        QMetaObject::invokeMethod(box, [this] { box->close(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+                box, [this] { box->close(); }, Qt::BlockingQueuedConnection);
         boxThread.quit();
         boxThread.wait();
         delete box;
@@ -174,7 +176,8 @@ Figures mouthToWire(Link &link)
     if (toWire.empty() || toBox.empty())
         return {};
     const auto p99 = [](const std::vector<double> &sorted) { return sorted[sorted.size() * 99 / 100]; };
-    std::printf("mouth to wire: median %.3f ms, p99 %.3f ms, max %.3f ms; at the box: median %.3f ms, p99 %.3f ms\n",
+    std::printf("mouth to wire: median %.3f ms, p99 %.3f ms, max %.3f ms; at the box: median %.3f ms, p99 "
+                "%.3f ms\n",
                 toWire[toWire.size() / 2], p99(toWire), toWire.back(), toBox[toBox.size() / 2], p99(toBox));
     return {toWire[toWire.size() / 2], p99(toWire), p99(toBox)};
 }
@@ -196,6 +199,7 @@ void BM_CaptureFrameToQueue(benchmark::State &state)
     }
     audio->resetAudioCaptureType();
 }
+
 BENCHMARK(BM_CaptureFrameToQueue);
 
 } // namespace

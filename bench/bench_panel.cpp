@@ -51,7 +51,8 @@ pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string>
         env.emplace_back(*e);
     for (const auto &entry : extraEnv) {
         const auto name = entry.substr(0, entry.find('=') + 1);
-        env.erase(std::remove_if(env.begin(), env.end(), [&](const std::string &e) { return e.rfind(name, 0) == 0; }),
+        env.erase(std::remove_if(env.begin(), env.end(),
+                                 [&](const std::string &e) { return e.rfind(name, 0) == 0; }),
                   env.end());
         env.push_back(entry);
     }
@@ -95,7 +96,8 @@ std::string windowName(xcb_connection_t *c, xcb_window_t w)
     xcb_get_property_reply_t *reply = xcb_get_property_reply(c, cookie, nullptr);
     std::string name;
     if (reply) {
-        name.assign(static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+        name.assign(static_cast<const char *>(xcb_get_property_value(reply)),
+                    xcb_get_property_value_length(reply));
         free(reply);
     }
     return name;
@@ -118,8 +120,8 @@ bool painted(xcb_connection_t *c, xcb_window_t w, int16_t x, int16_t y)
 }
 
 // Runs the client once; returns the milliseconds from its start to its painted main window.
-std::optional<double> startClient(xcb_connection_t *c, const std::string &client, const std::vector<std::string> &env,
-                                  pid_t &pid)
+std::optional<double> startClient(xcb_connection_t *c, const std::string &client,
+                                  const std::vector<std::string> &env, pid_t &pid)
 {
     xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -246,25 +248,29 @@ bool writeSoundDevices(const std::string &configHome, const std::string &folder)
                              "pcm.dz_speaker {\n"
                              "    type file\n"
                              "    slave.pcm \"dz_jack\"\n"
-                             "    file \"" + folder + "/speaker.raw\"\n"
-                             "    format \"raw\"\n"
-                             "    hint.description \"Bench playback\"\n"
-                             "}\n"
-                             "pcm.dz_mic {\n"
-                             "    type file\n"
-                             "    slave.pcm \"dz_jack\"\n"
-                             "    file \"/dev/null\"\n"
-                             "    infile \"" + folder + "/mic.raw\"\n"
-                             "    format \"raw\"\n"
-                             "    hint.description \"Bench capture\"\n"
-                             "}\n";
+                             "    file \""
+                             + folder
+                             + "/speaker.raw\"\n"
+                               "    format \"raw\"\n"
+                               "    hint.description \"Bench playback\"\n"
+                               "}\n"
+                               "pcm.dz_mic {\n"
+                               "    type file\n"
+                               "    slave.pcm \"dz_jack\"\n"
+                               "    file \"/dev/null\"\n"
+                               "    infile \""
+                             + folder
+                             + "/mic.raw\"\n"
+                               "    format \"raw\"\n"
+                               "    hint.description \"Bench capture\"\n"
+                               "}\n";
     return writeFile(configHome + "/alsa/asoundrc", text);
 }
 
 // Processor time of the client while the simulated box plays to it; nothing when no receive
 // audio reaches the sound device (a build without the datagram channel, or no JACK).
-std::optional<double> receiveAudioCpu(xcb_connection_t *c, const std::string &client, const std::string &display,
-                                      const std::string &home)
+std::optional<double> receiveAudioCpu(xcb_connection_t *c, const std::string &client,
+                                      const std::string &display, const std::string &home)
 {
     const std::string folder = home + "/rx";
     const std::string configHome = folder + "/config";
@@ -277,12 +283,14 @@ std::optional<double> receiveAudioCpu(xcb_connection_t *c, const std::string &cl
     // A loopback address and ports of this run's own, so other boxes on this machine do not
     // get in the way.
     const int tag = getpid();
-    const std::string address = "127.0." + std::to_string(100 + tag % 100) + "." + std::to_string(2 + tag % 250);
+    const std::string address
+            = "127.0." + std::to_string(100 + tag % 100) + "." + std::to_string(2 + tag % 250);
     const std::string controlPort = std::to_string(20000 + tag % 20000);
     const std::string audioPort = std::to_string(40000 + tag % 20000);
     const std::string settings = "[audio]\napi=ALSA\naudio_output=dz_speaker\naudio_input=dz_mic\n"
-                                 "[main]\naddress=" + address + "\ncontrol_port=" + controlPort +
-                                 "\naudio_port=" + audioPort + "\nuser=operator\npassword=sim-remote\n";
+                                 "[main]\naddress="
+                                 + address + "\ncontrol_port=" + controlPort + "\naudio_port=" + audioPort
+                                 + "\nuser=operator\npassword=sim-remote\n";
     if (!writeFile(configHome + "/ZarerOruviv/DezavUzavazIzirer.conf", settings))
         return std::nullopt;
 
@@ -292,16 +300,18 @@ std::optional<double> receiveAudioCpu(xcb_connection_t *c, const std::string &cl
     pid_t jack = -1;
     if (!jackRunning()) {
         server = "dzbench" + std::to_string(tag);
-        const std::vector<std::string> jackEnv = {"JACK_DEFAULT_SERVER=" + server, "JACK_NO_AUDIO_RESERVATION=1"};
+        const std::vector<std::string> jackEnv
+                = {"JACK_DEFAULT_SERVER=" + server, "JACK_NO_AUDIO_RESERVATION=1"};
         jack = spawn({"/usr/bin/jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"}, jackEnv);
     }
-    const pid_t box = spawn({DZ_BOX_PATH, "--address", address, "--port", controlPort, "--audio-port", audioPort}, {});
+    const pid_t box = spawn(
+            {DZ_BOX_PATH, "--address", address, "--port", controlPort, "--audio-port", audioPort}, {});
     std::this_thread::sleep_for(1s);
 
     pid_t pid = -1;
-    const std::vector<std::string> env = {"DISPLAY=" + display, "XDG_CONFIG_HOME=" + configHome,
+    const std::vector<std::string> env = {"DISPLAY=" + display,      "XDG_CONFIG_HOME=" + configHome,
                                           "XDG_RUNTIME_DIR=" + home, "QT_QPA_PLATFORM=xcb",
-                                          "LANG=en_US.UTF-8", "JACK_DEFAULT_SERVER=" + server};
+                                          "LANG=en_US.UTF-8",        "JACK_DEFAULT_SERVER=" + server};
     std::optional<double> percent;
     if (startClient(c, client, env, pid)) {
         // Time to log in, shake hands on the datagram port and fill the jitter buffer.
@@ -324,7 +334,8 @@ std::optional<double> receiveAudioCpu(xcb_connection_t *c, const std::string &cl
         if (played)
             percent = 100.0 * busy / elapsed;
         else
-            std::fprintf(stderr, "no receive audio reached the sound device; rx_audio_cpu_percent left out\n");
+            std::fprintf(stderr,
+                         "no receive audio reached the sound device; rx_audio_cpu_percent left out\n");
     } else {
         std::fprintf(stderr, "the main window did not appear for the receive audio run\n");
     }
@@ -344,7 +355,8 @@ int main()
     while (!displayFree(number))
         ++number;
     const std::string display = ":" + std::to_string(number);
-    const pid_t xvfb = spawn({"/usr/bin/Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
+    const pid_t xvfb
+            = spawn({"/usr/bin/Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
     xcb_connection_t *c = nullptr;
     for (int i = 0; i < 200 && !c; ++i) {
         std::this_thread::sleep_for(25ms);
@@ -370,10 +382,11 @@ int main()
         mkdir(config.c_str(), 0700);
         // A JACK server that other benchmarks leave running is not part of an idle panel: the
         // client looks for one of a name nobody uses and starts none.
-        const std::vector<std::string> env = {"DISPLAY=" + display, "XDG_CONFIG_HOME=" + config,
-                                              "XDG_RUNTIME_DIR=" + home, "QT_QPA_PLATFORM=xcb", "LANG=en_US.UTF-8",
-                                              "JACK_DEFAULT_SERVER=dzbench-none-" + std::to_string(getpid()),
-                                              "JACK_NO_START_SERVER=1"};
+        const std::vector<std::string> env
+                = {"DISPLAY=" + display,      "XDG_CONFIG_HOME=" + config,
+                   "XDG_RUNTIME_DIR=" + home, "QT_QPA_PLATFORM=xcb",
+                   "LANG=en_US.UTF-8",        "JACK_DEFAULT_SERVER=dzbench-none-" + std::to_string(getpid()),
+                   "JACK_NO_START_SERVER=1"};
 
         if (chdir(home.c_str()) != 0) {
             std::fprintf(stderr, "cannot enter %s\n", home.c_str());

@@ -28,13 +28,15 @@ bool Audio::isResetRequested() const
 
 void Audio::setPlayLevel(int level)
 {
-    LOG4CPLUS_DEBUG(m_audioLogger, Q_FUNC_INFO << " Object name:" << objectName().toStdString() << " level:" << level);
+    LOG4CPLUS_DEBUG(m_audioLogger,
+                    Q_FUNC_INFO << " Object name:" << objectName().toStdString() << " level:" << level);
     m_playLevel = static_cast<float>(level) / 100.0f;
 }
 
 void Audio::setCaptureLevel(int level)
 {
-    LOG4CPLUS_DEBUG(m_audioLogger, Q_FUNC_INFO << " Object name:" << objectName().toStdString() << " level:" << level);
+    LOG4CPLUS_DEBUG(m_audioLogger,
+                    Q_FUNC_INFO << " Object name:" << objectName().toStdString() << " level:" << level);
     m_captureLevel = static_cast<float>(level) / 100.0f;
 }
 
@@ -62,8 +64,8 @@ void Audio::setApi(QString hostApi)
 void Audio::setAudioBufferLen(int len)
 {
     const long long pieces = static_cast<long long>(len) * 20;
-    m_audioBufferLen = static_cast<int>(std::clamp<long long>(pieces, std::numeric_limits<int>::min(),
-                                                              std::numeric_limits<int>::max()));
+    m_audioBufferLen = static_cast<int>(
+            std::clamp<long long>(pieces, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     LOG4CPLUS_DEBUG(m_audioLogger, Q_FUNC_INFO << "m_audioBufferLen =  " << m_audioBufferLen.load());
     std::lock_guard lock(m_ringMutex);
     m_playbackRing.reset();

@@ -36,7 +36,9 @@ struct AudioParams
 };
 
 // The settings of one sound stream and the slots through which the settings store reaches it.
-class Audio : public QObject, public AudioParams
+class Audio
+    : public QObject
+    , public AudioParams
 {
     Q_OBJECT
 
@@ -46,11 +48,17 @@ public:
     void setAudioManager(AudioManager *manager);
 
     float playLevel() const { return m_playLevel.load(); }
+
     float captureLevel() const { return m_captureLevel.load(); }
+
     QString playDeviceName() const { return m_playDeviceName; }
+
     QString hostApi() const { return m_hostApi; }
+
     QString captureDeviceName() const { return m_captureDeviceName; }
+
     int audioBufferLen() const { return m_audioBufferLen.load(); }
+
     bool isResetRequested() const;
 
 public slots:

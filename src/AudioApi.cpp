@@ -26,12 +26,14 @@ void AudioApi::refresh()
     for (auto it = m_system.devicesBegin(); it != m_system.devicesEnd(); ++it) {
         portaudio::Device &device = *it;
         const portaudio::DirectionSpecificStreamParameters direction(device, 1, portaudio::INT16, false, 0.0,
-                                                                      nullptr);
-        const portaudio::DirectionSpecificStreamParameters none = portaudio::DirectionSpecificStreamParameters::null();
+                                                                     nullptr);
+        const portaudio::DirectionSpecificStreamParameters none
+                = portaudio::DirectionSpecificStreamParameters::null();
         const AudioDeviceInfo info(device.name(), device.hostApi().name());
-        LOG4CPLUS_DEBUG(logger, "- " << "{" << device.hostApi().name() << " | " << device.name()
-                                     << ", inputs: " << device.maxInputChannels()
-                                     << ", outputs: " << device.maxOutputChannels() << "}");
+        LOG4CPLUS_DEBUG(logger, "- "
+                                        << "{" << device.hostApi().name() << " | " << device.name()
+                                        << ", inputs: " << device.maxInputChannels()
+                                        << ", outputs: " << device.maxOutputChannels() << "}");
         const portaudio::StreamParameters asInput(direction, none, 48000.0, 0, paNoFlag);
         if (asInput.isSupported())
             m_inputs.insert(info, &device);

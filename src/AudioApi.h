@@ -21,8 +21,11 @@ public:
     void refresh();
 
     QList<AudioDeviceInfo> inputs() const { return m_inputs.keys(); }
+
     QList<AudioDeviceInfo> outputs() const { return m_outputs.keys(); }
+
     portaudio::Device *getInput(const AudioDeviceInfo &info) const { return m_inputs.value(info, nullptr); }
+
     portaudio::Device *getOutput(const AudioDeviceInfo &info) const { return m_outputs.value(info, nullptr); }
 
     AudioApi(const AudioApi &) = delete;

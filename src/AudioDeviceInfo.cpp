@@ -35,5 +35,6 @@ std::ostream &operator<<(std::ostream &out, const AudioDeviceInfo &info)
 
 std::wostream &operator<<(std::wostream &out, const AudioDeviceInfo &info)
 {
-    return out << L"{name: '" << info.name().toStdWString() << L"' api: '" << info.api().toStdWString() << L"'";
+    return out << L"{name: '" << info.name().toStdWString() << L"' api: '" << info.api().toStdWString()
+               << L"'";
 }

@@ -15,6 +15,7 @@ public:
     AudioDeviceInfo(const char *name, const char *api);
 
     const QString &name() const { return m_name; }
+
     const QString &api() const { return m_api; }
 
     // "name {api}"
@@ -23,6 +24,7 @@ public:
     // By api first, then by name; both case-sensitive.
     bool operator<(const AudioDeviceInfo &other) const;
     bool operator==(const AudioDeviceInfo &other) const;
+
     bool operator!=(const AudioDeviceInfo &other) const { return !(*this == other); }
 
 private:

@@ -205,8 +205,8 @@ int AudioManager::encodeFrames()
     while (m_accumulator.size() - offset >= frameBytes) {
         std::memcpy(m_pcmSamples.data(), m_accumulator.data() + offset, frameBytes);
         offset += frameBytes;
-        const int encoded = m_encoder ? opus_encode(m_encoder, m_pcmSamples.data(), frameSamples, m_encoded.data(),
-                                                    maxOpusPacket)
+        const int encoded = m_encoder ? opus_encode(m_encoder, m_pcmSamples.data(), frameSamples,
+                                                    m_encoded.data(), maxOpusPacket)
                                       : OPUS_INVALID_STATE;
         if (encoded <= 0)
             continue; // this frame's audio is lost
@@ -278,7 +278,8 @@ void AudioManager::playOpus(const Buffer &frame)
         if (!frame.empty() && m_decoder) {
             std::lock_guard lock(m_decoderMutex);
             std::fill(m_decodedSamples.begin(), m_decodedSamples.end(), 0);
-            decoded = opus_decode(m_decoder, frame.data(), static_cast<opus_int32>(std::min<std::size_t>(frame.size(), 1 << 20)),
+            decoded = opus_decode(m_decoder, frame.data(),
+                                  static_cast<opus_int32>(std::min<std::size_t>(frame.size(), 1 << 20)),
                                   m_decodedSamples.data(), frameSamples, 0);
             if (decoded > 0)
                 std::memcpy(pcm.data(), m_decodedSamples.data(), frameBytes);
@@ -286,11 +287,14 @@ void AudioManager::playOpus(const Buffer &frame)
         if (decoded > 0)
             playPcm(pcm);
         else
-            LOG4CPLUS_ERROR(m_logger, "void AudioManager::playOpus(const Buffer&)" << "Error decode opus payload");
+            LOG4CPLUS_ERROR(m_logger, "void AudioManager::playOpus(const Buffer&)"
+                                              << "Error decode opus payload");
     } catch (const std::exception &e) {
-        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playOpus(const Buffer&)" << "Opus decode exception " << e.what());
+        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playOpus(const Buffer&)"
+                                          << "Opus decode exception " << e.what());
     } catch (...) {
-        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playOpus(const Buffer&)" << "Opus decode exception");
+        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playOpus(const Buffer&)"
+                                          << "Opus decode exception");
     }
 }
 
@@ -303,17 +307,21 @@ void AudioManager::playPcm(const Buffer &pcm)
         for (PcmObserver *observer : m_observers)
             observer->newPcmData(pcm);
     } catch (const std::exception &e) {
-        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playPcm(const Buffer&)" << " Exception " << e.what());
+        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playPcm(const Buffer&)"
+                                          << " Exception " << e.what());
     } catch (...) {
-        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playPcm(const Buffer&)" << " Exception");
+        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playPcm(const Buffer&)"
+                                          << " Exception");
     }
     try {
         if (m_soundOn.load() && m_mainStream)
             m_mainStream->writeRemoteAudioData(pcm);
     } catch (const std::exception &e) {
-        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playPcm(const Buffer&)" << " Exception " << e.what());
+        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playPcm(const Buffer&)"
+                                          << " Exception " << e.what());
     } catch (...) {
-        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playPcm(const Buffer&)" << " Exception");
+        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playPcm(const Buffer&)"
+                                          << " Exception");
     }
 }
 
@@ -323,9 +331,11 @@ void AudioManager::playCwKey(const Buffer &samples)
         if (m_soundOn.load() && m_mainStream)
             m_mainStream->writePriorityAudio(samples);
     } catch (const std::exception &e) {
-        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playCwKey(const Buffer&)" << " Exception " << e.what());
+        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playCwKey(const Buffer&)"
+                                          << " Exception " << e.what());
     } catch (...) {
-        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playCwKey(const Buffer&)" << " Exception");
+        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playCwKey(const Buffer&)"
+                                          << " Exception");
     }
 }
 
@@ -406,7 +416,8 @@ void AudioManager::needCompressAudio(bool compress)
 void AudioManager::mtuSize(int mtu)
 {
     if (mtu < datagramHeaderBytes + blockBytes) {
-        LOG4CPLUS_WARN(m_logger, Q_FUNC_INFO << " MTU " << mtu << " leaves no room for 1 ms of audio; chunks stay "
+        LOG4CPLUS_WARN(m_logger, Q_FUNC_INFO << " MTU " << mtu
+                                             << " leaves no room for 1 ms of audio; chunks stay "
                                              << m_pcmChunkSize.load() << " bytes");
         return;
     }

@@ -64,12 +64,19 @@ public:
     void playCwKey(const Buffer &samples);
 
     PortAudioSound *mainStream() const { return m_mainStream; }
+
     PortAudioSound *cableStream() const { return m_cableStream; }
+
     AudioStreamType captureType() const { return m_captureType.load(); }
+
     bool isMicOn() const { return m_micOn.load(); }
+
     bool isSoundOn() const { return m_soundOn.load(); }
+
     bool isCompressed() const { return m_compress.load(); }
+
     int mtu() const { return m_mtu.load(); }
+
     int pcmChunkSize() const { return m_pcmChunkSize.load(); }
 
 signals:

@@ -21,9 +21,12 @@ public:
 
     // Copies size bytes into the slot at the write index.
     void put(const unsigned char *data, std::size_t size);
+
     void put(const Buffer &item) { put(item.data(), item.size()); }
+
     // The slot at the write index, for the caller to fill in place before commit().
     Buffer &slotToFill() { return m_slots[m_write]; }
+
     void commit();
 
     // A copy of the oldest item, which leaves the ring; an empty Buffer when the ring is empty.
@@ -36,7 +39,9 @@ public:
     void reset();
 
     bool isEmpty() const { return m_write == m_read; }
+
     std::size_t count() const;
+
     std::size_t capacity() const { return m_slots.size() - 1; }
 
 private:

@@ -35,7 +35,8 @@ std::optional<ClientDatagram> ClientDatagram::decode(QByteArrayView bytes)
     std::uint32_t size = 0;
     if (!reader.readInt(type, INT8_MIN, INT8_MAX) || !reader.readBool(datagram.flag)
         || !reader.readInt(sequence, INT32_MIN, INT32_MAX)
-        || !reader.readInt(datagram.timestampMs, INT64_MIN, INT64_MAX) || !reader.readBytes(data, size, true, true))
+        || !reader.readInt(datagram.timestampMs, INT64_MIN, INT64_MAX)
+        || !reader.readBytes(data, size, true, true))
         return std::nullopt;
     datagram.type = static_cast<PayloadType>(type);
     datagram.sequence = static_cast<std::int32_t>(sequence);

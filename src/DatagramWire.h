@@ -107,8 +107,7 @@ public:
     Reader(const char *data, std::size_t size)
         : m_p(reinterpret_cast<const unsigned char *>(data))
         , m_end(m_p + size)
-    {
-    }
+    {}
 
     std::size_t consumed(const char *start) const
     {

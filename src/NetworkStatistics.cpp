@@ -23,8 +23,7 @@ int saturatingAdd(int a, int b)
 NetworkStatistics::NetworkStatistics(QObject *parent)
     : QObject(parent)
     , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
-{
-}
+{}
 
 void NetworkStatistics::init(RadioInterface *gui)
 {
@@ -198,7 +197,7 @@ QByteArray NetworkStatistics::toByteArray() const
     report += "rx rate" + QByteArray::number(m_rxRate) + '\n';
     report += "tx rate" + QByteArray::number(m_txRate) + '\n';
     report += "Received " + QByteArray::number(m_receivedDatagrams) + "(Dropped "
-        + QByteArray::number(m_droppedDatagrams) + ", Errors,% "
-        + QByteArray::number(lossPercent(m_droppedDatagrams, m_receivedDatagrams)) + " )" + '\n';
+              + QByteArray::number(m_droppedDatagrams) + ", Errors,% "
+              + QByteArray::number(lossPercent(m_droppedDatagrams, m_receivedDatagrams)) + " )" + '\n';
     return report;
 }

@@ -25,15 +25,13 @@ qint64 ms(const QDateTime &stamp)
 
 NtpPacket::NtpPacket()
     : m_originate(QDateTime::currentDateTimeUtc())
-{
-}
+{}
 
 NtpPacket::NtpPacket(QDateTime originate, QDateTime receive, QDateTime transmit)
     : m_originate(asUtc(originate))
     , m_receive(asUtc(receive))
     , m_transmit(asUtc(transmit))
-{
-}
+{}
 
 void NtpPacket::updateServerReceiveTime()
 {
@@ -80,9 +78,8 @@ QByteArray NtpPacket::toJson() const
 NtpPacket NtpPacket::fromJson(QByteArrayView json)
 {
     const QJsonObject object = QJsonDocument::fromJson(json.toByteArray()).object();
-    const auto stamp = [&object](const char *key) {
-        return parseStamp(object.value(QLatin1String(key)).toString());
-    };
+    const auto stamp
+            = [&object](const char *key) { return parseStamp(object.value(QLatin1String(key)).toString()); };
     return NtpPacket(stamp("o"), stamp("r"), stamp("t"));
 }
 

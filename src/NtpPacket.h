@@ -32,9 +32,13 @@ public:
     qint64 getWayTime() const;
 
     QDateTime originate() const { return m_originate; }
+
     QDateTime receive() const { return m_receive; }
+
     QDateTime transmit() const { return m_transmit; }
+
     QDateTime arrive() const { return m_arrive; }
+
     void setArrive(const QDateTime &arrive) { m_arrive = arrive.toUTC(); }
 
     static QString formatStamp(const QDateTime &stamp);

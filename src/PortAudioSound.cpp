@@ -36,9 +36,9 @@ inline void storeSample(unsigned char *bytes, std::size_t index, std::int16_t sa
 
 // The stream callback's signature, which the short-piece reports begin with. The reports are
 // written where a piece is cut, on the writer's thread: the callback itself never logs.
-constexpr const char *callbackSignature =
-    "int PortAudioSound::portAudioPlayCallback(const void*, void*, long unsigned int, "
-    "const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags)";
+constexpr const char *callbackSignature
+        = "int PortAudioSound::portAudioPlayCallback(const void*, void*, long unsigned int, "
+          "const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags)";
 
 // Scales by a level factor, truncating toward zero and keeping the low 16 bits.
 inline std::int16_t scaled(std::int16_t sample, float level)
@@ -60,8 +60,8 @@ PortAudioSound::PortAudioSound(AudioStreamType type, QObject *parent)
 
 PortAudioSound::~PortAudioSound()
 {
-    LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " Object name:" << objectName().toStdString() << " Device:"
-                                          << m_playDeviceName.toStdString() << " "
+    LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " Object name:" << objectName().toStdString()
+                                          << " Device:" << m_playDeviceName.toStdString() << " "
                                           << m_captureDeviceName.toStdString());
     closeStream();
 }
@@ -100,7 +100,8 @@ void PortAudioSound::startPlaying()
     stopPlaying();
 
     portaudio::DirectionSpecificStreamParameters input = portaudio::DirectionSpecificStreamParameters::null();
-    portaudio::DirectionSpecificStreamParameters output = portaudio::DirectionSpecificStreamParameters::null();
+    portaudio::DirectionSpecificStreamParameters output
+            = portaudio::DirectionSpecificStreamParameters::null();
     AudioApi *catalogue = AudioApi::instance();
     bool withInput = false;
     bool withOutput = false;
@@ -117,42 +118,45 @@ void PortAudioSound::startPlaying()
             withInput = true;
         } else {
             LOG4CPLUS_ERROR(m_logger, "void PortAudioSound::startPlaying()"
-                                          << " Device INPUT:" << m_captureDeviceName.toStdString()
-                                          << " HostApi:" << m_hostApi.toStdString() << " not found");
+                                              << " Device INPUT:" << m_captureDeviceName.toStdString()
+                                              << " HostApi:" << m_hostApi.toStdString() << " not found");
         }
     }
 
     if (!m_playDeviceName.isEmpty()) {
         const QList<AudioDeviceInfo> outputs = catalogue->outputs();
-        const auto found = std::find_if(outputs.cbegin(), outputs.cend(), [this](const AudioDeviceInfo &info) {
-            return info.name() == m_playDeviceName && info.api() == m_hostApi;
-        });
+        const auto found
+                = std::find_if(outputs.cbegin(), outputs.cend(), [this](const AudioDeviceInfo &info) {
+                      return info.name() == m_playDeviceName && info.api() == m_hostApi;
+                  });
         portaudio::Device *device = found != outputs.cend() ? catalogue->getOutput(*found) : nullptr;
         if (device) {
-            output = portaudio::DirectionSpecificStreamParameters(*device, m_outputChannels, portaudio::INT16, false,
-                                                                  device->defaultLowOutputLatency(), nullptr);
+            output = portaudio::DirectionSpecificStreamParameters(*device, m_outputChannels, portaudio::INT16,
+                                                                  false, device->defaultLowOutputLatency(),
+                                                                  nullptr);
             withOutput = true;
         } else {
             LOG4CPLUS_ERROR(m_logger, "void PortAudioSound::startPlaying()"
-                                          << " Device OUTPUT:" << m_playDeviceName.toStdString()
-                                          << " HostApi:" << m_hostApi.toStdString() << " not found");
+                                              << " Device OUTPUT:" << m_playDeviceName.toStdString()
+                                              << " HostApi:" << m_hostApi.toStdString() << " not found");
         }
     }
 
     if (!withInput && !withOutput) {
         if (!m_captureDeviceName.isEmpty() || !m_playDeviceName.isEmpty())
-            LOG4CPLUS_ERROR(m_logger, "void PortAudioSound::startPlaying()" << " Input and outout device cannot be open.");
+            LOG4CPLUS_ERROR(m_logger, "void PortAudioSound::startPlaying()"
+                                              << " Input and outout device cannot be open.");
         return;
     }
 
-    const portaudio::StreamParameters parameters(input, output, 48000.0, static_cast<unsigned long>(m_frame_count),
-                                                 paClipOff);
+    const portaudio::StreamParameters parameters(input, output, 48000.0,
+                                                 static_cast<unsigned long>(m_frame_count), paClipOff);
     m_stream = new portaudio::MemFunCallbackStream<PortAudioSound>(parameters, *this,
                                                                    &PortAudioSound::portAudioPlayCallback);
     m_hasInput = withInput;
     m_hasOutput = withOutput;
-    LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " active:" << m_stream->isActive() << " open:" << m_stream->isOpen()
-                                          << " stopped:" << m_stream->isStopped());
+    LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " active:" << m_stream->isActive() << " open:"
+                                          << m_stream->isOpen() << " stopped:" << m_stream->isStopped());
     try {
         m_stream->start();
     } catch (...) {
@@ -161,21 +165,22 @@ void PortAudioSound::startPlaying()
     }
     ++m_openings;
     LOG4CPLUS_INFO(m_logger, "void PortAudioSound::startPlaying()"
-                                 << " Stream for type: " << static_cast<int>(m_streamType)
-                                 << " OUTPUT:" << m_playDeviceName.toStdString() << " HostApi:" << m_hostApi.toStdString()
-                                 << " Device INPUT:" << m_captureDeviceName.toStdString()
-                                 << " HostApi:" << m_hostApi.toStdString() << " STARTED! " << m_stream->isActive() << " "
-                                 << m_stream->isOpen() << " " << m_stream->isStopped());
+                                     << " Stream for type: " << static_cast<int>(m_streamType)
+                                     << " OUTPUT:" << m_playDeviceName.toStdString()
+                                     << " HostApi:" << m_hostApi.toStdString()
+                                     << " Device INPUT:" << m_captureDeviceName.toStdString() << " HostApi:"
+                                     << m_hostApi.toStdString() << " STARTED! " << m_stream->isActive() << " "
+                                     << m_stream->isOpen() << " " << m_stream->isStopped());
 }
 
 void PortAudioSound::stopPlaying()
 {
     if (m_stream) {
         LOG4CPLUS_DEBUG(m_logger, "void PortAudioSound::stopPlaying()"
-                                      << " Capture Device:" << m_captureDeviceName.toStdString()
-                                      << " Capture HostApi:" << m_hostApi.toStdString()
-                                      << " Play Device:" << m_playDeviceName.toStdString()
-                                      << " Play HostApi:" << m_hostApi.toStdString());
+                                          << " Capture Device:" << m_captureDeviceName.toStdString()
+                                          << " Capture HostApi:" << m_hostApi.toStdString()
+                                          << " Play Device:" << m_playDeviceName.toStdString()
+                                          << " Play HostApi:" << m_hostApi.toStdString());
         closeStream();
     }
     resetBuffer();
@@ -274,8 +279,9 @@ void PortAudioSound::writeRemoteAudioData(const Buffer &data)
             m_primed = true;
     }
     if (const std::size_t rest = usable % pieceBytes; rest != 0) {
-        LOG4CPLUS_DEBUG(m_logger, callbackSignature << " !!!!! a.size() != m_frame_count*sizeof(qint16), a.size= "
-                                                    << rest << " m_frame_count*sizeof(qint16)=" << pieceBytes);
+        LOG4CPLUS_DEBUG(m_logger, callbackSignature
+                                          << " !!!!! a.size() != m_frame_count*sizeof(qint16), a.size= "
+                                          << rest << " m_frame_count*sizeof(qint16)=" << pieceBytes);
     }
 }
 
@@ -289,13 +295,16 @@ void PortAudioSound::writePriorityAudio(const Buffer &data)
             m_priorityRing.put(data.data() + offset, std::min(pieceBytes, usable - offset));
     }
     if (const std::size_t rest = usable % pieceBytes; rest != 0) {
-        LOG4CPLUS_WARN(m_logger, callbackSignature << " HHHH a.size() != m_frame_count*sizeof(qint16), a.size= " << rest
-                                                   << " m_frame_count*sizeof(qint16)=" << pieceBytes);
+        LOG4CPLUS_WARN(m_logger, callbackSignature
+                                         << " HHHH a.size() != m_frame_count*sizeof(qint16), a.size= " << rest
+                                         << " m_frame_count*sizeof(qint16)=" << pieceBytes);
     }
 }
 
-int PortAudioSound::portAudioPlayCallback(const void *inputBuffer, void *outputBuffer, unsigned long framesPerBuffer,
-                                          const PaStreamCallbackTimeInfo *timeInfo, PaStreamCallbackFlags statusFlags)
+int PortAudioSound::portAudioPlayCallback(const void *inputBuffer, void *outputBuffer,
+                                          unsigned long framesPerBuffer,
+                                          const PaStreamCallbackTimeInfo *timeInfo,
+                                          PaStreamCallbackFlags statusFlags)
 {
     if (inputBuffer)
         capture(inputBuffer, framesPerBuffer);
@@ -315,7 +324,8 @@ void PortAudioSound::capture(const void *inputBuffer, unsigned long frames)
         const std::size_t count = std::min<std::size_t>(frames - done, m_captured.size());
         for (std::size_t i = 0; i < count; ++i)
             m_captured[i] = scaled(channel[done + i], level);
-        m_audioManager->addPcmData(reinterpret_cast<const unsigned char *>(m_captured.data()), count * 2, m_streamType);
+        m_audioManager->addPcmData(reinterpret_cast<const unsigned char *>(m_captured.data()), count * 2,
+                                   m_streamType);
         done += count;
     }
 }
@@ -351,7 +361,8 @@ void PortAudioSound::play(void *outputBuffer, unsigned long frames)
         samples = std::min<std::size_t>(m_piece.size() / 2, frames);
         if (fade) {
             for (std::size_t i = 0; i < samples; ++i) {
-                const double faded = std::lround(static_cast<double>(sampleAt(m_piece.data(), i)) * static_cast<double>(i) / 100.0);
+                const double faded = std::lround(static_cast<double>(sampleAt(m_piece.data(), i))
+                                                 * static_cast<double>(i) / 100.0);
                 storeSample(m_piece.data(), i, static_cast<std::int16_t>(faded));
             }
         }

@@ -34,14 +34,19 @@ public:
                               const PaStreamCallbackTimeInfo *timeInfo, PaStreamCallbackFlags statusFlags);
 
     AudioStreamType streamType() const { return m_streamType; }
+
     // A stream is open and running.
     bool isRunning() const;
+
     bool hasInput() const { return m_hasInput; }
+
     bool hasOutput() const { return m_hasOutput; }
+
     bool isPrimed() const;
     bool isPriorityActive() const;
     std::size_t waitingPieces() const;
     std::size_t waitingPriorityPieces() const;
+
     // How many times a stream has been opened and started on this object.
     int openings() const { return m_openings; }
 

@@ -260,7 +260,8 @@ void RadioEventManager::writeLogArchive(const QByteArray &archive)
     m_logFilePath.clear();
 
     QFile file(fileName);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(archive) == archive.size();
+    const bool written
+            = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(archive) == archive.size();
     file.close();
     if (!written) {
         LOG4CPLUS_ERROR(m_logger, "Cannot write logs to " << fileName.toStdString());

@@ -17,7 +17,7 @@ SequenceCheck::Result SequenceCheck::accept(std::int32_t number)
         if (gap > 1) {
             const std::int64_t lost = gap - 1;
             result.lost = lost > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                                                  : static_cast<int>(lost);
+                                                                 : static_cast<int>(lost);
         }
     }
     m_last = number;

@@ -15,6 +15,7 @@ public:
     };
 
     Result accept(std::int32_t number);
+
     std::int32_t last() const { return m_last; }
 
 private:

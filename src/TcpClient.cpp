@@ -48,7 +48,10 @@ bool referenceBuffer(msgpack::type::object_type, std::size_t, void *)
 
 QString versionText(int version)
 {
-    return QStringLiteral("%1.%2.%3").arg((version >> 16) & 0xFF).arg((version >> 8) & 0xFF).arg(version & 0xFF);
+    return QStringLiteral("%1.%2.%3")
+            .arg((version >> 16) & 0xFF)
+            .arg((version >> 8) & 0xFF)
+            .arg(version & 0xFF);
 }
 
 } // namespace
@@ -83,10 +86,8 @@ void TcpClient::setConnectTimeout(int milliseconds)
 
 void TcpClient::resetUnpacker()
 {
-    m_unpacker = std::make_unique<msgpack::unpacker>(&referenceBuffer,
-                                                     nullptr,
-                                                     MSGPACK_UNPACKER_INIT_BUFFER_SIZE,
-                                                     streamLimits);
+    m_unpacker = std::make_unique<msgpack::unpacker>(&referenceBuffer, nullptr,
+                                                     MSGPACK_UNPACKER_INIT_BUFFER_SIZE, streamLimits);
 }
 
 void TcpClient::createConnection()
@@ -140,7 +141,8 @@ void TcpClient::connectToRadio()
 void TcpClient::handleSocketError(QAbstractSocket::SocketError error)
 {
     const char *name = QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(error);
-    LOG4CPLUS_ERROR(m_logger, "Socket error " << (name ? name : "UnknownSocketError") << ". Try reconnect after 3s.");
+    LOG4CPLUS_ERROR(m_logger,
+                    "Socket error " << (name ? name : "UnknownSocketError") << ". Try reconnect after 3s.");
     m_connectTimer->stop();
     emit disconnectedRadio();
     m_reconnectTimer->start();
@@ -198,7 +200,8 @@ bool TcpClient::checkVersion()
     LOG4CPLUS_ERROR(m_logger,
                     "Bad remote box version: " << shown << ", but client support remote version beetwen "
                                                << oldest.toStdString() << " and " << newest.toStdString());
-    emit versionNotSupported(tr("Version not supported. Please update box version to %1 - %2").arg(oldest, newest));
+    emit versionNotSupported(
+            tr("Version not supported. Please update box version to %1 - %2").arg(oldest, newest));
     m_socket->disconnectFromHost();
     m_reconnectTimer->start();
     return false;
@@ -221,8 +224,8 @@ void TcpClient::setKeepAlive()
 void TcpClient::login()
 {
     const Config *config = Config::instance();
-    const QStringList credentials =
-        config ? QStringList{config->user(), config->password()} : QStringList{QString(), QString()};
+    const QStringList credentials
+            = config ? QStringList{config->user(), config->password()} : QStringList{QString(), QString()};
     Task(Protocol::Destination::Server, Protocol::CommandsToServerApp::Login, credentials).write(*m_socket);
     m_socket->flush();
 }
@@ -308,8 +311,8 @@ void TcpClient::dispatch(const TaskPtr &task)
 void TcpClient::dropMalformedStream(const char *reason)
 {
     // Past a malformed byte the stream has no recognisable boundary any more: start over.
-    LOG4CPLUS_ERROR(m_logger,
-                    "Malformed data from the remote box (" << reason << "). Close connection, try reconnect after 3s.");
+    LOG4CPLUS_ERROR(m_logger, "Malformed data from the remote box ("
+                                      << reason << "). Close connection, try reconnect after 3s.");
     resetUnpacker();
     m_awaitingVersion = true;
     m_socket->abort();
@@ -322,9 +325,8 @@ void TcpClient::sendTask(TaskPtr task)
         return;
     // Before the login the box takes nothing else; a task then is lost like one sent offline.
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState || m_awaitingVersion) {
-        LOG4CPLUS_WARN(m_logger,
-                       "Not connected to the remote box, task dropped: " << static_cast<uint32_t>(task->destination())
-                                                                          << "/" << task->command());
+        LOG4CPLUS_WARN(m_logger, "Not connected to the remote box, task dropped: " << static_cast<uint32_t>(
+                                         task->destination()) << "/" << task->command());
         return;
     }
     task->write(*m_socket);

@@ -14,7 +14,6 @@
 class QTcpSocket;
 class QTimer;
 
-
 // The control connection to the remote box: version check, login, then MessagePack tasks
 // back to back in both directions. Lives in its own thread; retries forever.
 class TcpClient : public QObject

@@ -267,8 +267,8 @@ bool UdpClient::sendDatagramm(PayloadType type, const char *data, qsizetype size
     if (!m_socket || m_boxAddress.isNull())
         return false;
     const qint64 now = nowMs();
-    ClientDatagram{type, flag, static_cast<std::int32_t>(sequence), now, QByteArrayView(data, size)}.encodeInto(
-        m_sendBuffer);
+    ClientDatagram{type, flag, static_cast<std::int32_t>(sequence), now, QByteArrayView(data, size)}
+            .encodeInto(m_sendBuffer);
     m_statistics.sendedBytes(16 * int(m_sendBuffer.size()));
     m_socket->writeDatagram(m_sendBuffer, m_boxAddress, m_port);
     m_lastSendTime = now;
@@ -304,7 +304,8 @@ void UdpClient::sendPcm(AudioStreamType source)
         return;
     const PayloadType type = source == AudioStreamType::Tci ? PayloadType::TciPcm : PayloadType::Pcm;
     try {
-        for (Buffer chunk = m_audioManager->getPCMFrame(); !chunk.empty(); chunk = m_audioManager->getPCMFrame())
+        for (Buffer chunk = m_audioManager->getPCMFrame(); !chunk.empty();
+             chunk = m_audioManager->getPCMFrame())
             sendAudio(type, chunk);
     } catch (const std::exception &e) {
         LOG4CPLUS_ERROR(m_logger, "Sending audio failed: " << e.what());
@@ -412,7 +413,8 @@ void UdpClient::handleTimeReply(QByteArrayView payload, qint64 now)
 {
     NtpPacket reply = NtpPacket::fromJson(payload);
     reply.setArrive(QDateTime::fromMSecsSinceEpoch(now, Qt::UTC));
-    LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " DIff: " << reply.getTimeDifferent() << " Way: " << reply.getWayTime());
+    LOG4CPLUS_DEBUG(m_logger,
+                    Q_FUNC_INFO << " DIff: " << reply.getTimeDifferent() << " Way: " << reply.getWayTime());
     if (!reply.isComplete()) {
         // Without all four stamps the offset is meaningless; it must not move the clock.
         LOG4CPLUS_WARN(m_logger, "Time reply without all time stamps dropped");

@@ -49,12 +49,17 @@ public:
     void setServiceInterval(int milliseconds);
     // Number that the next outgoing audio datagram gets.
     void setSequenceNumber(quint32 number);
+
     quint32 sequenceNumber() const { return m_sequenceNumber; }
 
     NetworkStatistics &statistics() { return m_statistics; }
+
     LinkState linkState() const;
+
     qint64 timeDifference() const { return m_timeDifference; }
+
     QHostAddress boxAddress() const { return m_boxAddress; }
+
     quint16 localPort() const;
 
 public slots:

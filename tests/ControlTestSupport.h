@@ -64,10 +64,10 @@ protected:
     void append(const log4cplus::spi::InternalLoggingEvent &event) override
     {
         const QString line = QStringLiteral("%1 [%2] %3")
-                                 .arg(QString::fromStdString(log4cplus::getLogLevelManager().toString(
-                                          event.getLogLevel())),
-                                      QString::fromStdString(event.getLoggerName()),
-                                      QString::fromStdString(event.getMessage()));
+                                     .arg(QString::fromStdString(log4cplus::getLogLevelManager().toString(
+                                                  event.getLogLevel())),
+                                          QString::fromStdString(event.getLoggerName()),
+                                          QString::fromStdString(event.getMessage()));
         QMutexLocker lock(&m_mutex);
         m_lines.append(line);
     }

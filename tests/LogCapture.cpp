@@ -11,6 +11,7 @@ class LogCapture::Appender : public log4cplus::Appender
 {
 public:
     ~Appender() override { destructorImpl(); }
+
     void close() override {}
 
     std::vector<std::pair<int, QString>> snapshot() const

@@ -20,7 +20,7 @@ QString captureDevice(const QString &name, const QString &infile, const QString 
                    "    format \"raw\"\n"
                    "    hint.description \"Test capture %1\"\n"
                    "}\n")
-        .arg(name, infile, slave);
+            .arg(name, infile, slave);
 }
 
 QString playbackDevice(const QString &name, const QString &file, const QString &slave)
@@ -32,7 +32,7 @@ QString playbackDevice(const QString &name, const QString &file, const QString &
                    "    format \"raw\"\n"
                    "    hint.description \"Test playback %1\"\n"
                    "}\n")
-        .arg(name, file, slave);
+            .arg(name, file, slave);
 }
 
 } // namespace
@@ -133,8 +133,8 @@ qint64 VirtualSoundDevices::fileSize(const QString &path)
 qsizetype VirtualSoundDevices::find(const QVector<std::int16_t> &samples, const QVector<std::int16_t> &needle,
                                     qsizetype from)
 {
-    const auto found = std::search(samples.cbegin() + std::min(from, samples.size()), samples.cend(), needle.cbegin(),
-                                   needle.cend());
+    const auto found = std::search(samples.cbegin() + std::min(from, samples.size()), samples.cend(),
+                                   needle.cbegin(), needle.cend());
     return found == samples.cend() || needle.isEmpty() ? -1 : found - samples.cbegin();
 }
 

@@ -27,8 +27,11 @@ public:
     bool install() const;
 
     QString micFile() const { return m_folder + "/mic.raw"; }
+
     QString vacInFile() const { return m_folder + "/vac_in.raw"; }
+
     QString speakerFile(const QString &device = "dz_speaker") const;
+
     QString brokenFolder() const { return m_folder + "/broken"; }
 
     static bool writeSamples(const QString &path, const QVector<std::int16_t> &samples);

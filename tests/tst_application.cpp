@@ -2,9 +2,9 @@
 #include "BoxOption.h"
 #include "Config.h"
 #include "LanguageModel.h"
-#include "RootLogCapture.h"
 #include "QtMessageBridge.h"
 #include "RadioInterface.h"
+#include "RootLogCapture.h"
 
 #include <QMutex>
 #include <QQmlComponent>
@@ -122,8 +122,7 @@ void TestApplication::languageSwitchesAtRunTime_data()
     const QLocale english(QLocale::English);
     const QLocale russian(QLocale::Russian, QLocale::Russia);
     QTest::newRow("english from the list") << 0 << english << "Information" << false;
-    QTest::newRow("russian from the list")
-            << 1 << russian << QString::fromUtf8("Сообщение") << false;
+    QTest::newRow("russian from the list") << 1 << russian << QString::fromUtf8("Сообщение") << false;
     QTest::newRow("german has no translation")
             << -1 << QLocale(QLocale::German, QLocale::Germany) << "Information message" << true;
     QTest::newRow("russian again") << -1 << russian << QString::fromUtf8("Сообщение") << false;

@@ -61,7 +61,8 @@ void TestAudioDevices::initTestCase()
     qputenv("JACK_NO_START_SERVER", "1");
     LogCapture::initialise();
     m_devices = std::make_unique<VirtualSoundDevices>(QDir::currentPath());
-    QVERIFY2(m_devices->install(), "run through tests/isolated: the devices need a settings folder of their own");
+    QVERIFY2(m_devices->install(),
+             "run through tests/isolated: the devices need a settings folder of their own");
     portaudio::System::initialize();
 }
 
@@ -87,8 +88,14 @@ void TestAudioDevices::deviceInfoText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("streamed");
 
-    QTest::newRow("pulse on ALSA") << "pulse" << "ALSA" << "pulse {ALSA}" << "{name: 'pulse' api: 'ALSA'";
-    QTest::newRow("empty fields") << "" << "" << " {}" << "{name: '' api: ''";
+    QTest::newRow("pulse on ALSA") << "pulse"
+                                   << "ALSA"
+                                   << "pulse {ALSA}"
+                                   << "{name: 'pulse' api: 'ALSA'";
+    QTest::newRow("empty fields") << ""
+                                  << ""
+                                  << " {}"
+                                  << "{name: '' api: ''";
     QTest::newRow("non-ASCII") << QString::fromUtf8("Mikrofon \xc3\xbc") << "JACK"
                                << QString::fromUtf8("Mikrofon \xc3\xbc {JACK}")
                                << QString::fromUtf8("{name: 'Mikrofon \xc3\xbc' api: 'JACK'");
@@ -113,7 +120,8 @@ void TestAudioDevices::deviceInfoText()
     const QByteArray nameUtf8 = name.toUtf8();
     const QByteArray apiUtf8 = api.toUtf8();
     QCOMPARE(AudioDeviceInfo(nameUtf8.constData(), apiUtf8.constData()), info);
-    QCOMPARE(AudioDeviceInfo(static_cast<const char *>(nullptr), nullptr), AudioDeviceInfo(QString(), QString()));
+    QCOMPARE(AudioDeviceInfo(static_cast<const char *>(nullptr), nullptr),
+             AudioDeviceInfo(QString(), QString()));
 }
 
 void TestAudioDevices::deviceInfoOrder_data()
@@ -124,11 +132,26 @@ void TestAudioDevices::deviceInfoOrder_data()
     QTest::addColumn<QString>("apiB");
     QTest::addColumn<bool>("aBeforeB");
 
-    QTest::newRow("api decides before name") << "zeta" << "ALSA" << "alpha" << "JACK" << true;
-    QTest::newRow("same api: by name") << "alpha" << "ALSA" << "beta" << "ALSA" << true;
-    QTest::newRow("upper case sorts first") << "Zeta" << "ALSA" << "alpha" << "ALSA" << true;
-    QTest::newRow("equal") << "dz_mic" << "ALSA" << "dz_mic" << "ALSA" << false;
-    QTest::newRow("same name, two apis") << "default" << "JACK" << "default" << "ALSA" << false;
+    QTest::newRow("api decides before name") << "zeta"
+                                             << "ALSA"
+                                             << "alpha"
+                                             << "JACK" << true;
+    QTest::newRow("same api: by name") << "alpha"
+                                       << "ALSA"
+                                       << "beta"
+                                       << "ALSA" << true;
+    QTest::newRow("upper case sorts first") << "Zeta"
+                                            << "ALSA"
+                                            << "alpha"
+                                            << "ALSA" << true;
+    QTest::newRow("equal") << "dz_mic"
+                           << "ALSA"
+                           << "dz_mic"
+                           << "ALSA" << false;
+    QTest::newRow("same name, two apis") << "default"
+                                         << "JACK"
+                                         << "default"
+                                         << "ALSA" << false;
 }
 
 void TestAudioDevices::deviceInfoOrder()
@@ -179,11 +202,16 @@ void TestAudioDevices::catalogueLookups_data()
     QTest::addColumn<bool>("isInput");
     QTest::addColumn<bool>("isOutput");
 
-    QTest::newRow("full-duplex device") << "dz_mic" << "ALSA" << true << true;
-    QTest::newRow("capture only") << "dz_capture_only" << "ALSA" << true << false;
-    QTest::newRow("api in other case") << "dz_mic" << "alsa" << false << false;
-    QTest::newRow("name in other case") << "DZ_MIC" << "ALSA" << false << false;
-    QTest::newRow("unknown") << "nothing" << "ALSA" << false << false;
+    QTest::newRow("full-duplex device") << "dz_mic"
+                                        << "ALSA" << true << true;
+    QTest::newRow("capture only") << "dz_capture_only"
+                                  << "ALSA" << true << false;
+    QTest::newRow("api in other case") << "dz_mic"
+                                       << "alsa" << false << false;
+    QTest::newRow("name in other case") << "DZ_MIC"
+                                        << "ALSA" << false << false;
+    QTest::newRow("unknown") << "nothing"
+                             << "ALSA" << false << false;
 }
 
 void TestAudioDevices::catalogueLookups()
@@ -249,14 +277,19 @@ void TestAudioDevices::directionsThatCannotOpenAreLeftOut_data()
     QTest::addColumn<bool>("output");
     QTest::addColumn<QString>("logged");
 
-    QTest::newRow("capture only, no playback name") << "dz_capture_only" << "" << true << true << false << "";
+    QTest::newRow("capture only, no playback name") << "dz_capture_only"
+                                                    << "" << true << true << false << "";
     QTest::newRow("playback not in catalogue")
-        << "dz_mic" << "nowhere" << true << true << false << " Device OUTPUT:nowhere HostApi:ALSA not found";
+            << "dz_mic"
+            << "nowhere" << true << true << false << " Device OUTPUT:nowhere HostApi:ALSA not found";
     QTest::newRow("capture-only device as playback")
-        << "" << "dz_capture_only" << false << false << false << " Input and outout device cannot be open.";
+            << ""
+            << "dz_capture_only" << false << false << false << " Input and outout device cannot be open.";
     QTest::newRow("capture not in catalogue")
-        << "nowhere" << "dz_speaker2" << true << false << true << " Device INPUT:nowhere HostApi:ALSA not found";
-    QTest::newRow("no names at all") << "" << "" << false << false << false << "";
+            << "nowhere"
+            << "dz_speaker2" << true << false << true << " Device INPUT:nowhere HostApi:ALSA not found";
+    QTest::newRow("no names at all") << ""
+                                     << "" << false << false << false << "";
 }
 
 void TestAudioDevices::directionsThatCannotOpenAreLeftOut()

@@ -29,7 +29,8 @@ QVector<std::int16_t> sine(int samples, double hertz, double amplitude, int phas
 {
     QVector<std::int16_t> out(samples);
     for (int i = 0; i < samples; ++i)
-        out[i] = static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * pi * hertz * (i + phase) / 48000.0)));
+        out[i] = static_cast<std::int16_t>(
+                std::lround(amplitude * std::sin(2 * pi * hertz * (i + phase) / 48000.0)));
     return out;
 }
 
@@ -89,12 +90,14 @@ public:
         : m_calls(calls)
         , m_id(id)
     {}
+
     void newPcmData(const Buffer &pcm) override
     {
         blocks.push_back(pcm);
         if (m_calls)
             m_calls->append(m_id);
     }
+
     std::vector<Buffer> blocks;
 
 private:
@@ -111,15 +114,16 @@ public:
         : m_manager(manager)
     {
         QObject::connect(
-            manager, &AudioManager::readyOpusAudioData, &m_context,
-            [this, manager](AudioStreamType source) {
-                Buffer frame = manager->getOpusFrame();
-                std::lock_guard lock(m_mutex);
-                m_frames.push_back(std::move(frame));
-                m_sources.push_back(source);
-            },
-            Qt::DirectConnection);
+                manager, &AudioManager::readyOpusAudioData, &m_context,
+                [this, manager](AudioStreamType source) {
+                    Buffer frame = manager->getOpusFrame();
+                    std::lock_guard lock(m_mutex);
+                    m_frames.push_back(std::move(frame));
+                    m_sources.push_back(source);
+                },
+                Qt::DirectConnection);
     }
+
     ~FrameCollector() { m_manager->stopAll(); }
 
     std::vector<Buffer> frames() const
@@ -127,11 +131,13 @@ public:
         std::lock_guard lock(m_mutex);
         return m_frames;
     }
+
     std::size_t count() const
     {
         std::lock_guard lock(m_mutex);
         return m_frames.size();
     }
+
     QList<AudioStreamType> sources() const
     {
         std::lock_guard lock(m_mutex);
@@ -207,7 +213,8 @@ void TestAudioManager::initTestCase()
     m_devices = std::make_unique<VirtualSoundDevices>(QDir::currentPath());
     m_micSignal = sine(2 * 48000, 1000, 16000);
     QVERIFY(VirtualSoundDevices::writeSamples(m_devices->micFile(), m_micSignal));
-    QVERIFY2(m_devices->install(), "run through tests/isolated: the devices need a settings folder of their own");
+    QVERIFY2(m_devices->install(),
+             "run through tests/isolated: the devices need a settings folder of their own");
     portaudio::System::initialize();
     AudioApi::instance()->refresh();
     m_config = std::make_unique<Config>();
@@ -286,10 +293,18 @@ void TestAudioManager::captureSourceSelection()
 
     AudioManager *audio = manager();
     switch (selected) {
-    case Mic: audio->setAudioCaptureTypeToMic(); break;
-    case Vac: audio->setAudioCaptureTypeToVAC(); break;
-    case Tci: audio->setAudioCaptureTypeToTCI(); break;
-    default: audio->resetAudioCaptureType(); break;
+    case Mic:
+        audio->setAudioCaptureTypeToMic();
+        break;
+    case Vac:
+        audio->setAudioCaptureTypeToVAC();
+        break;
+    case Tci:
+        audio->setAudioCaptureTypeToTCI();
+        break;
+    default:
+        audio->resetAudioCaptureType();
+        break;
     }
     if (microphoneOn)
         audio->micOn();
@@ -332,8 +347,8 @@ void TestAudioManager::everyOpusFrameIs20ms()
     int offset = 0;
     int total = 0;
     for (int bytes : blocks) {
-        audio->addPcmData(reinterpret_cast<const unsigned char *>(signal.constData() + offset), std::size_t(bytes),
-                          Tci);
+        audio->addPcmData(reinterpret_cast<const unsigned char *>(signal.constData() + offset),
+                          std::size_t(bytes), Tci);
         offset += bytes / 2;
         total += bytes / 2 * 2;
     }
@@ -348,8 +363,8 @@ void TestAudioManager::everyOpusFrameIs20ms()
 
     // What is left waits for the rest of its frame.
     const int rest = total % 1920;
-    audio->addPcmData(reinterpret_cast<const unsigned char *>(signal.constData() + offset), std::size_t(1920 - rest),
-                      Tci);
+    audio->addPcmData(reinterpret_cast<const unsigned char *>(signal.constData() + offset),
+                      std::size_t(1920 - rest), Tci);
     QCOMPARE(ready.count(), frames + 1);
     QCOMPARE(opus_packet_get_nb_samples(audio->getOpusFrame().data(), 600, 48000), 960);
 }
@@ -611,7 +626,8 @@ void TestAudioManager::garbageOpusPayloadIsLoggedAndDropped_data()
     OpusEncoder *encoder = opus_encoder_create(48000, 1, OPUS_APPLICATION_RESTRICTED_LOWDELAY, nullptr);
     const QVector<std::int16_t> pcm = sine(2880, 440, 8000);
     QByteArray packet(1000, 0);
-    packet.resize(opus_encode(encoder, pcm.constData(), 2880, reinterpret_cast<unsigned char *>(packet.data()), 1000));
+    packet.resize(opus_encode(encoder, pcm.constData(), 2880,
+                              reinterpret_cast<unsigned char *>(packet.data()), 1000));
     opus_encoder_destroy(encoder);
     QTest::newRow("60 ms packet") << packet;
 }
@@ -789,8 +805,8 @@ void TestAudioManager::settingsChangeReopensStreamAtOnce()
     audio->playPcm(bytesOf(tone));
     QTRY_VERIFY_WITH_TIMEOUT(main->waitingPieces() == 0, waitMs);
     main->stopPlaying();
-    const QVector<std::int16_t> left =
-        VirtualSoundDevices::channel(VirtualSoundDevices::readSamples(m_devices->speakerFile("dz_speaker2")), 0);
+    const QVector<std::int16_t> left = VirtualSoundDevices::channel(
+            VirtualSoundDevices::readSamples(m_devices->speakerFile("dz_speaker2")), 0);
     QVERIFY(VirtualSoundDevices::find(left, tone.mid(48)) >= 0);
 
     // The cable stream follows its own settings: an output-only stream.
@@ -825,7 +841,8 @@ void TestAudioManager::failedReopenIsLoggedAndLeavesStreamClosed()
     LogCapture log("AudioPlay");
     m_config->setMicrophone("dz_broken_in");
     QVERIFY(!main->isRunning());
-    QVERIFY2(log.contains("userSelectOtherCaptureDevice(QString) cannot open the stream", log4cplus::ERROR_LOG_LEVEL),
+    QVERIFY2(log.contains("userSelectOtherCaptureDevice(QString) cannot open the stream",
+                          log4cplus::ERROR_LOG_LEVEL),
              qPrintable(log.lines().join('\n')));
     QCOMPARE(m_config->microphone(), QString("dz_broken_in"));
 
@@ -991,8 +1008,8 @@ void TestAudioManager::sidetonePreemptsReceiveAudioOnTheDevice()
     QTRY_VERIFY_WITH_TIMEOUT(main->waitingPieces() == 0, waitMs);
     main->stopPlaying();
 
-    const QVector<std::int16_t> left =
-        VirtualSoundDevices::channel(VirtualSoundDevices::readSamples(m_devices->speakerFile()), 0);
+    const QVector<std::int16_t> left
+            = VirtualSoundDevices::channel(VirtualSoundDevices::readSamples(m_devices->speakerFile()), 0);
     const qsizetype sidetoneAt = VirtualSoundDevices::find(left, sidetone);
     QVERIFY2(sidetoneAt >= 0, "the sidetone was not played unchanged");
     QVERIFY(VirtualSoundDevices::isSilent(left, 0, sidetoneAt));

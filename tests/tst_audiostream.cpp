@@ -118,7 +118,8 @@ void TestAudioStream::ring()
     AudioRing ring;
     QCOMPARE(ring.capacity(), std::size_t(6000));
     for (int i = 0; i < puts; ++i) {
-        const Buffer item(reinterpret_cast<const unsigned char *>(&i), reinterpret_cast<const unsigned char *>(&i) + 4);
+        const Buffer item(reinterpret_cast<const unsigned char *>(&i),
+                          reinterpret_cast<const unsigned char *>(&i) + 4);
         ring.put(item);
     }
     QCOMPARE(ring.count(), std::size_t(waiting));
@@ -324,20 +325,26 @@ void TestAudioStream::shortPieceIsReportedWhenCutNotInTheCallback_data()
     QTest::addColumn<QString>("report");
     QTest::addColumn<int>("level");
 
-    const QString signature = "int PortAudioSound::portAudioPlayCallback(const void*, void*, long unsigned int, "
-                              "const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags)";
+    const QString signature
+            = "int PortAudioSound::portAudioPlayCallback(const void*, void*, long unsigned int, "
+              "const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags)";
     QTest::newRow("sidetone of 100 bytes: warning")
-        << true << 100
-        << signature + " HHHH a.size() != m_frame_count*sizeof(qint16), a.size= 4 m_frame_count*sizeof(qint16)=96"
-        << int(log4cplus::WARN_LOG_LEVEL);
-    QTest::newRow("odd sidetone of 151 bytes")
-        << true << 151
-        << signature + " HHHH a.size() != m_frame_count*sizeof(qint16), a.size= 54 m_frame_count*sizeof(qint16)=96"
-        << int(log4cplus::WARN_LOG_LEVEL);
+            << true << 100
+            << signature
+                       + " HHHH a.size() != m_frame_count*sizeof(qint16), a.size= 4 "
+                         "m_frame_count*sizeof(qint16)=96"
+            << int(log4cplus::WARN_LOG_LEVEL);
+    QTest::newRow("odd sidetone of 151 bytes") << true << 151
+                                               << signature
+                                                          + " HHHH a.size() != m_frame_count*sizeof(qint16), "
+                                                            "a.size= 54 m_frame_count*sizeof(qint16)=96"
+                                               << int(log4cplus::WARN_LOG_LEVEL);
     QTest::newRow("receive block of 100 bytes: debug")
-        << false << 100
-        << signature + " !!!!! a.size() != m_frame_count*sizeof(qint16), a.size= 4 m_frame_count*sizeof(qint16)=96"
-        << int(log4cplus::DEBUG_LOG_LEVEL);
+            << false << 100
+            << signature
+                       + " !!!!! a.size() != m_frame_count*sizeof(qint16), a.size= 4 "
+                         "m_frame_count*sizeof(qint16)=96"
+            << int(log4cplus::DEBUG_LOG_LEVEL);
     QTest::newRow("whole sidetone milliseconds: nothing") << true << 1920 << QString() << 0;
     QTest::newRow("whole receive milliseconds: nothing") << false << 1248 << QString() << 0;
 }
@@ -435,16 +442,26 @@ void TestAudioStream::settingsAreLogged_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("play level") << "setPlayLevel" << "30" << "void Audio::setPlayLevel(int) Object name:AudioPlay level:30";
-    QTest::newRow("capture level")
-        << "setCaptureLevel" << "25" << "void Audio::setCaptureLevel(int) Object name:AudioPlay level:25";
-    QTest::newRow("playback device") << "setPlayDeviceName" << "dz_speaker"
-                                     << "void Audio::setPlayDeviceName(QString) Object name:AudioPlay Device:dz_speaker";
-    QTest::newRow("capture device") << "setCaptureDeviceName" << "dz_mic"
-                                    << "void Audio::setCaptureDeviceName(QString) Object name:AudioPlay Device:dz_mic";
-    QTest::newRow("host API") << "setApi" << "ALSA" << "void Audio::setApi(QString) Object name:AudioPlay HostApi:ALSA";
-    QTest::newRow("buffer length")
-        << "setAudioBufferLen" << "5" << "void Audio::setAudioBufferLen(int)m_audioBufferLen =  100";
+    QTest::newRow("play level") << "setPlayLevel"
+                                << "30"
+                                << "void Audio::setPlayLevel(int) Object name:AudioPlay level:30";
+    QTest::newRow("capture level") << "setCaptureLevel"
+                                   << "25"
+                                   << "void Audio::setCaptureLevel(int) Object name:AudioPlay level:25";
+    QTest::newRow("playback device")
+            << "setPlayDeviceName"
+            << "dz_speaker"
+            << "void Audio::setPlayDeviceName(QString) Object name:AudioPlay Device:dz_speaker";
+    QTest::newRow("capture device")
+            << "setCaptureDeviceName"
+            << "dz_mic"
+            << "void Audio::setCaptureDeviceName(QString) Object name:AudioPlay Device:dz_mic";
+    QTest::newRow("host API") << "setApi"
+                              << "ALSA"
+                              << "void Audio::setApi(QString) Object name:AudioPlay HostApi:ALSA";
+    QTest::newRow("buffer length") << "setAudioBufferLen"
+                                   << "5"
+                                   << "void Audio::setAudioBufferLen(int)m_audioBufferLen =  100";
 }
 
 void TestAudioStream::settingsAreLogged()

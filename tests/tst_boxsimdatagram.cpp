@@ -33,10 +33,14 @@ public:
     void send(PayloadType type, const QByteArray &payload, bool flag = false, qint32 sequence = 0)
     {
         m_socket.writeDatagram(
-            ClientDatagram{type, flag, sequence, QDateTime::currentMSecsSinceEpoch(), payload}.encode(),
-            QHostAddress::LocalHost, m_boxPort);
+                ClientDatagram{type, flag, sequence, QDateTime::currentMSecsSinceEpoch(), payload}.encode(),
+                QHostAddress::LocalHost, m_boxPort);
     }
-    void sendRaw(const QByteArray &bytes) { m_socket.writeDatagram(bytes, QHostAddress::LocalHost, m_boxPort); }
+
+    void sendRaw(const QByteArray &bytes)
+    {
+        m_socket.writeDatagram(bytes, QHostAddress::LocalHost, m_boxPort);
+    }
 
     QList<BoxDatagram> ofType(PayloadType type) const
     {
@@ -130,7 +134,8 @@ void TestBoxSimDatagram::answersTimeWithOffsetAndDelay()
     reply.setArrive(peer.arrived.first());
     QVERIFY(reply.isComplete());
     QCOMPARE(NtpPacket::formatStamp(reply.originate()), NtpPacket::formatStamp(request.originate()));
-    QVERIFY2(qAbs(reply.getTimeDifferent() - offset) <= 5, qPrintable(QString::number(reply.getTimeDifferent())));
+    QVERIFY2(qAbs(reply.getTimeDifferent() - offset) <= 5,
+             qPrintable(QString::number(reply.getTimeDifferent())));
     QVERIFY2(reply.getWayTime() >= delay - 1 && reply.getWayTime() <= delay + 25,
              qPrintable(QString::number(reply.getWayTime())));
 }

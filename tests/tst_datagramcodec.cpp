@@ -64,13 +64,13 @@ void TestDatagramCodec::clientEncodesShortestForms_data()
     const qint64 now = 1765540000123;
     const QByteArray opus(80, '\x5a');
     QTest::newRow("opus 80 bytes, sequence 5")
-        << 1 << true << 5 << now << opus << hex("9501c305cf") + timeBytes(now) + hex("c450") + opus;
+            << 1 << true << 5 << now << opus << hex("9501c305cf") + timeBytes(now) + hex("c450") + opus;
     QTest::newRow("handshake") << 2 << false << 0 << now << QByteArray("handshake")
                                << hex("9502c200cf") + timeBytes(now) + hex("c409") + "handshake";
     QTest::newRow("ping") << 5 << false << 0 << now << QByteArray("pingping")
                           << hex("9505c200cf") + timeBytes(now) + hex("c408") + "pingping";
     QTest::newRow("sequence -2 (4294967294)")
-        << 1 << true << -2 << qint64(0) << QByteArray() << hex("9501c3fe00c400");
+            << 1 << true << -2 << qint64(0) << QByteArray() << hex("9501c3fe00c400");
     QTest::newRow("sequence 127") << 6 << true << 127 << qint64(1) << QByteArray() << hex("9506c37f01c400");
     QTest::newRow("sequence 128") << 6 << true << 128 << qint64(1) << QByteArray() << hex("9506c3cc8001c400");
     QTest::newRow("sequence 65535") << 6 << true << 65535 << qint64(1) << QByteArray()
@@ -80,8 +80,8 @@ void TestDatagramCodec::clientEncodesShortestForms_data()
     QTest::newRow("sequence -33") << 7 << true << -33 << qint64(1) << QByteArray() << hex("9507c3d0df01c400");
     QTest::newRow("sequence -129") << 8 << true << -129 << qint64(1) << QByteArray()
                                    << hex("9508c3d1ff7f01c400");
-    QTest::newRow("sequence int32 min") << 8 << true << int(INT32_MIN) << qint64(1) << QByteArray()
-                                        << hex("9508c3d28000000001c400");
+    QTest::newRow("sequence int32 min")
+            << 8 << true << int(INT32_MIN) << qint64(1) << QByteArray() << hex("9508c3d28000000001c400");
     QTest::newRow("type -1") << -1 << false << 0 << qint64(0) << QByteArray() << hex("95ffc20000c400");
     QTest::newRow("time uint32") << 3 << false << 0 << qint64(4000000000) << QByteArray()
                                  << hex("9503c200ceee6b2800c400");
@@ -142,8 +142,10 @@ void TestDatagramCodec::boxRoundTrips_data()
     QTest::addColumn<int>("meter");
     QTest::addColumn<QByteArray>("payload");
 
-    QTest::newRow("opus with s-meter") << 1 << false << 1234 << qint64(1765540000123) << -5 << QByteArray(80, 'o');
-    QTest::newRow("pcm, meter not used") << 6 << true << INT32_MAX << qint64(1) << 127 << QByteArray(1248, 'p');
+    QTest::newRow("opus with s-meter")
+            << 1 << false << 1234 << qint64(1765540000123) << -5 << QByteArray(80, 'o');
+    QTest::newRow("pcm, meter not used")
+            << 6 << true << INT32_MAX << qint64(1) << 127 << QByteArray(1248, 'p');
     QTest::newRow("handshake ack") << 2 << false << 0 << qint64(0) << 0 << QByteArray();
     QTest::newRow("time reply") << 3 << false << 0 << qint64(-1) << -128 << QByteArray("{\"o\": \"\"}");
     QTest::newRow("extreme time") << 5 << false << INT32_MIN << qint64(INT64_MIN) << 0 << QByteArray("x");
@@ -180,28 +182,34 @@ void TestDatagramCodec::boxAcceptsEveryFittingForm_data()
     QTest::addColumn<int>("meter");
     QTest::addColumn<QByteArray>("payload");
 
-    QTest::newRow("shortest forms") << boxBytes(hex("01"), hex("c2"), hex("07"), hex("05"), hex("fb"), hex("c402abcd"))
+    QTest::newRow("shortest forms") << boxBytes(hex("01"), hex("c2"), hex("07"), hex("05"), hex("fb"),
+                                                hex("c402abcd"))
                                     << 1 << 7 << qint64(5) << -5 << hex("abcd");
     QTest::newRow("wide forms of small values")
-        << boxBytes(hex("d30000000000000001"), hex("c3"), hex("cf0000000000000007"), hex("d200000005"),
-                    hex("d1fffb"), hex("c5000101"))
-        << 1 << 7 << qint64(5) << -5 << hex("01");
-    QTest::newRow("str payload") << boxBytes(hex("03"), hex("c2"), hex("00"), hex("00"), hex("00"), hex("a3") + "abc")
+            << boxBytes(hex("d30000000000000001"), hex("c3"), hex("cf0000000000000007"), hex("d200000005"),
+                        hex("d1fffb"), hex("c5000101"))
+            << 1 << 7 << qint64(5) << -5 << hex("01");
+    QTest::newRow("str payload") << boxBytes(hex("03"), hex("c2"), hex("00"), hex("00"), hex("00"),
+                                             hex("a3") + "abc")
                                  << 3 << 0 << qint64(0) << 0 << QByteArray("abc");
-    QTest::newRow("str 8 payload") << boxBytes(hex("03"), hex("c2"), hex("00"), hex("00"), hex("00"), hex("d903") + "abc")
+    QTest::newRow("str 8 payload") << boxBytes(hex("03"), hex("c2"), hex("00"), hex("00"), hex("00"),
+                                               hex("d903") + "abc")
                                    << 3 << 0 << qint64(0) << 0 << QByteArray("abc");
-    QTest::newRow("uint8 type 127") << boxBytes(hex("cc7f"), hex("c2"), hex("00"), hex("00"), hex("00"), hex("c400"))
+    QTest::newRow("uint8 type 127") << boxBytes(hex("cc7f"), hex("c2"), hex("00"), hex("00"), hex("00"),
+                                                hex("c400"))
                                     << 127 << 0 << qint64(0) << 0 << QByteArray();
     QTest::newRow("bytes after the array")
-        << boxBytes(hex("06"), hex("c3"), hex("01"), hex("02"), hex("03"), hex("c401ee")) + "trailing"
-        << 6 << 1 << qint64(2) << 3 << hex("ee");
-    QTest::newRow("seven elements") << boxBytes(hex("06"), hex("c3"), hex("01"), hex("02"), hex("03"), hex("c401ee"), hex("97"))
-                                           + hex("c0")
+            << boxBytes(hex("06"), hex("c3"), hex("01"), hex("02"), hex("03"), hex("c401ee")) + "trailing"
+            << 6 << 1 << qint64(2) << 3 << hex("ee");
+    QTest::newRow("seven elements") << boxBytes(hex("06"), hex("c3"), hex("01"), hex("02"), hex("03"),
+                                                hex("c401ee"), hex("97"))
+                                               + hex("c0")
                                     << 6 << 1 << qint64(2) << 3 << hex("ee");
-    QTest::newRow("array 16 header")
-        << boxBytes(hex("06"), hex("c3"), hex("01"), hex("02"), hex("03"), hex("c401ee"), hex("dc0006"))
-        << 6 << 1 << qint64(2) << 3 << hex("ee");
-    QTest::newRow("time int64 max") << boxBytes(hex("05"), hex("c2"), hex("00"), hex("cf7fffffffffffffff"), hex("00"), hex("c400"))
+    QTest::newRow("array 16 header") << boxBytes(hex("06"), hex("c3"), hex("01"), hex("02"), hex("03"),
+                                                 hex("c401ee"), hex("dc0006"))
+                                     << 6 << 1 << qint64(2) << 3 << hex("ee");
+    QTest::newRow("time int64 max") << boxBytes(hex("05"), hex("c2"), hex("00"), hex("cf7fffffffffffffff"),
+                                                hex("00"), hex("c400"))
                                     << 5 << 0 << qint64(INT64_MAX) << 0 << QByteArray();
 }
 
@@ -232,23 +240,30 @@ void TestDatagramCodec::boxRejectsMalformed_data()
     QTest::newRow("not an array") << hex("a5") + "hello";
     QTest::newRow("map root") << hex("81a161a162");
     QTest::newRow("five elements") << hex("9501c20000c400");
-    QTest::newRow("flag is integer 1") << boxBytes(ok, hex("01"), hex("00"), hex("00"), hex("00"), hex("c400"));
-    QTest::newRow("payload is an array") << boxBytes(ok, hex("c2"), hex("00"), hex("00"), hex("00"), hex("9101"));
+    QTest::newRow("flag is integer 1")
+            << boxBytes(ok, hex("01"), hex("00"), hex("00"), hex("00"), hex("c400"));
+    QTest::newRow("payload is an array")
+            << boxBytes(ok, hex("c2"), hex("00"), hex("00"), hex("00"), hex("9101"));
     QTest::newRow("payload is nil") << boxBytes(ok, hex("c2"), hex("00"), hex("00"), hex("00"), hex("c0"));
-    QTest::newRow("type 128") << boxBytes(hex("cc80"), hex("c2"), hex("00"), hex("00"), hex("00"), hex("c400"));
-    QTest::newRow("type -129") << boxBytes(hex("d1ff7f"), hex("c2"), hex("00"), hex("00"), hex("00"), hex("c400"));
-    QTest::newRow("type is a float") << boxBytes(hex("ca3f800000"), hex("c2"), hex("00"), hex("00"), hex("00"), hex("c400"));
-    QTest::newRow("sequence 2^31") << boxBytes(ok, hex("c2"), hex("ce80000000"), hex("00"), hex("00"), hex("c400"));
+    QTest::newRow("type 128") << boxBytes(hex("cc80"), hex("c2"), hex("00"), hex("00"), hex("00"),
+                                          hex("c400"));
+    QTest::newRow("type -129") << boxBytes(hex("d1ff7f"), hex("c2"), hex("00"), hex("00"), hex("00"),
+                                           hex("c400"));
+    QTest::newRow("type is a float") << boxBytes(hex("ca3f800000"), hex("c2"), hex("00"), hex("00"),
+                                                 hex("00"), hex("c400"));
+    QTest::newRow("sequence 2^31") << boxBytes(ok, hex("c2"), hex("ce80000000"), hex("00"), hex("00"),
+                                               hex("c400"));
     QTest::newRow("sequence -2^31-1")
-        << boxBytes(ok, hex("c2"), hex("d3ffffffff7fffffff"), hex("00"), hex("00"), hex("c400"));
+            << boxBytes(ok, hex("c2"), hex("d3ffffffff7fffffff"), hex("00"), hex("00"), hex("c400"));
     QTest::newRow("time above int64")
-        << boxBytes(ok, hex("c2"), hex("00"), hex("cf8000000000000000"), hex("00"), hex("c400"));
+            << boxBytes(ok, hex("c2"), hex("00"), hex("cf8000000000000000"), hex("00"), hex("c400"));
     QTest::newRow("meter 128") << boxBytes(ok, hex("c2"), hex("00"), hex("00"), hex("cc80"), hex("c400"));
-    QTest::newRow("meter is a string") << boxBytes(ok, hex("c2"), hex("00"), hex("00"), hex("a13f"), hex("c400"));
+    QTest::newRow("meter is a string")
+            << boxBytes(ok, hex("c2"), hex("00"), hex("00"), hex("a13f"), hex("c400"));
     QTest::newRow("payload longer than the datagram")
-        << boxBytes(ok, hex("c2"), hex("00"), hex("00"), hex("00"), hex("c410") + "short");
+            << boxBytes(ok, hex("c2"), hex("00"), hex("00"), hex("00"), hex("c410") + "short");
     QTest::newRow("bin 32 claiming 4 GiB")
-        << boxBytes(ok, hex("c2"), hex("00"), hex("00"), hex("00"), hex("c6ffffffff") + "x");
+            << boxBytes(ok, hex("c2"), hex("00"), hex("00"), hex("00"), hex("c6ffffffff") + "x");
     QTest::newRow("array 32 header cut") << hex("dd0000");
     QTest::newRow("reserved byte c1") << hex("c1");
 }
@@ -261,9 +276,10 @@ void TestDatagramCodec::boxRejectsMalformed()
 
 void TestDatagramCodec::boxRejectsEveryTruncation()
 {
-    const QByteArray box =
-        BoxDatagram{PayloadType::Opus, false, 70000, 1765540000123, -7, QByteArray(300, 'a')}.encode();
-    const QByteArray client = ClientDatagram{PayloadType::Opus, true, 70000, 1765540000123, QByteArray(300, 'a')}.encode();
+    const QByteArray box
+            = BoxDatagram{PayloadType::Opus, false, 70000, 1765540000123, -7, QByteArray(300, 'a')}.encode();
+    const QByteArray client
+            = ClientDatagram{PayloadType::Opus, true, 70000, 1765540000123, QByteArray(300, 'a')}.encode();
     QVERIFY(BoxDatagram::decode(box));
     QVERIFY(ClientDatagram::decode(client));
     for (qsizetype length = 0; length < box.size(); ++length) {
@@ -327,9 +343,9 @@ void TestDatagramCodec::sequenceLoss_data()
     QTest::newRow("repeat loses nothing") << QList<int>{5, 5, 6} << QList<int>{0, 0, 0} << 0;
     QTest::newRow("first number is the reference") << QList<int>{1000, 1001} << QList<int>{0, 0} << 0;
     QTest::newRow("whole range does not overflow")
-        << QList<int>{-2147483647, 2147483647} << QList<int>{0, 2147483647} << 0;
-    QTest::newRow("negative numbers after wrap") << QList<int>{2147483647, -2147483647 - 1, -2147483647}
-                                                 << QList<int>{0, 1, 0} << 1;
+            << QList<int>{-2147483647, 2147483647} << QList<int>{0, 2147483647} << 0;
+    QTest::newRow("negative numbers after wrap")
+            << QList<int>{2147483647, -2147483647 - 1, -2147483647} << QList<int>{0, 1, 0} << 1;
 }
 
 void TestDatagramCodec::sequenceLoss()

@@ -24,6 +24,7 @@ class LogCapture : public log4cplus::Appender
 {
 public:
     ~LogCapture() override { destructorImpl(); }
+
     void close() override {}
 
     QStringList lines;
@@ -123,20 +124,21 @@ void TestListModels::radioTypesInAView()
 {
     QQmlEngine engine;
     QString error;
-    const std::unique_ptr<QObject> view = create(engine,
-                                                 "Item {\n"
-                                                 "    property alias shown: repeater.count\n"
-                                                 "    property string firstText: repeater.count ? repeater.itemAt(0).text : ''\n"
-                                                 "    function setTypes(list) { types.setTypes(list) }\n"
-                                                 "    function find(name) { return types.indexOf(name) }\n"
-                                                 "    RadioTypesModel { id: types }\n"
-                                                 "    Repeater {\n"
-                                                 "        id: repeater\n"
-                                                 "        model: types\n"
-                                                 "        delegate: Text { text: txt + '=' + value }\n"
-                                                 "    }\n"
-                                                 "}\n",
-                                                 &error);
+    const std::unique_ptr<QObject> view
+            = create(engine,
+                     "Item {\n"
+                     "    property alias shown: repeater.count\n"
+                     "    property string firstText: repeater.count ? repeater.itemAt(0).text : ''\n"
+                     "    function setTypes(list) { types.setTypes(list) }\n"
+                     "    function find(name) { return types.indexOf(name) }\n"
+                     "    RadioTypesModel { id: types }\n"
+                     "    Repeater {\n"
+                     "        id: repeater\n"
+                     "        model: types\n"
+                     "        delegate: Text { text: txt + '=' + value }\n"
+                     "    }\n"
+                     "}\n",
+                     &error);
     QVERIFY2(view, qPrintable(error));
     QCOMPARE(view->property("shown").toInt(), 0);
 
@@ -152,7 +154,8 @@ void TestListModels::radioTypesInAView()
     QCOMPARE(view->property("firstText").toString(), QString("TS-590=TS-590"));
 
     QVariant row;
-    QVERIFY(QMetaObject::invokeMethod(view.get(), "find", Q_RETURN_ARG(QVariant, row), Q_ARG(QVariant, "TS-590")));
+    QVERIFY(QMetaObject::invokeMethod(view.get(), "find", Q_RETURN_ARG(QVariant, row),
+                                      Q_ARG(QVariant, "TS-590")));
     QCOMPARE(row.toInt(), 0);
 
     QVERIFY(setTypes({}));
@@ -173,7 +176,8 @@ void TestListModels::languages()
     QCOMPARE(model.data(model.index(0), LanguageModel::Lang).value<QLocale>().language(), QLocale::English);
     QCOMPARE(model.data(model.index(0), LanguageModel::Flag), QVariant("icons/flag_en.svg"));
     QCOMPARE(model.data(model.index(1), LanguageModel::Name), QVariant("Russian"));
-    QCOMPARE(model.data(model.index(1), LanguageModel::Lang), QVariant(QLocale(QLocale::Russian, QLocale::Russia)));
+    QCOMPARE(model.data(model.index(1), LanguageModel::Lang),
+             QVariant(QLocale(QLocale::Russian, QLocale::Russia)));
     QCOMPARE(model.data(model.index(1), LanguageModel::Flag), QVariant("icons/flag_ru_RU.svg"));
     QCOMPARE(model.data(model.index(2), LanguageModel::Name), QVariant());
 
@@ -183,7 +187,7 @@ void TestListModels::languages()
     QVERIFY(model.setData(model.index(0), "German", LanguageModel::Name));
     QCOMPARE(model.data(model.index(0), LanguageModel::Name), QVariant("English"));
     QVERIFY(capture->lines.last().startsWith(
-        "virtual bool LanguageModel::setData(const QModelIndex&, const QVariant&, int)"));
+            "virtual bool LanguageModel::setData(const QModelIndex&, const QVariant&, int)"));
 
     QCOMPARE(model.indexOf(QLocale(QLocale::German, QLocale::Germany)), -1);
     QCOMPARE(model.indexOf(model.data(model.index(0), LanguageModel::Lang).value<QLocale>()), 0);
@@ -198,10 +202,18 @@ void TestListModels::languageRows_data()
     QTest::addColumn<QString>("flag");
     QTest::addColumn<QString>("locale");
 
-    QTest::newRow("before the list") << -1 << "" << "" << "";
-    QTest::newRow("English") << 0 << "English" << "icons/flag_en.svg" << "en_US";
-    QTest::newRow("Russian") << 1 << "Russian" << "icons/flag_ru_RU.svg" << "ru_RU";
-    QTest::newRow("after the list") << 2 << "" << "" << "";
+    QTest::newRow("before the list") << -1 << ""
+                                     << ""
+                                     << "";
+    QTest::newRow("English") << 0 << "English"
+                             << "icons/flag_en.svg"
+                             << "en_US";
+    QTest::newRow("Russian") << 1 << "Russian"
+                             << "icons/flag_ru_RU.svg"
+                             << "ru_RU";
+    QTest::newRow("after the list") << 2 << ""
+                                    << ""
+                                    << "";
 }
 
 void TestListModels::languageRows()
@@ -233,11 +245,12 @@ void TestListModels::moduleTypes_data()
     QTest::newRow("RadioTypesModel") << QByteArray("RadioTypesModel {}") << true;
     QTest::newRow("RadioInterface") << QByteArray("RadioInterface {}") << true;
     QTest::newRow("Config singleton")
-        << QByteArray("QtObject { property bool same: Config === Config && Config.theme() === '' }") << true;
+            << QByteArray("QtObject { property bool same: Config === Config && Config.theme() === '' }")
+            << true;
     QTest::newRow("ThemeManager singleton")
-        << QByteArray("QtObject { property bool same: ThemeManager === ThemeManager && "
-                      "ThemeManager.current.name === 'default' }")
-        << true;
+            << QByteArray("QtObject { property bool same: ThemeManager === ThemeManager && "
+                          "ThemeManager.current.name === 'default' }")
+            << true;
     QTest::newRow("Theme has no name") << QByteArray("Theme {}") << false;
     QTest::newRow("ButtonColors has no name") << QByteArray("ButtonColors {}") << false;
     QTest::newRow("LanguageItem has no name") << QByteArray("LanguageItem {}") << false;

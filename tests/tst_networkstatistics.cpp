@@ -63,16 +63,18 @@ void TestNetworkStatistics::levelHold_data()
     QTest::addColumn<int>("finalLevel");
 
     QTest::newRow("2 s apart: every change shown")
-        << 2000 << QList<int>{RadioInterface::Excelent, RadioInterface::Good, RadioInterface::Mid, RadioInterface::Bad}
-        << int(RadioInterface::Bad);
+            << 2000
+            << QList<int>{RadioInterface::Excelent, RadioInterface::Good, RadioInterface::Mid,
+                          RadioInterface::Bad}
+            << int(RadioInterface::Bad);
     QTest::newRow("within one second: only the first")
-        << 300 << QList<int>{RadioInterface::Excelent} << int(RadioInterface::Excelent);
+            << 300 << QList<int>{RadioInterface::Excelent} << int(RadioInterface::Excelent);
     QTest::newRow("exactly the hold apart") << 1500
                                             << QList<int>{RadioInterface::Excelent, RadioInterface::Good,
                                                           RadioInterface::Mid, RadioInterface::Bad}
                                             << int(RadioInterface::Bad);
-    QTest::newRow("just under the hold") << 1499 << QList<int>{RadioInterface::Excelent, RadioInterface::Mid}
-                                         << int(RadioInterface::Mid);
+    QTest::newRow("just under the hold")
+            << 1499 << QList<int>{RadioInterface::Excelent, RadioInterface::Mid} << int(RadioInterface::Mid);
 }
 
 void TestNetworkStatistics::levelHold()

@@ -35,13 +35,14 @@ void TestNtpPacket::requestJsonText()
     const QString originate = NtpPacket::formatStamp(request.originate());
     QCOMPARE(originate.size(), 23);
     QCOMPARE(json, QByteArray("{\n    \"o\": \"") + originate.toLatin1()
-                       + "\",\n    \"r\": \"\",\n    \"t\": \"\"\n}\n");
+                           + "\",\n    \"r\": \"\",\n    \"t\": \"\"\n}\n");
     QVERIFY(qAbs(request.originate().msecsTo(QDateTime::currentDateTimeUtc())) < 5000);
 }
 
 void TestNtpPacket::replyJsonText()
 {
-    const NtpPacket reply(utc("2026-12-12 12:00:00.000"), utc("2026-12-12 12:00:00.120"), utc("2026-12-12 12:00:00.130"));
+    const NtpPacket reply(utc("2026-12-12 12:00:00.000"), utc("2026-12-12 12:00:00.120"),
+                          utc("2026-12-12 12:00:00.130"));
     QCOMPARE(reply.toJson(), QByteArray("{\n    \"o\": \"2026-12-12 12:00:00.000\",\n"
                                         "    \"r\": \"2026-12-12 12:00:00.120\",\n"
                                         "    \"t\": \"2026-12-12 12:00:00.130\"\n}\n"));
@@ -57,20 +58,27 @@ void TestNtpPacket::offsetAndDelay_data()
     QTest::addColumn<qint64>("way");
 
     QTest::newRow("box 100 ms ahead, 20 ms each way")
-        << "2026-12-12 12:00:00.000" << "2026-12-12 12:00:00.120" << "2026-12-12 12:00:00.130"
-        << "2026-12-12 12:00:00.050" << qint64(100) << qint64(20);
-    QTest::newRow("box behind across midnight")
-        << "2026-12-12 23:59:59.990" << "2026-12-12 23:59:58.995" << "2026-12-12 23:59:58.996"
-        << "2026-12-13 00:00:00.001" << qint64(-1000) << qint64(5);
-    QTest::newRow("odd sums truncate toward zero")
-        << "2026-12-12 12:00:00.000" << "2026-12-12 12:00:00.001" << "2026-12-12 12:00:00.001"
-        << "2026-12-12 12:00:00.002" << qint64(0) << qint64(1);
+            << "2026-12-12 12:00:00.000"
+            << "2026-12-12 12:00:00.120"
+            << "2026-12-12 12:00:00.130"
+            << "2026-12-12 12:00:00.050" << qint64(100) << qint64(20);
+    QTest::newRow("box behind across midnight") << "2026-12-12 23:59:59.990"
+                                                << "2026-12-12 23:59:58.995"
+                                                << "2026-12-12 23:59:58.996"
+                                                << "2026-12-13 00:00:00.001" << qint64(-1000) << qint64(5);
+    QTest::newRow("odd sums truncate toward zero") << "2026-12-12 12:00:00.000"
+                                                   << "2026-12-12 12:00:00.001"
+                                                   << "2026-12-12 12:00:00.001"
+                                                   << "2026-12-12 12:00:00.002" << qint64(0) << qint64(1);
     QTest::newRow("negative odd offset truncates toward zero")
-        << "2026-12-12 12:00:00.010" << "2026-12-12 12:00:00.004" << "2026-12-12 12:00:00.004"
-        << "2026-12-12 12:00:00.010" << qint64(-6) << qint64(0);
-    QTest::newRow("negative half") << "2026-12-12 12:00:00.003" << "2026-12-12 12:00:00.000"
-                                   << "2026-12-12 12:00:00.000" << "2026-12-12 12:00:00.004" << qint64(-3)
-                                   << qint64(0);
+            << "2026-12-12 12:00:00.010"
+            << "2026-12-12 12:00:00.004"
+            << "2026-12-12 12:00:00.004"
+            << "2026-12-12 12:00:00.010" << qint64(-6) << qint64(0);
+    QTest::newRow("negative half") << "2026-12-12 12:00:00.003"
+                                   << "2026-12-12 12:00:00.000"
+                                   << "2026-12-12 12:00:00.000"
+                                   << "2026-12-12 12:00:00.004" << qint64(-3) << qint64(0);
 }
 
 void TestNtpPacket::offsetAndDelay()
@@ -97,16 +105,22 @@ void TestNtpPacket::readsStamps_data()
     QTest::addColumn<bool>("receiveSet");
     QTest::addColumn<bool>("transmitSet");
 
-    QTest::newRow("all set") << QByteArray(R"({"o":"2026-12-12 12:00:00.000","r":"2026-12-12 12:00:00.001","t":"2026-12-12 12:00:00.002"})")
+    QTest::newRow("all set") << QByteArray(
+            R"({"o":"2026-12-12 12:00:00.000","r":"2026-12-12 12:00:00.001","t":"2026-12-12 12:00:00.002"})")
                              << true << true << true;
     QTest::newRow("compact and reordered")
-        << QByteArray(R"({"t":"2026-12-12 12:00:00.002","o":"2026-12-12 12:00:00.000"})") << true << false << true;
-    QTest::newRow("a is not read") << QByteArray(R"({"a":"2026-12-12 12:00:00.000"})") << false << false << false;
-    QTest::newRow("number instead of text") << QByteArray(R"({"o":5,"r":"2026-12-12 12:00:00.001"})") << false << true
-                                            << false;
-    QTest::newRow("zone designator") << QByteArray(R"({"o":"2026-12-12 12:00:00.000Z"})") << false << false << false;
-    QTest::newRow("no milliseconds") << QByteArray(R"({"o":"2026-12-12 12:00:00"})") << false << false << false;
-    QTest::newRow("T separator") << QByteArray(R"({"o":"2026-12-12T12:00:00.000"})") << false << false << false;
+            << QByteArray(R"({"t":"2026-12-12 12:00:00.002","o":"2026-12-12 12:00:00.000"})") << true << false
+            << true;
+    QTest::newRow("a is not read") << QByteArray(R"({"a":"2026-12-12 12:00:00.000"})") << false << false
+                                   << false;
+    QTest::newRow("number instead of text")
+            << QByteArray(R"({"o":5,"r":"2026-12-12 12:00:00.001"})") << false << true << false;
+    QTest::newRow("zone designator") << QByteArray(R"({"o":"2026-12-12 12:00:00.000Z"})") << false << false
+                                     << false;
+    QTest::newRow("no milliseconds") << QByteArray(R"({"o":"2026-12-12 12:00:00"})") << false << false
+                                     << false;
+    QTest::newRow("T separator") << QByteArray(R"({"o":"2026-12-12T12:00:00.000"})") << false << false
+                                 << false;
     QTest::newRow("month 13") << QByteArray(R"({"o":"2026-13-12 12:00:00.000"})") << false << false << false;
     QTest::newRow("hour 25") << QByteArray(R"({"o":"2026-12-12 25:00:00.000"})") << false << false << false;
     QTest::newRow("not json") << QByteArray("pingping") << false << false << false;

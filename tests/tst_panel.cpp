@@ -51,6 +51,7 @@ class Setup : public QObject
     Q_OBJECT
 
 public slots:
+
     void applicationAvailable()
     {
         QCoreApplication::setOrganizationName("ZarerOruviv");

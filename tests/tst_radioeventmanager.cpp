@@ -6,11 +6,11 @@
 
 #include <QDir>
 
-#include <msgpack.hpp>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+#include <msgpack.hpp>
 
 using namespace Protocol;
 
@@ -42,12 +42,15 @@ void recordSignals(RadioInterface *radio, QStringList &out)
     };
     const auto withValue = [radio, &out](auto signal, const char *name) {
         QObject::connect(radio, signal, radio, [&out, name](auto value) {
-            out.append(QStringLiteral("%1 %2").arg(QLatin1String(name), QVariant::fromValue(value).toString()));
+            out.append(
+                    QStringLiteral("%1 %2").arg(QLatin1String(name), QVariant::fromValue(value).toString()));
         });
     };
     const auto withNumber = [radio, &out](auto signal, const char *name) {
         QObject::connect(radio, signal, radio, [&out, name](auto value) {
-            out.append(QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(static_cast<double>(value), 0, 'g', 12));
+            out.append(QStringLiteral("%1 %2")
+                               .arg(QLatin1String(name))
+                               .arg(static_cast<double>(value), 0, 'g', 12));
         });
     };
     plain(&RadioInterface::turnOn, "turnOn");
@@ -135,7 +138,8 @@ void TestRadioEventManager::init()
     m_toGui = new RadioInterface();
     m_manager = new RadioEventManager();
     QVERIFY(m_manager->init(m_fromGui, m_toGui));
-    connect(m_manager, &RadioEventManager::sendTask, this, [this](const TaskPtr &task) { m_sent.append(task); });
+    connect(m_manager, &RadioEventManager::sendTask, this,
+            [this](const TaskPtr &task) { m_sent.append(task); });
 }
 
 void TestRadioEventManager::cleanup()
@@ -151,7 +155,8 @@ void TestRadioEventManager::refusesMissingInterfaces()
     RadioInterface radio;
     QVERIFY(!manager.init(nullptr, &radio));
     QVERIFY(!manager.init(&radio, nullptr));
-    QCOMPARE(m_log->count("FATAL [RadioEventManager] Cannot init with nullptr of input or output interface"), 2);
+    QCOMPARE(m_log->count("FATAL [RadioEventManager] Cannot init with nullptr of input or output interface"),
+             2);
 }
 
 void TestRadioEventManager::commandsBecomeTasks_data()
@@ -176,15 +181,20 @@ void TestRadioEventManager::commandsBecomeTasks_data()
     QTest::newRow("a to b") << "aTob" << QVariant() << hex("93061ac0");
     QTest::newRow("mode cw") << "modulation" << QVariant::fromValue(RadioInterface::CW) << hex("93060304");
     QTest::newRow("band 40") << "band" << QVariant::fromValue(RadioInterface::Band40) << hex("93061502");
-    QTest::newRow("band unknown") << "band" << QVariant::fromValue(RadioInterface::BandUNKN) << hex("930615ff");
+    QTest::newRow("band unknown") << "band" << QVariant::fromValue(RadioInterface::BandUNKN)
+                                  << hex("930615ff");
     QTest::newRow("tx on") << "txOn" << QVariant() << hex("930600c3");
     QTest::newRow("tx off") << "txOff" << QVariant() << hex("930600c2");
-    QTest::newRow("antenna auto on") << "antenna" << QVariant::fromValue(RadioInterface::AUTO_ON) << hex("930302c3");
-    QTest::newRow("antenna auto off") << "antenna" << QVariant::fromValue(RadioInterface::AUTO_OFF) << hex("930302c2");
+    QTest::newRow("antenna auto on") << "antenna" << QVariant::fromValue(RadioInterface::AUTO_ON)
+                                     << hex("930302c3");
+    QTest::newRow("antenna auto off")
+            << "antenna" << QVariant::fromValue(RadioInterface::AUTO_OFF) << hex("930302c2");
     QTest::newRow("antenna 5") << "antenna" << QVariant::fromValue(RadioInterface::A5) << hex("93030105");
-    QTest::newRow("antennas off") << "antenna" << QVariant::fromValue(RadioInterface::A_OFF_ALL) << hex("93030100");
+    QTest::newRow("antennas off") << "antenna" << QVariant::fromValue(RadioInterface::A_OFF_ALL)
+                                  << hex("93030100");
     QTest::newRow("log request") << "saveLogs" << QVariant(QString("file:///tmp/box.tar")) << hex("930206c0");
-    QTest::newRow("step stays local") << "step" << QVariant::fromValue(RadioInterface::Step1k) << QByteArray();
+    QTest::newRow("step stays local")
+            << "step" << QVariant::fromValue(RadioInterface::Step1k) << QByteArray();
     QTest::newRow("connect on sends nothing") << "connectOn" << QVariant() << QByteArray();
     QTest::newRow("connect off sends nothing") << "connectOff" << QVariant() << QByteArray();
     QTest::newRow("microphone is not the box's") << "microphoneOff" << QVariant() << QByteArray();
@@ -216,9 +226,9 @@ void TestRadioEventManager::reportsBecomeState_data()
     QTest::newRow("login refused") << hex("930101") + hex("92c2a664656e696564")
                                    << QStringList{"connectOff", "infoMessage Authiorisation error. denied"}
                                    << "Autrhorization state changed to: denied";
-    QTest::newRow("login refused without text") << hex("93010191c2")
-                                                << QStringList{"connectOff", "infoMessage Authiorisation error. "}
-                                                << "Autrhorization state changed to: ";
+    QTest::newRow("login refused without text")
+            << hex("93010191c2") << QStringList{"connectOff", "infoMessage Authiorisation error. "}
+            << "Autrhorization state changed to: ";
     QTest::newRow("login state empty") << hex("93010190") << QStringList{} << QString();
     QTest::newRow("radio busy") << hex("930102a3626f62") << QStringList{"infoMessage Radio by BUSY. bob"}
                                 << QString();
@@ -247,13 +257,13 @@ void TestRadioEventManager::reportsBecomeState_data()
     QTest::newRow("radio command 22") << hex("930616c3") << QStringList{} << QString();
     QTest::newRow("radio command 25") << hex("930619c0") << QStringList{} << QString();
     QTest::newRow("radio command 30") << hex("93061ec3") << QStringList{} << QString();
-    QTest::newRow("power limited to 100") << hex("930702cc96") << QStringList{"power_meter 100"}
-                                          << "Received PWR 100";
+    QTest::newRow("power limited to 100")
+            << hex("930702cc96") << QStringList{"power_meter 100"} << "Received PWR 100";
     QTest::newRow("power 42") << hex("9307022a") << QStringList{"power_meter 42"} << "Received PWR 42";
     QTest::newRow("swr") << hex("930705cb3ff8000000000000") << QStringList{"swr_meter 1.5"} << QString();
     QTest::newRow("pins ignored") << hex("930801c3") << QStringList{} << QString();
-    QTest::newRow("string where a number belongs") << hex("930601a3616263") << QStringList{"changeFreqVfoA 0"}
-                                                   << QString();
+    QTest::newRow("string where a number belongs")
+            << hex("930601a3616263") << QStringList{"changeFreqVfoA 0"} << QString();
 }
 
 void TestRadioEventManager::reportsBecomeState()
@@ -302,9 +312,9 @@ void TestRadioEventManager::forwardsStateButNeverSendsIt()
     emit m_manager->volumeOff();
     emit m_manager->saveLogs("x");
 
-    QCOMPARE(shown, (QStringList{"turnOn", "changeFreqVfoA 14074000", "changeFreqVfoB 7074000", "attOn", "preOff",
-                                 "splitOn", "ab", "aTob", "step 500", "modulation 3", "band 4", "antenna 3", "txOn",
-                                 "connectOn", "signalLevel 1", "infoMessage hello"}));
+    QCOMPARE(shown, (QStringList{"turnOn", "changeFreqVfoA 14074000", "changeFreqVfoB 7074000", "attOn",
+                                 "preOff", "splitOn", "ab", "aTob", "step 500", "modulation 3", "band 4",
+                                 "antenna 3", "txOn", "connectOn", "signalLevel 1", "infoMessage hello"}));
     // What the box reports is shown, never sent back as a command.
     QVERIFY(m_sent.isEmpty());
 

@@ -12,8 +12,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <QThread>
+#include <QUrl>
 #include <QtTest>
 
 #include <memory>
@@ -30,8 +30,8 @@ public:
     explicit SimulatedBox(const QStringList &extraArguments = {})
     {
         m_process.setProgram(QStringLiteral(DZ_BINARY_DIR "/remote-box-sim"));
-        m_process.setArguments(QStringList{"--address", boxAddress, "--port", "0", "--user", "op", "--password",
-                                           "secret", "--reboot-ms", "300", "--meter-ms", "50"}
+        m_process.setArguments(QStringList{"--address", boxAddress, "--port", "0", "--user", "op",
+                                           "--password", "secret", "--reboot-ms", "300", "--meter-ms", "50"}
                                + extraArguments);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start();
@@ -86,18 +86,24 @@ struct ClientSide
         client->setConnectTimeout(3000);
         thread->setObjectName("TcpThread");
         client->moveToThread(thread);
-        QObject::connect(client, &TcpClient::availableStopThread, thread, &QThread::quit, Qt::DirectConnection);
+        QObject::connect(client, &TcpClient::availableStopThread, thread, &QThread::quit,
+                         Qt::DirectConnection);
         manager.init(&fromGui, &toGui);
         QObject::connect(thread, &QThread::started, client, &TcpClient::connectToRadio, Qt::QueuedConnection);
         QObject::connect(&manager, &RadioEventManager::sendTask, client, &TcpClient::sendTask);
-        QObject::connect(client, &TcpClient::receiveAntennaSwitcherTask, &manager, &RadioEventManager::handleTask);
+        QObject::connect(client, &TcpClient::receiveAntennaSwitcherTask, &manager,
+                         &RadioEventManager::handleTask);
         QObject::connect(client, &TcpClient::receivePinsTask, &manager, &RadioEventManager::handleTask);
-        QObject::connect(client, &TcpClient::receiveRadioSettingsTask, &manager, &RadioEventManager::handleTask);
-        QObject::connect(client, &TcpClient::receiveRadioMeasurementTask, &manager, &RadioEventManager::handleTask);
+        QObject::connect(client, &TcpClient::receiveRadioSettingsTask, &manager,
+                         &RadioEventManager::handleTask);
+        QObject::connect(client, &TcpClient::receiveRadioMeasurementTask, &manager,
+                         &RadioEventManager::handleTask);
         QObject::connect(client, &TcpClient::receiveClientTask, &manager, &RadioEventManager::handleTask);
-        QObject::connect(client, &TcpClient::receiveRemoteSettingsTask, &remote, &RemoteConfigModel::handleTask);
+        QObject::connect(client, &TcpClient::receiveRemoteSettingsTask, &remote,
+                         &RemoteConfigModel::handleTask);
         QObject::connect(&remote, &RemoteConfigModel::sendTask, client, &TcpClient::sendTask);
-        QObject::connect(client, &TcpClient::disconnectedRadio, &manager, &RadioEventManager::handleConnectOff);
+        QObject::connect(client, &TcpClient::disconnectedRadio, &manager,
+                         &RadioEventManager::handleConnectOff);
         QObject::connect(client, &TcpClient::versionNotSupported, &toGui, &RadioInterface::infoMessage);
         QObject::connect(&manager, &RadioInterface::power_meter, &toGui, &RadioInterface::power_meter);
         QObject::connect(&manager, &RadioInterface::swr_meter, &toGui, &RadioInterface::swr_meter);
@@ -283,8 +289,9 @@ void TestRemoteBox::keysCwAndSendsItsLogs()
         keyer.append(QStringLiteral("%1 %2").arg(task->command()).arg(task->data().toString()));
     });
     const auto cw = [&side](Protocol::CommandsCWX command, const QVariant &value) {
-        QMetaObject::invokeMethod(side.client, "sendTask", Qt::QueuedConnection,
-                                  Q_ARG(TaskPtr, std::make_shared<Task>(Protocol::Destination::Cwx, command, value)));
+        QMetaObject::invokeMethod(
+                side.client, "sendTask", Qt::QueuedConnection,
+                Q_ARG(TaskPtr, std::make_shared<Task>(Protocol::Destination::Cwx, command, value)));
     };
     cw(Protocol::CommandsCWX::Wpm, 200);
     cw(Protocol::CommandsCWX::Text, QString("TE5"));

@@ -91,7 +91,8 @@ void TestRemoteConfigModel::init()
     m_log->clear();
     m_sent.clear();
     m_model = new RemoteConfigModel();
-    connect(m_model, &RemoteConfigModel::sendTask, this, [this](const TaskPtr &task) { m_sent.append(task); });
+    connect(m_model, &RemoteConfigModel::sendTask, this,
+            [this](const TaskPtr &task) { m_sent.append(task); });
 }
 
 void TestRemoteConfigModel::cleanup()
@@ -130,14 +131,16 @@ void TestRemoteConfigModel::settersSendOnlyChanges_data()
     QTest::addColumn<QByteArray>("expected");
 
     using C = CommandsRemoteSettings;
-    QTest::newRow("tty port") << "ttyPort" << QVariant("/dev/ttyUSB1") << settingWire(C::TtyPort, "/dev/ttyUSB1");
+    QTest::newRow("tty port") << "ttyPort" << QVariant("/dev/ttyUSB1")
+                              << settingWire(C::TtyPort, "/dev/ttyUSB1");
     QTest::newRow("tty stop bits") << "ttyStopBits" << QVariant("2") << settingWire(C::TtyStopBits, "2");
     QTest::newRow("tty parity") << "ttyParity" << QVariant("Even") << settingWire(C::TtyParity, "Even");
     QTest::newRow("tty bits") << "ttyBits" << QVariant("7") << settingWire(C::TtyBits, "7");
     QTest::newRow("tty speed") << "ttySpeed" << QVariant("9600") << hex("93040ba439363030");
     QTest::newRow("power off timeout") << "timeoutPowerOff" << QVariant(5) << hex("93040c05");
     QTest::newRow("sound in") << "soundIn" << QVariant("USB Audio") << settingWire(C::SoundIn, "USB Audio");
-    QTest::newRow("sound out") << "soundOut" << QVariant("IS_DEFAULT") << settingWire(C::SoundOut, "IS_DEFAULT");
+    QTest::newRow("sound out") << "soundOut" << QVariant("IS_DEFAULT")
+                               << settingWire(C::SoundOut, "IS_DEFAULT");
     QTest::newRow("ptt by cat") << "pttByCat" << QVariant(true) << hex("930411c3");
     QTest::newRow("rts") << "rts" << QVariant(int(RemoteConfigModel::PTT)) << hex("93041201");
     QTest::newRow("dtr") << "dtr" << QVariant(int(RemoteConfigModel::CW)) << hex("93041302");
@@ -159,8 +162,8 @@ void TestRemoteConfigModel::settersSendOnlyChanges()
     QFETCH(QVariant, value);
     QFETCH(QByteArray, expected);
 
-    const QMetaProperty meta =
-        m_model->metaObject()->property(m_model->metaObject()->indexOfProperty(property.toLatin1().constData()));
+    const QMetaProperty meta = m_model->metaObject()->property(
+            m_model->metaObject()->indexOfProperty(property.toLatin1().constData()));
     QVERIFY(meta.isWritable());
     QSignalSpy notified(m_model, meta.notifySignal());
 
@@ -207,26 +210,32 @@ void TestRemoteConfigModel::reportsUpdateTheScreen_data()
     QTest::addColumn<QVariant>("shown");
 
     using C = CommandsRemoteSettings;
-    QTest::newRow("version") << int(C::Version) << QVariant("0.2.9") << "remoteBoxVersion" << QVariant("0.2.9");
-    QTest::newRow("tty port") << int(C::TtyPort) << QVariant("/dev/ttyS0") << "ttyPort" << QVariant("/dev/ttyS0");
+    QTest::newRow("version") << int(C::Version) << QVariant("0.2.9") << "remoteBoxVersion"
+                             << QVariant("0.2.9");
+    QTest::newRow("tty port") << int(C::TtyPort) << QVariant("/dev/ttyS0") << "ttyPort"
+                              << QVariant("/dev/ttyS0");
     QTest::newRow("tty stop bits") << int(C::TtyStopBits) << QVariant("1") << "ttyStopBits" << QVariant("1");
     QTest::newRow("tty parity") << int(C::TtyParity) << QVariant("Odd") << "ttyParity" << QVariant("Odd");
     QTest::newRow("tty bits") << int(C::TtyBits) << QVariant("8") << "ttyBits" << QVariant("8");
     QTest::newRow("tty speed") << int(C::TtySpeed) << QVariant("19200") << "ttySpeed" << QVariant("19200");
-    QTest::newRow("power off timeout") << int(C::TimeoutPowerOff) << QVariant(7) << "timeoutPowerOff" << QVariant(7);
-    QTest::newRow("sound in default") << int(C::SoundIn) << QVariant("IS_DEFAULT") << "soundIn"
-                                      << QVariant("IS_DEFAULT");
+    QTest::newRow("power off timeout")
+            << int(C::TimeoutPowerOff) << QVariant(7) << "timeoutPowerOff" << QVariant(7);
+    QTest::newRow("sound in default")
+            << int(C::SoundIn) << QVariant("IS_DEFAULT") << "soundIn" << QVariant("IS_DEFAULT");
     QTest::newRow("sound out") << int(C::SoundOut) << QVariant("USB") << "soundOut" << QVariant("USB");
     QTest::newRow("ptt by cat") << int(C::PttByCat) << QVariant(true) << "pttByCat" << QVariant(true);
     QTest::newRow("rts") << int(C::Rts) << QVariant(2) << "rts" << QVariant(2);
     QTest::newRow("dtr") << int(C::Dtr) << QVariant(1) << "dtr" << QVariant(1);
-    QTest::newRow("radio type") << int(C::RadioType) << QVariant("FT-991A") << "radioType" << QVariant("FT-991A");
+    QTest::newRow("radio type") << int(C::RadioType) << QVariant("FT-991A") << "radioType"
+                                << QVariant("FT-991A");
     QTest::newRow("power pin time") << int(C::RemPinTimeOn) << QVariant(4) << "remPinUpTimeOn" << QVariant(4);
-    QTest::newRow("audio in tx") << int(C::SendAudioWhenTx) << QVariant(true) << "sendAudioWhenTx" << QVariant(true);
+    QTest::newRow("audio in tx") << int(C::SendAudioWhenTx) << QVariant(true) << "sendAudioWhenTx"
+                                 << QVariant(true);
     QTest::newRow("cw lead time") << int(C::CwLeadTime) << QVariant(80) << "cwLeadTime" << QVariant(80);
     QTest::newRow("cw tail time") << int(C::CwTailTime) << QVariant(90) << "cwTailTime" << QVariant(90);
     QTest::newRow("audio buffer") << int(C::AudioBufLen) << QVariant(3) << "audioBufLen" << QVariant(3);
-    QTest::newRow("compress audio") << int(C::CompressAudio) << QVariant(true) << "compressAudio" << QVariant(true);
+    QTest::newRow("compress audio") << int(C::CompressAudio) << QVariant(true) << "compressAudio"
+                                    << QVariant(true);
     QTest::newRow("mtu") << int(C::MtuSize) << QVariant(1200) << "mtuSize" << QVariant(1200);
     QTest::newRow("rts invert") << int(C::RtsInvert) << QVariant(true) << "rtsInvert" << QVariant(true);
     QTest::newRow("dtr invert") << int(C::DtrInvert) << QVariant(true) << "dtrInvert" << QVariant(true);
@@ -239,8 +248,8 @@ void TestRemoteConfigModel::reportsUpdateTheScreen()
     QFETCH(QString, property);
     QFETCH(QVariant, shown);
 
-    const QMetaProperty meta =
-        m_model->metaObject()->property(m_model->metaObject()->indexOfProperty(property.toLatin1().constData()));
+    const QMetaProperty meta = m_model->metaObject()->property(
+            m_model->metaObject()->indexOfProperty(property.toLatin1().constData()));
     QSignalSpy notified(m_model, meta.notifySignal());
     const TaskPtr task = fromBox(static_cast<CommandsRemoteSettings>(command), sent);
     QVERIFY(task);
@@ -325,7 +334,8 @@ void TestRemoteConfigModel::unknownCommandsChangeNothing()
             spies.push_back(std::make_unique<QSignalSpy>(m_model, property.notifySignal()));
     }
 
-    m_model->handleTask(std::make_shared<Task>(Destination::RemoteSettings, static_cast<uint32_t>(command), 5));
+    m_model->handleTask(
+            std::make_shared<Task>(Destination::RemoteSettings, static_cast<uint32_t>(command), 5));
     for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
         QCOMPARE(meta->property(i).read(m_model), before.value(meta->property(i).name()));
     for (const auto &spy : spies)

@@ -1,6 +1,6 @@
 #include "Config.h"
-#include "RootLogCapture.h"
 #include "PasswordStore.h"
+#include "RootLogCapture.h"
 
 #include <QDBusConnection>
 #include <QDBusVirtualObject>

@@ -35,10 +35,10 @@ QByteArray loginBytes()
 }
 
 const QByteArray version020 = hex("000200");
-const QByteArray vfoA = hex("930601ce00d6c090");          // RadioSettings FreqVfoA 14074000
-const QByteArray attOn = hex("93060ac3");                 // RadioSettings Att true
+const QByteArray vfoA = hex("930601ce00d6c090");             // RadioSettings FreqVfoA 14074000
+const QByteArray attOn = hex("93060ac3");                    // RadioSettings Att true
 const QByteArray authOk = hex("930101") + hex("92c3a26f6b"); // Client AuthState [true, "ok"]
-const QByteArray mtu = hex("93041fcd04b0");               // RemoteSettings MtuSize 1200
+const QByteArray mtu = hex("93041fcd04b0");                  // RemoteSettings MtuSize 1200
 
 QString valueText(const QVariant &value)
 {
@@ -127,10 +127,10 @@ void TestTcpClient::record(TcpClient *client, QObject *context)
     const auto keep = [this](const char *signal) {
         return [this, signal](const TaskPtr &task) {
             m_received.append(QStringLiteral("%1 %2/%3 %4")
-                                  .arg(QLatin1String(signal))
-                                  .arg(static_cast<uint32_t>(task->destination()))
-                                  .arg(task->command())
-                                  .arg(valueText(task->data())));
+                                      .arg(QLatin1String(signal))
+                                      .arg(static_cast<uint32_t>(task->destination()))
+                                      .arg(task->command())
+                                      .arg(valueText(task->data())));
         };
     };
     connect(client, &TcpClient::receiveClientTask, context, keep("client"));
@@ -201,30 +201,30 @@ void TestTcpClient::handsOutTasksFromTheStream_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("version and first task in one segment")
-        << QList<QByteArray>{version020 + vfoA} << QList<int>{1} << QStringList{"radio 6/1 14074000"};
+            << QList<QByteArray>{version020 + vfoA} << QList<int>{1} << QStringList{"radio 6/1 14074000"};
     QTest::newRow("two bytes of a task behind the version")
-        << QList<QByteArray>{version020 + vfoA.left(2), vfoA.mid(2)} << QList<int>{0, 1}
-        << QStringList{"radio 6/1 14074000"};
-    QTest::newRow("task split over two segments")
-        << QList<QByteArray>{version020, vfoA.left(4), vfoA.mid(4)} << QList<int>{0, 0, 1}
-        << QStringList{"radio 6/1 14074000"};
+            << QList<QByteArray>{version020 + vfoA.left(2), vfoA.mid(2)} << QList<int>{0, 1}
+            << QStringList{"radio 6/1 14074000"};
+    QTest::newRow("task split over two segments") << QList<QByteArray>{version020, vfoA.left(4), vfoA.mid(4)}
+                                                  << QList<int>{0, 0, 1} << QStringList{"radio 6/1 14074000"};
     QTest::newRow("several tasks in one segment, each to its destination")
-        << QList<QByteArray>{version020, authOk + attOn + mtu + hex("930701cc96") + hex("930801c3")}
-        << QList<int>{0, 5}
-        << QStringList{"client 1/1 [true,ok]", "radio 6/10 true", "remote 4/31 1200", "measurement 7/1 150",
-                       "pins 8/1 true"};
+            << QList<QByteArray>{version020, authOk + attOn + mtu + hex("930701cc96") + hex("930801c3")}
+            << QList<int>{0, 5}
+            << QStringList{"client 1/1 [true,ok]", "radio 6/10 true", "remote 4/31 1200",
+                           "measurement 7/1 150", "pins 8/1 true"};
     QTest::newRow("destination outside the table dropped")
-        << QList<QByteArray>{version020, hex("930a0101") + hex("93000101") + attOn} << QList<int>{0, 1}
-        << QStringList{"radio 6/10 true"};
+            << QList<QByteArray>{version020, hex("930a0101") + hex("93000101") + attOn} << QList<int>{0, 1}
+            << QStringList{"radio 6/10 true"};
     QTest::newRow("user destination dropped, stream goes on")
-        << QList<QByteArray>{version020, hex("9309cdffffc0") + attOn} << QList<int>{0, 1}
-        << QStringList{"radio 6/10 true"};
+            << QList<QByteArray>{version020, hex("9309cdffffc0") + attOn} << QList<int>{0, 1}
+            << QStringList{"radio 6/10 true"};
     QTest::newRow("objects that are no task dropped, stream goes on")
-        << QList<QByteArray>{version020, hex("05") + hex("920606") + hex("93a1780101") + attOn} << QList<int>{0, 1}
-        << QStringList{"radio 6/10 true"};
+            << QList<QByteArray>{version020, hex("05") + hex("920606") + hex("93a1780101") + attOn}
+            << QList<int>{0, 1} << QStringList{"radio 6/10 true"};
     QTest::newRow("large task beyond one read")
-        << QList<QByteArray>{version020, hex("930103c5ffff") + QByteArray(65535, 'x') + attOn}
-        << QList<int>{0, 2} << QStringList{QStringLiteral("client 1/3 ") + QString(65535, 'x'), "radio 6/10 true"};
+            << QList<QByteArray>{version020, hex("930103c5ffff") + QByteArray(65535, 'x') + attOn}
+            << QList<int>{0, 2}
+            << QStringList{QStringLiteral("client 1/3 ") + QString(65535, 'x'), "radio 6/10 true"};
 }
 
 void TestTcpClient::handsOutTasksFromTheStream()
@@ -306,7 +306,8 @@ void TestTcpClient::retriesAnUnreachableBox()
 
     m_client->connectToRadio();
     QTRY_VERIFY_WITH_TIMEOUT(lost.count() >= 3, waitMs);
-    QVERIFY(m_log->count("ERROR [TcpClient] Socket error ConnectionRefusedError. Try reconnect after 3s.") >= 3);
+    QVERIFY(m_log->count("ERROR [TcpClient] Socket error ConnectionRefusedError. Try reconnect after 3s.")
+            >= 3);
     QVERIFY(m_log->count("Connect to host 127.0.0.1:" + QString::number(port)) >= 3);
 
     // The box appears: the next attempt gets through.
@@ -376,7 +377,7 @@ void TestTcpClient::startsOverAfterMalformedBytes_data()
     QTest::newRow("nesting deeper than any task") << QByteArray(200, char(0x91));
     // Refused once the bytes gathered for it pass the longest message, not after 4 GiB.
     QTest::newRow("string declaring 4 GiB")
-        << hex("dbffffffff") + QByteArray(TcpClient::largestMessageBytes, 'x');
+            << hex("dbffffffff") + QByteArray(TcpClient::largestMessageBytes, 'x');
 }
 
 void TestTcpClient::startsOverAfterMalformedBytes()
@@ -428,7 +429,8 @@ void TestTcpClient::startsEachConnectionWithACleanStream()
 
 void TestTcpClient::sendsTasksOnlyOnceLoggedIn()
 {
-    const auto task = std::make_shared<Task>(Destination::RadioSettings, CommandsRadioSettings::FreqVfoA, 14074000);
+    const auto task
+            = std::make_shared<Task>(Destination::RadioSettings, CommandsRadioSettings::FreqVfoA, 14074000);
 
     m_client->sendTask(task); // no socket yet
     QVERIFY(m_log->contains("task dropped"));
@@ -462,7 +464,8 @@ void TestTcpClient::runsAndStopsInItsOwnThread()
     connect(thread, &QThread::started, client, &TcpClient::connectToRadio, Qt::QueuedConnection);
     connect(client, &TcpClient::availableStopThread, thread, &QThread::quit, Qt::DirectConnection);
     QThread *receivedIn = nullptr;
-    connect(client, &TcpClient::receiveRadioSettingsTask, this, [&receivedIn]() { receivedIn = QThread::currentThread(); });
+    connect(client, &TcpClient::receiveRadioSettingsTask, this,
+            [&receivedIn]() { receivedIn = QThread::currentThread(); });
     thread->start();
 
     QTcpSocket *peer = loggedInPeer();

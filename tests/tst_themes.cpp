@@ -29,6 +29,7 @@ class LogCapture : public log4cplus::Appender
 {
 public:
     ~LogCapture() override { destructorImpl(); }
+
     void close() override {}
 
     QStringList lines;
@@ -218,11 +219,11 @@ void TestThemes::builtInThemes()
     QCOMPARE(manager.get("default"), nullptr);
 
     const QStringList defaultValues = {
-        "windowFont=FreeSans", "antBtnFont=FreeSans", "selBtnFont=FreeSans", "btnFont=FreeSans",
-        "checkBtnFont=FreeSans", "windowFontSize=16", "headerFontSize=24", "antBtnFontSize=48",
-        "selBtnFontSize=20", "checkBtnFontSize=20", "btnFontSize=14", "headerColor=#4c4c4c",
-        "headerTextColor=#a0a0a0", "textColor=#000000", "color1=#3a3838", "color2=#616161",
-        "borderColor=#000000",
+            "windowFont=FreeSans",     "antBtnFont=FreeSans", "selBtnFont=FreeSans", "btnFont=FreeSans",
+            "checkBtnFont=FreeSans",   "windowFontSize=16",   "headerFontSize=24",   "antBtnFontSize=48",
+            "selBtnFontSize=20",       "checkBtnFontSize=20", "btnFontSize=14",      "headerColor=#4c4c4c",
+            "headerTextColor=#a0a0a0", "textColor=#000000",   "color1=#3a3838",      "color2=#616161",
+            "borderColor=#000000",
     };
     for (const QString &value : defaultValues) {
         const QString property = value.section('=', 0, 0);
@@ -245,8 +246,8 @@ void TestThemes::builtInThemes()
     // The alternate theme changes a few values, one of them to a colour without "#", and
     // takes every other value from the default theme.
     const QStringList alternateValues = {
-        "windowFont=Tahoma", "windowFontSize=12", "headerColor=#CF5E5E", "btnFontSize=18",
-        "btnPressed.text=#a879f6", "selBtnPressed.text=invalid",
+            "windowFont=Tahoma", "windowFontSize=12",       "headerColor=#CF5E5E",
+            "btnFontSize=18",    "btnPressed.text=#a879f6", "selBtnPressed.text=invalid",
     };
     QStringList changed;
     for (const QString &value : alternateValues) {
@@ -255,10 +256,21 @@ void TestThemes::builtInThemes()
         changed.append(property);
     }
     const QStringList inherited = {
-        "antBtnFont", "antBtnFontSize", "selBtnFontSize", "checkBtnFontSize", "headerFontSize",
-        "headerTextColor", "textColor", "borderColor", "antBtnNormal.text", "antBtnPressed.background",
-        "selBtnPressed.background", "selBtnPressed.border", "btnNormal.text", "btnPressed.background",
-        "checkBtnDisabled.border",
+            "antBtnFont",
+            "antBtnFontSize",
+            "selBtnFontSize",
+            "checkBtnFontSize",
+            "headerFontSize",
+            "headerTextColor",
+            "textColor",
+            "borderColor",
+            "antBtnNormal.text",
+            "antBtnPressed.background",
+            "selBtnPressed.background",
+            "selBtnPressed.border",
+            "btnNormal.text",
+            "btnPressed.background",
+            "checkBtnDisabled.border",
     };
     for (const QString &property : inherited)
         QCOMPARE(probe(alternate, property), probe(defaults, property));
@@ -313,86 +325,92 @@ void TestThemes::themeFiles_data()
     const QJsonObject buttonSize{{"name", "big"}, {"button", QJsonObject{{"fontPixelSize", 30}}}};
 
     QTest::newRow("leaves out what the parent gives")
-        << QVariantMap{{"a.theme", file(buttonSize)}} << QVariantMap{}
-        << QStringList{"default", "alternate", "big"}
-        << QStringList{"big:btnFontSize=30", "big:antBtnFontSize=48", "big:btnNormal.text=#e0e0e0",
-                       "big:windowFont=FreeSans"}
-        << "Loaded theme big";
+            << QVariantMap{{"a.theme", file(buttonSize)}} << QVariantMap{}
+            << QStringList{"default", "alternate", "big"}
+            << QStringList{"big:btnFontSize=30", "big:antBtnFontSize=48", "big:btnNormal.text=#e0e0e0",
+                           "big:windowFont=FreeSans"}
+            << "Loaded theme big";
     QTest::newRow("parent written as default or null")
-        << QVariantMap{{"a.theme", file(QJsonArray{smallTheme("n", QJsonValue::Null, 11),
-                                                   smallTheme("d", "default", 12)})}}
-        << QVariantMap{} << QStringList{"default", "alternate", "n", "d"}
-        << QStringList{"n:windowFontSize=11", "n:btnFontSize=14", "d:windowFontSize=12", "d:btnFontSize=14"}
-        << "";
+            << QVariantMap{{"a.theme", file(QJsonArray{smallTheme("n", QJsonValue::Null, 11),
+                                                       smallTheme("d", "default", 12)})}}
+            << QVariantMap{} << QStringList{"default", "alternate", "n", "d"}
+            << QStringList{"n:windowFontSize=11", "n:btnFontSize=14", "d:windowFontSize=12",
+                           "d:btnFontSize=14"}
+            << "";
     QTest::newRow("chain of parents defined later and in other files")
-        << QVariantMap{{"a.theme", file(smallTheme("child", "middle", 11))},
-                       {"b.theme", file(QJsonObject{{"name", "middle"},
-                                                    {"parent", "alternate"},
-                                                    {"button", QJsonObject{{"fontPixelSize", 25}}}})}}
-        << QVariantMap{} << QStringList{"default", "alternate", "middle", "child"}
-        << QStringList{"child:windowFontSize=11", "child:btnFontSize=25", "child:headerColor=#CF5E5E",
-                       "child:windowFont=Tahoma", "middle:windowFontSize=12"}
-        << "";
+            << QVariantMap{{"a.theme", file(smallTheme("child", "middle", 11))},
+                           {"b.theme", file(QJsonObject{{"name", "middle"},
+                                                        {"parent", "alternate"},
+                                                        {"button", QJsonObject{{"fontPixelSize", 25}}}})}}
+            << QVariantMap{} << QStringList{"default", "alternate", "middle", "child"}
+            << QStringList{"child:windowFontSize=11", "child:btnFontSize=25", "child:headerColor=#CF5E5E",
+                           "child:windowFont=Tahoma", "middle:windowFontSize=12"}
+            << "";
     QTest::newRow("user file cannot replace alternate")
-        << QVariantMap{{"a.theme", file(smallTheme("alternate", QJsonValue::Null, 40))}} << QVariantMap{}
-        << QStringList{"default", "alternate"} << QStringList{"alternate:windowFontSize=12"} << "";
+            << QVariantMap{{"a.theme", file(smallTheme("alternate", QJsonValue::Null, 40))}} << QVariantMap{}
+            << QStringList{"default", "alternate"} << QStringList{"alternate:windowFontSize=12"} << "";
     QTest::newRow("user file cannot replace default")
-        << QVariantMap{{"a.theme", file(QJsonObject{{"name", "default"},
-                                                    {"backgrounds", QJsonObject{{"header", "#ffffff"}}}})}}
-        << QVariantMap{} << QStringList{"default", "alternate"}
-        << QStringList{"default:headerColor=#4c4c4c", "alternate:headerColor=#CF5E5E"} << "";
+            << QVariantMap{{"a.theme",
+                            file(QJsonObject{{"name", "default"},
+                                             {"backgrounds", QJsonObject{{"header", "#ffffff"}}}})}}
+            << QVariantMap{} << QStringList{"default", "alternate"}
+            << QStringList{"default:headerColor=#4c4c4c", "alternate:headerColor=#CF5E5E"} << "";
     QTest::newRow("first definition in a file wins")
-        << QVariantMap{{"a.theme", file(QJsonArray{smallTheme("twice", QJsonValue::Null, 11),
-                                                   smallTheme("twice", QJsonValue::Null, 12)})}}
-        << QVariantMap{} << QStringList{"default", "alternate", "twice"} << QStringList{"twice:windowFontSize=11"}
-        << "";
+            << QVariantMap{{"a.theme", file(QJsonArray{smallTheme("twice", QJsonValue::Null, 11),
+                                                       smallTheme("twice", QJsonValue::Null, 12)})}}
+            << QVariantMap{} << QStringList{"default", "alternate", "twice"}
+            << QStringList{"twice:windowFontSize=11"} << "";
     QTest::newRow("files read by name regardless of case")
-        << QVariantMap{{"B.theme", file(smallTheme("same", QJsonValue::Null, 12))},
-                       {"a.theme", file(smallTheme("same", QJsonValue::Null, 11))},
-                       {"c.json", file(smallTheme("other", QJsonValue::Null, 13))}}
-        << QVariantMap{} << QStringList{"default", "alternate", "same"} << QStringList{"same:windowFontSize=11"}
-        << "";
+            << QVariantMap{{"B.theme", file(smallTheme("same", QJsonValue::Null, 12))},
+                           {"a.theme", file(smallTheme("same", QJsonValue::Null, 11))},
+                           {"c.json", file(smallTheme("other", QJsonValue::Null, 13))}}
+            << QVariantMap{} << QStringList{"default", "alternate", "same"}
+            << QStringList{"same:windowFontSize=11"} << "";
     QTest::newRow("file written with a byte order mark")
-        << QVariantMap{{"a.theme", QByteArray("\xef\xbb\xbf") + file(smallTheme("marked", QJsonValue::Null, 11))}}
-        << QVariantMap{} << QStringList{"default", "alternate", "marked"} << QStringList{"marked:windowFontSize=11"}
-        << "";
+            << QVariantMap{{"a.theme",
+                            QByteArray("\xef\xbb\xbf") + file(smallTheme("marked", QJsonValue::Null, 11))}}
+            << QVariantMap{} << QStringList{"default", "alternate", "marked"}
+            << QStringList{"marked:windowFontSize=11"} << "";
     QTest::newRow("user theme hides system theme")
-        << QVariantMap{{"z.theme", file(smallTheme("shared", QJsonValue::Null, 11))}}
-        << QVariantMap{{"a.theme", file(QJsonArray{smallTheme("shared", QJsonValue::Null, 12),
-                                                   smallTheme("system", "shared", 13)})}}
-        << QStringList{"default", "alternate", "shared", "system"}
-        << QStringList{"shared:windowFontSize=11", "system:windowFontSize=13"} << "";
+            << QVariantMap{{"z.theme", file(smallTheme("shared", QJsonValue::Null, 11))}}
+            << QVariantMap{{"a.theme", file(QJsonArray{smallTheme("shared", QJsonValue::Null, 12),
+                                                       smallTheme("system", "shared", 13)})}}
+            << QStringList{"default", "alternate", "shared", "system"}
+            << QStringList{"shared:windowFontSize=11", "system:windowFontSize=13"} << "";
     QTest::newRow("cycle: the second reached loads alone when complete")
-        << QVariantMap{{"a.theme", file(QJsonArray{smallTheme("first", "second", 11),
-                                                   completeTheme("second", "first")})}}
-        << QVariantMap{} << QStringList{"default", "alternate", "second", "first"}
-        << QStringList{"first:windowFontSize=11", "first:btnFontSize=14", "second:windowFontSize=16"}
-        << "Loaded theme first";
+            << QVariantMap{{"a.theme", file(QJsonArray{smallTheme("first", "second", 11),
+                                                       completeTheme("second", "first")})}}
+            << QVariantMap{} << QStringList{"default", "alternate", "second", "first"}
+            << QStringList{"first:windowFontSize=11", "first:btnFontSize=14", "second:windowFontSize=16"}
+            << "Loaded theme first";
     QTest::newRow("cycle: neither loads when the second is incomplete")
-        << QVariantMap{{"a.theme", file(QJsonArray{smallTheme("first", "second", 11),
-                                                   smallTheme("second", "first", 12)})}}
-        << QVariantMap{} << QStringList{"default", "alternate"} << QStringList{} << "Cannot load theme first";
+            << QVariantMap{{"a.theme", file(QJsonArray{smallTheme("first", "second", 11),
+                                                       smallTheme("second", "first", 12)})}}
+            << QVariantMap{} << QStringList{"default", "alternate"} << QStringList{}
+            << "Cannot load theme first";
     QTest::newRow("own parent: loads only when complete")
-        << QVariantMap{{"a.theme", file(QJsonArray{smallTheme("self", "self", 11),
-                                                   completeTheme("whole", "whole")})}}
-        << QVariantMap{} << QStringList{"default", "alternate", "whole"} << QStringList{"whole:btnFontSize=14"}
-        << "Cannot load theme self";
+            << QVariantMap{{"a.theme", file(QJsonArray{smallTheme("self", "self", 11),
+                                                       completeTheme("whole", "whole")})}}
+            << QVariantMap{} << QStringList{"default", "alternate", "whole"}
+            << QStringList{"whole:btnFontSize=14"} << "Cannot load theme self";
     QTest::newRow("parent no file defines")
-        << QVariantMap{{"a.theme", file(QJsonArray{completeTheme("orphan", "missing"),
-                                                   smallTheme("grandchild", "orphan", 11)})}}
-        << QVariantMap{} << QStringList{"default", "alternate"} << QStringList{}
-        << "Parent theme missing of theme orphan is not defined";
+            << QVariantMap{{"a.theme", file(QJsonArray{completeTheme("orphan", "missing"),
+                                                       smallTheme("grandchild", "orphan", 11)})}}
+            << QVariantMap{} << QStringList{"default", "alternate"} << QStringList{}
+            << "Parent theme missing of theme orphan is not defined";
     QTest::newRow("parent that is not a name")
-        << QVariantMap{{"a.theme", file(smallTheme("numbered", 5, 11))}} << QVariantMap{}
-        << QStringList{"default", "alternate"} << QStringList{} << "Cannot load theme numbered";
+            << QVariantMap{{"a.theme", file(smallTheme("numbered", 5, 11))}} << QVariantMap{}
+            << QStringList{"default", "alternate"} << QStringList{} << "Cannot load theme numbered";
     QTest::newRow("failed parent leaves a complete child without one")
-        << QVariantMap{{"a.theme", file(QJsonArray{smallTheme("broken", 5, 11), completeTheme("child", "broken"),
-                                                   smallTheme("partial", "broken", 12)})}}
-        << QVariantMap{} << QStringList{"default", "alternate", "child"} << QStringList{"child:windowFontSize=16"}
-        << "Cannot load theme partial";
+            << QVariantMap{{"a.theme",
+                            file(QJsonArray{smallTheme("broken", 5, 11), completeTheme("child", "broken"),
+                                            smallTheme("partial", "broken", 12)})}}
+            << QVariantMap{} << QStringList{"default", "alternate", "child"}
+            << QStringList{"child:windowFontSize=16"} << "Cannot load theme partial";
     QTest::newRow("incomplete theme without parent names the missing key")
-        << QVariantMap{{"a.theme", file(QJsonArray{smallTheme("self", "self", 11)})}} << QVariantMap{}
-        << QStringList{"default", "alternate"} << QStringList{} << "Cannot load normal for antenna_button";
+            << QVariantMap{{"a.theme", file(QJsonArray{smallTheme("self", "self", 11)})}} << QVariantMap{}
+            << QStringList{"default", "alternate"} << QStringList{}
+            << "Cannot load normal for antenna_button";
     QJsonArray chain;
     for (int i = 1; i <= 100000; ++i)
         chain.append(QJsonObject{{"name", QString::number(i)}, {"parent", QString::number(i + 1)}});
@@ -400,44 +418,49 @@ void TestThemes::themeFiles_data()
     // Each theme is built on the next; the manager must build and delete such a chain
     // without recursing down it.
     QTest::newRow("long chain of parents")
-        << QVariantMap{{"a.theme", file(chain)}} << QVariantMap{} << QStringList{}
-        << QStringList{"1:windowFontSize=11", "1:windowFont=Tahoma", "50000:headerColor=#CF5E5E"}
-        << "Loaded theme 1";
+            << QVariantMap{{"a.theme", file(chain)}} << QVariantMap{} << QStringList{}
+            << QStringList{"1:windowFontSize=11", "1:windowFont=Tahoma", "50000:headerColor=#CF5E5E"}
+            << "Loaded theme 1";
     QTest::newRow("pixel size as a string takes the parent's")
-        << QVariantMap{{"a.theme", file(QJsonObject{{"name", "text"},
-                                                    {"parent", "alternate"},
-                                                    {"button", QJsonObject{{"fontPixelSize", "30"}}}})}}
-        << QVariantMap{} << QStringList{"default", "alternate", "text"} << QStringList{"text:btnFontSize=18"} << "";
+            << QVariantMap{{"a.theme", file(QJsonObject{{"name", "text"},
+                                                        {"parent", "alternate"},
+                                                        {"button", QJsonObject{{"fontPixelSize", "30"}}}})}}
+            << QVariantMap{} << QStringList{"default", "alternate", "text"}
+            << QStringList{"text:btnFontSize=18"} << "";
     QTest::newRow("pixel size not whole is 0")
-        << QVariantMap{{"a.theme", file(QJsonObject{{"name", "half"},
-                                                    {"check_button", QJsonObject{{"fontPixelSize", 12.5}}}})}}
-        << QVariantMap{} << QStringList{"default", "alternate", "half"} << QStringList{"half:checkBtnFontSize=0"}
-        << "";
+            << QVariantMap{{"a.theme",
+                            file(QJsonObject{{"name", "half"},
+                                             {"check_button", QJsonObject{{"fontPixelSize", 12.5}}}})}}
+            << QVariantMap{} << QStringList{"default", "alternate", "half"}
+            << QStringList{"half:checkBtnFontSize=0"} << "";
     QTest::newRow("header size 0 or not whole takes the parent's")
-        << QVariantMap{{"a.theme",
-                        file(QJsonArray{
-                            QJsonObject{{"name", "zero"}, {"backgrounds", QJsonObject{{"headerTextPixelSize", 0}}}},
-                            QJsonObject{{"name", "half"},
-                                        {"backgrounds", QJsonObject{{"headerTextPixelSize", 30.5}}}},
-                            QJsonObject{{"name", "set"}, {"backgrounds", QJsonObject{{"headerTextPixelSize", 30}}}}})}}
-        << QVariantMap{} << QStringList{"default", "alternate", "zero", "half", "set"}
-        << QStringList{"zero:headerFontSize=24", "half:headerFontSize=24", "set:headerFontSize=30"} << "";
+            << QVariantMap{{"a.theme",
+                            file(QJsonArray{
+                                    QJsonObject{{"name", "zero"},
+                                                {"backgrounds", QJsonObject{{"headerTextPixelSize", 0}}}},
+                                    QJsonObject{{"name", "half"},
+                                                {"backgrounds", QJsonObject{{"headerTextPixelSize", 30.5}}}},
+                                    QJsonObject{{"name", "set"},
+                                                {"backgrounds", QJsonObject{{"headerTextPixelSize", 30}}}}})}}
+            << QVariantMap{} << QStringList{"default", "alternate", "zero", "half", "set"}
+            << QStringList{"zero:headerFontSize=24", "half:headerFontSize=24", "set:headerFontSize=30"} << "";
     QTest::newRow("font that is not a name takes the parent's")
-        << QVariantMap{{"a.theme",
-                        file(QJsonObject{{"name", "fonts"},
-                                         {"parent", "alternate"},
-                                         {"backgrounds", QJsonObject{{"font", 5}}},
-                                         {"antenna_button", QJsonObject{{"font", "DejaVu Sans"}}}})}}
-        << QVariantMap{} << QStringList{"default", "alternate", "fonts"}
-        << QStringList{"fonts:windowFont=Tahoma", "fonts:antBtnFont=DejaVu Sans", "fonts:btnFont=FreeSans"} << "";
+            << QVariantMap{{"a.theme",
+                            file(QJsonObject{{"name", "fonts"},
+                                             {"parent", "alternate"},
+                                             {"backgrounds", QJsonObject{{"font", 5}}},
+                                             {"antenna_button", QJsonObject{{"font", "DejaVu Sans"}}}})}}
+            << QVariantMap{} << QStringList{"default", "alternate", "fonts"}
+            << QStringList{"fonts:windowFont=Tahoma", "fonts:antBtnFont=DejaVu Sans",
+                           "fonts:btnFont=FreeSans"}
+            << "";
     QTest::newRow("sections and groups that are not objects count as empty")
-        << QVariantMap{{"a.theme",
-                        file(QJsonObject{{"name", "odd"},
-                                         {"button", 7},
-                                         {"check_button", QJsonObject{{"normal", "red"}}},
-                                         {"comment", "ignored"}})}}
-        << QVariantMap{} << QStringList{"default", "alternate", "odd"}
-        << QStringList{"odd:btnFontSize=14", "odd:checkBtnNormal.text=#d8d8d8"} << "";
+            << QVariantMap{{"a.theme", file(QJsonObject{{"name", "odd"},
+                                                        {"button", 7},
+                                                        {"check_button", QJsonObject{{"normal", "red"}}},
+                                                        {"comment", "ignored"}})}}
+            << QVariantMap{} << QStringList{"default", "alternate", "odd"}
+            << QStringList{"odd:btnFontSize=14", "odd:checkBtnNormal.text=#d8d8d8"} << "";
 }
 
 void TestThemes::themeFiles()
@@ -473,20 +496,34 @@ void TestThemes::colours_data()
 
     // A colour group keeps what the file gives, even when it is no colour; a background colour
     // that is no colour is the parent's.
-    QTest::newRow("six digits") << QJsonValue("#a879f6") << "#ffa879f6" << "#ffa879f6";
-    QTest::newRow("three digits") << QJsonValue("#abc") << "#ffaabbcc" << "#ffaabbcc";
-    QTest::newRow("eight digits carry alpha first") << QJsonValue("#72487906") << "#72487906" << "#72487906";
-    QTest::newRow("twelve digits") << QJsonValue("#ffff00000000") << "#ffff0000" << "#ffff0000";
-    QTest::newRow("keyword") << QJsonValue("steelblue") << "#ff4682b4" << "#ff4682b4";
-    QTest::newRow("keyword in capitals") << QJsonValue("Red") << "#ffff0000" << "#ffff0000";
-    QTest::newRow("no hash") << QJsonValue("f87906") << "invalid" << "#ff3a3838";
-    QTest::newRow("five digits") << QJsonValue("#12345") << "invalid" << "#ff3a3838";
-    QTest::newRow("not hexadecimal") << QJsonValue("#gggggg") << "invalid" << "#ff3a3838";
-    QTest::newRow("unknown word") << QJsonValue("reddish") << "invalid" << "#ff3a3838";
-    QTest::newRow("empty") << QJsonValue("") << "invalid" << "#ff3a3838";
-    QTest::newRow("number") << QJsonValue(255) << "invalid" << "#ff3a3838";
-    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << "invalid" << "#ff3a3838";
-    QTest::newRow("array") << QJsonValue(QJsonArray{255, 0, 0}) << "invalid" << "#ff3a3838";
+    QTest::newRow("six digits") << QJsonValue("#a879f6") << "#ffa879f6"
+                                << "#ffa879f6";
+    QTest::newRow("three digits") << QJsonValue("#abc") << "#ffaabbcc"
+                                  << "#ffaabbcc";
+    QTest::newRow("eight digits carry alpha first") << QJsonValue("#72487906") << "#72487906"
+                                                    << "#72487906";
+    QTest::newRow("twelve digits") << QJsonValue("#ffff00000000") << "#ffff0000"
+                                   << "#ffff0000";
+    QTest::newRow("keyword") << QJsonValue("steelblue") << "#ff4682b4"
+                             << "#ff4682b4";
+    QTest::newRow("keyword in capitals") << QJsonValue("Red") << "#ffff0000"
+                                         << "#ffff0000";
+    QTest::newRow("no hash") << QJsonValue("f87906") << "invalid"
+                             << "#ff3a3838";
+    QTest::newRow("five digits") << QJsonValue("#12345") << "invalid"
+                                 << "#ff3a3838";
+    QTest::newRow("not hexadecimal") << QJsonValue("#gggggg") << "invalid"
+                                     << "#ff3a3838";
+    QTest::newRow("unknown word") << QJsonValue("reddish") << "invalid"
+                                  << "#ff3a3838";
+    QTest::newRow("empty") << QJsonValue("") << "invalid"
+                           << "#ff3a3838";
+    QTest::newRow("number") << QJsonValue(255) << "invalid"
+                            << "#ff3a3838";
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << "invalid"
+                          << "#ff3a3838";
+    QTest::newRow("array") << QJsonValue(QJsonArray{255, 0, 0}) << "invalid"
+                           << "#ff3a3838";
 }
 
 void TestThemes::colours()
@@ -515,18 +552,19 @@ void TestThemes::badFiles_data()
     QTest::newRow("not JSON") << QByteArray("theme = dark") << QStringList{} << notValid;
     QTest::newRow("cut off") << QByteArray(R"([{"name": "cut", "backgrounds": {"fontPixelSize": )")
                              << QStringList{} << "offset: ";
-    QTest::newRow("object instead of array") << file(smallTheme("lone", QJsonValue::Null, 11)).mid(1).chopped(2)
-                                             << QStringList{} << notValid + "no error occurred offset: 0";
+    QTest::newRow("object instead of array")
+            << file(smallTheme("lone", QJsonValue::Null, 11)).mid(1).chopped(2) << QStringList{}
+            << notValid + "no error occurred offset: 0";
     QTest::newRow("binary") << QByteArray("\x00\xff[\x01{\"name\"\x00", 11) << QStringList{} << notValid;
     QTest::newRow("element not an object stops the file")
-        << QByteArray(R"([{"name": "before"}, 5, {"name": "after"}])") << QStringList{"before"}
-        << "bad.theme is not valid structure file";
+            << QByteArray(R"([{"name": "before"}, 5, {"name": "after"}])") << QStringList{"before"}
+            << "bad.theme is not valid structure file";
     QTest::newRow("element without a name is skipped")
-        << QByteArray(R"([{"parent": null}, {"name": "after"}])") << QStringList{"after"}
-        << "Theme object is not valid. Name not found";
+            << QByteArray(R"([{"parent": null}, {"name": "after"}])") << QStringList{"after"}
+            << "Theme object is not valid. Name not found";
     QTest::newRow("name not a string is skipped")
-        << QByteArray(R"([{"name": 5}, {"name": null}, {"name": "after"}])") << QStringList{"after"}
-        << "Theme object is not valid. Name not found";
+            << QByteArray(R"([{"name": 5}, {"name": null}, {"name": "after"}])") << QStringList{"after"}
+            << "Theme object is not valid. Name not found";
     QTest::newRow("deeply nested") << QByteArray(100000, '[') << QStringList{} << notValid;
 }
 
@@ -538,7 +576,8 @@ void TestThemes::badFiles()
 
     // A folder named like a theme file is passed over; the good file after the bad one loads.
     QVERIFY(QDir().mkpath(m_userFolder + "/a-folder.theme"));
-    writeFiles(m_userFolder, {{"bad.theme", content}, {"good.theme", file(smallTheme("good", "alternate", 11))}});
+    writeFiles(m_userFolder,
+               {{"bad.theme", content}, {"good.theme", file(smallTheme("good", "alternate", 11))}});
     const ThemeManager manager(m_systemFolder, nullptr);
 
     QCOMPARE(manager.allThemes(), QStringList({"default", "alternate"}) + themesFromIt + QStringList{"good"});
@@ -582,10 +621,14 @@ void TestThemes::storedThemeIsAppliedAtStart_data()
     QTest::addColumn<QString>("current");
 
     QTest::newRow("nothing stored") << QString() << "default";
-    QTest::newRow("built-in theme") << "alternate" << "alternate";
-    QTest::newRow("user theme") << "mine" << "mine";
-    QTest::newRow("default") << "default" << "default";
-    QTest::newRow("theme no longer there") << "gone" << "default";
+    QTest::newRow("built-in theme") << "alternate"
+                                    << "alternate";
+    QTest::newRow("user theme") << "mine"
+                                << "mine";
+    QTest::newRow("default") << "default"
+                             << "default";
+    QTest::newRow("theme no longer there") << "gone"
+                                           << "default";
 }
 
 void TestThemes::storedThemeIsAppliedAtStart()

@@ -1,21 +1,21 @@
 #include "AudioApi.h"
 #include "AudioManager.h"
-#include "PortAudioSound.h"
-#include "VirtualSoundDevices.h"
 #include "BoxDatagram.h"
 #include "ClientDatagram.h"
 #include "Config.h"
 #include "NtpPacket.h"
+#include "PortAudioSound.h"
 #include "RadioEventManager.h"
 #include "RadioInterface.h"
 #include "SimDatagramServer.h"
 #include "UdpClient.h"
+#include "VirtualSoundDevices.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkDatagram>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QThread>
@@ -29,8 +29,8 @@
 #include <log4cplus/spi/loggingevent.h>
 
 #include <atomic>
-#include <memory>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -43,6 +43,7 @@ class CapturedLog : public log4cplus::Appender
 {
 public:
     ~CapturedLog() override { destructorImpl(); }
+
     void close() override {}
 
     bool contains(const std::string &text, int level) const
@@ -54,12 +55,14 @@ public:
         }
         return false;
     }
+
     void dump() const
     {
         std::lock_guard lock(m_mutex);
         for (const auto &[lineLevel, line] : m_lines)
             fprintf(stderr, "%d %s\n", lineLevel, line.c_str());
     }
+
     std::vector<std::string> lines() const
     {
         std::lock_guard lock(m_mutex);
@@ -68,6 +71,7 @@ public:
             text.push_back(entry.second);
         return text;
     }
+
     void clear()
     {
         std::lock_guard lock(m_mutex);
@@ -102,6 +106,7 @@ public:
         if (rms > 300)
             ++loudBlocks;
     }
+
     std::atomic<int> blocks{0};
     std::atomic<int> loudBlocks{0};
 };
@@ -115,6 +120,7 @@ public:
     {
         AudioManager::getInstance()->subscribePcmObserver(m_observer);
     }
+
     ~Subscription() { AudioManager::getInstance()->unsubscribePcmObserver(m_observer); }
 
 private:
@@ -127,8 +133,8 @@ class Capture
 public:
     explicit Capture(AudioStreamType source)
         : m_source(source)
-    {
-    }
+    {}
+
     ~Capture() { stop(); }
 
     void start()
@@ -147,6 +153,7 @@ public:
             }
         });
     }
+
     void stop()
     {
         m_running = false;
@@ -223,12 +230,14 @@ private:
     {
         QMetaObject::invokeMethod(m_client, f, Qt::BlockingQueuedConnection);
     }
+
     // Runs f in the box's thread and waits for it.
     template<typename F>
     void atBox(F f)
     {
         QMetaObject::invokeMethod(m_box, f, Qt::BlockingQueuedConnection);
     }
+
     void startLink();
     void waitForState(UdpClient::LinkState state, int timeoutMs = 20000);
     quint16 clientPort();
@@ -267,8 +276,8 @@ void TestUdpClient::initTestCase()
     // when one can be started; the main stream opens on the virtual speaker only in the test
     // that listens to it.
     const QString folder = (qEnvironmentVariableIsSet("DZ_TEST_DIR") ? qEnvironmentVariable("DZ_TEST_DIR")
-                                                                      : QDir::tempPath())
-        + "/dz-udp-sound";
+                                                                     : QDir::tempPath())
+                           + "/dz-udp-sound";
     const QString server = QStringLiteral("dz-udp-%1").arg(QCoreApplication::applicationPid());
     qputenv("JACK_DEFAULT_SERVER", server.toLocal8Bit());
     qputenv("JACK_NO_AUDIO_RESERVATION", "1");
@@ -283,7 +292,7 @@ void TestUdpClient::initTestCase()
         m_jackRunning = !m_jack.waitForFinished(700);
     }
     m_devices = std::make_unique<VirtualSoundDevices>(
-        folder, m_jackRunning ? VirtualSoundDevices::Pace::Jack : VirtualSoundDevices::Pace::Unpaced);
+            folder, m_jackRunning ? VirtualSoundDevices::Pace::Jack : VirtualSoundDevices::Pace::Unpaced);
     QVERIFY(m_devices->install());
     portaudio::System::initialize();
     AudioApi::instance()->refresh();
@@ -306,7 +315,8 @@ void TestUdpClient::init()
     // The box on a loopback address of its own, on a port number nobody else uses now; the
     // client holds the same number on every address, as it does beside a real box.
     const auto random = QRandomGenerator::global();
-    m_boxAddress = QHostAddress(QStringLiteral("127.0.%1.%2").arg(random->bounded(1, 250)).arg(random->bounded(2, 250)));
+    m_boxAddress = QHostAddress(
+            QStringLiteral("127.0.%1.%2").arg(random->bounded(1, 250)).arg(random->bounded(2, 250)));
     {
         QUdpSocket probe;
         QVERIFY(probe.bind(QHostAddress::AnyIPv4, 0));
@@ -451,7 +461,8 @@ void TestUdpClient::handshakeRepeatsUntilAcknowledged()
     atBox([&] { m_box->setAnswerHandshake(true); });
     atBox([&] { m_box->setAnswerTime(false); });
     QTRY_VERIFY_WITH_TIMEOUT(!sentOfType(PayloadType::Ntp).isEmpty(), 3000);
-    const QJsonObject request = QJsonDocument::fromJson(sentOfType(PayloadType::Ntp).first().payload).object();
+    const QJsonObject request
+            = QJsonDocument::fromJson(sentOfType(PayloadType::Ntp).first().payload).object();
     QVERIFY(NtpPacket::parseStamp(request.value("o").toString()).isValid());
     QCOMPARE(request.value("r").toString(), QString());
     QCOMPARE(request.value("t").toString(), QString());
@@ -584,7 +595,8 @@ void TestUdpClient::receiveAudioPlaysThroughTheJitterBuffer()
     QTRY_VERIFY_WITH_TIMEOUT(speaker->isPrimed(), 10000);
     const QString file = m_devices->speakerFile();
     const auto loudSamples = [&file] {
-        const QVector<std::int16_t> left = VirtualSoundDevices::channel(VirtualSoundDevices::readSamples(file), 0);
+        const QVector<std::int16_t> left
+                = VirtualSoundDevices::channel(VirtualSoundDevices::readSamples(file), 0);
         return std::count_if(left.cbegin(), left.cend(), [](std::int16_t s) { return std::abs(s) > 1000; });
     };
     QTRY_VERIFY_WITH_TIMEOUT(loudSamples() > 4800, 10000);
@@ -706,8 +718,8 @@ void TestUdpClient::connectOffStopsTheLink()
 
     // And the next connection starts over with a handshake.
     emit manager.connectOn();
-    QTRY_VERIFY_WITH_TIMEOUT(m_sent.size() > sentAtStop && m_sent.at(sentAtStop).type == PayloadType::Handshake,
-                             3000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+            m_sent.size() > sentAtStop && m_sent.at(sentAtStop).type == PayloadType::Handshake, 3000);
 }
 
 void TestUdpClient::secondStartClosesFirstSocket()
@@ -789,15 +801,17 @@ void TestUdpClient::foreignSenderIsDropped()
     startLink();
     waitForState(UdpClient::LinkState::Running);
 
-    const QByteArray reading =
-        BoxDatagram{PayloadType::Pcm, false, 5, QDateTime::currentMSecsSinceEpoch(), 42, QByteArray(96, '\0')}
-            .encode();
+    const QByteArray reading
+            = BoxDatagram{PayloadType::Pcm,    false, 5, QDateTime::currentMSecsSinceEpoch(), 42,
+                          QByteArray(96, '\0')}
+                      .encode();
     QUdpSocket stranger;
     QHostAddress strangerAddress(m_boxAddress.toIPv4Address() + 1);
     QVERIFY(stranger.bind(strangerAddress, 0));
     for (int i = 0; i < 5; ++i)
         stranger.writeDatagram(reading, QHostAddress(QHostAddress::LocalHost), clientPort());
-    QTRY_VERIFY_WITH_TIMEOUT(m_log->contains("is not from the box; dropped", log4cplus::DEBUG_LOG_LEVEL), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->contains("is not from the box; dropped", log4cplus::DEBUG_LOG_LEVEL),
+                             2000);
     QTest::qWait(3 * serviceStepMs);
     QCOMPARE(meter.size(), 0);
     QCOMPARE(m_client->statistics().getReceivedDatagrams(), 0);
@@ -817,24 +831,29 @@ void TestUdpClient::badDatagramsAreLoggedAndDropped_data()
     const QByteArray head = QByteArray::fromHex("9601");
     const QByteArray tail = QByteArray::fromHex("0000") + QByteArray::fromHex("00");
     QTest::newRow("flag is the integer 1")
-        << head + QByteArray::fromHex("01") + tail + QByteArray::fromHex("c400") << QByteArray("Bad datagram data. Data: \"")
-        << int(log4cplus::ERROR_LOG_LEVEL);
-    QTest::newRow("payload is an array") << head + QByteArray::fromHex("c2") + tail + QByteArray::fromHex("9101")
-                                         << QByteArray("Bad datagram data. Data: \"") << int(log4cplus::ERROR_LOG_LEVEL);
-    QTest::newRow("five elements") << QByteArray::fromHex("9501c20000c400") << QByteArray("Bad datagram data. Data: \"")
+            << head + QByteArray::fromHex("01") + tail + QByteArray::fromHex("c400")
+            << QByteArray("Bad datagram data. Data: \"") << int(log4cplus::ERROR_LOG_LEVEL);
+    QTest::newRow("payload is an array")
+            << head + QByteArray::fromHex("c2") + tail + QByteArray::fromHex("9101")
+            << QByteArray("Bad datagram data. Data: \"") << int(log4cplus::ERROR_LOG_LEVEL);
+    QTest::newRow("five elements") << QByteArray::fromHex("9501c20000c400")
+                                   << QByteArray("Bad datagram data. Data: \"")
                                    << int(log4cplus::ERROR_LOG_LEVEL);
-    QTest::newRow("not messagepack") << QByteArray("hello box") << QByteArray("Bad datagram data. Data: \"hello box\"")
+    QTest::newRow("not messagepack") << QByteArray("hello box")
+                                     << QByteArray("Bad datagram data. Data: \"hello box\"")
                                      << int(log4cplus::ERROR_LOG_LEVEL);
     QTest::newRow("type 7 from the box")
-        << BoxDatagram{PayloadType::TciOpus, false, 1, 1, 3, QByteArray("x")}.encode() << QByteArray("Unknown payload \x07")
-        << int(log4cplus::DEBUG_LOG_LEVEL);
-    QTest::newRow("type -1 from the box") << BoxDatagram{PayloadType(-1), false, 1, 1, 3, QByteArray("x")}.encode()
-                                          << QByteArray("Unknown payload \xff") << int(log4cplus::DEBUG_LOG_LEVEL);
+            << BoxDatagram{PayloadType::TciOpus, false, 1, 1, 3, QByteArray("x")}.encode()
+            << QByteArray("Unknown payload \x07") << int(log4cplus::DEBUG_LOG_LEVEL);
+    QTest::newRow("type -1 from the box")
+            << BoxDatagram{PayloadType(-1), false, 1, 1, 3, QByteArray("x")}.encode()
+            << QByteArray("Unknown payload \xff") << int(log4cplus::DEBUG_LOG_LEVEL);
     QByteArray huge(65507, '\0');
     for (qsizetype i = 0; i < huge.size(); ++i)
         huge[i] = char(QRandomGenerator::global()->bounded(256));
     huge[0] = char(0xc1);
-    QTest::newRow("65507 random bytes") << huge << QByteArray("(65507 bytes)") << int(log4cplus::ERROR_LOG_LEVEL);
+    QTest::newRow("65507 random bytes")
+            << huge << QByteArray("(65507 bytes)") << int(log4cplus::ERROR_LOG_LEVEL);
 }
 
 void TestUdpClient::badDatagramsAreLoggedAndDropped()
@@ -884,7 +903,8 @@ void TestUdpClient::garbageFloodLeavesLinkWorking()
             bytes = QByteArray::fromHex("96010100000000c400"); // flag is an integer
             break;
         case 3:
-            bytes = BoxDatagram{PayloadType(random.bounded(7, 127)), false, 1, 1, 1, QByteArray("?")}.encode();
+            bytes = BoxDatagram{PayloadType(random.bounded(7, 127)), false, 1, 1, 1, QByteArray("?")}
+                            .encode();
             break;
         default:
             bytes = QByteArray(random.bounded(0, 1400), char(random.bounded(256)));

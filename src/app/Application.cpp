@@ -102,12 +102,16 @@ bool Application::createEventManager(RadioInterface *fromGui, RadioInterface *to
 void Application::connectControlLink(RadioInterface *fromGui, RadioInterface *toGui)
 {
     // Rows 2 and 3 (the CW model and the control channel) come with the CW model.
-    connect(m_tcpClient->thread(), &QThread::started, m_tcpClient, &TcpClient::connectToRadio, Qt::QueuedConnection);
+    connect(m_tcpClient->thread(), &QThread::started, m_tcpClient, &TcpClient::connectToRadio,
+            Qt::QueuedConnection);
     connect(m_eventManager, &RadioEventManager::sendTask, m_tcpClient, &TcpClient::sendTask);
-    connect(m_tcpClient, &TcpClient::receiveAntennaSwitcherTask, m_eventManager, &RadioEventManager::handleTask);
+    connect(m_tcpClient, &TcpClient::receiveAntennaSwitcherTask, m_eventManager,
+            &RadioEventManager::handleTask);
     connect(m_tcpClient, &TcpClient::receivePinsTask, m_eventManager, &RadioEventManager::handleTask);
-    connect(m_tcpClient, &TcpClient::receiveRadioSettingsTask, m_eventManager, &RadioEventManager::handleTask);
-    connect(m_tcpClient, &TcpClient::receiveRadioMeasurementTask, m_eventManager, &RadioEventManager::handleTask);
+    connect(m_tcpClient, &TcpClient::receiveRadioSettingsTask, m_eventManager,
+            &RadioEventManager::handleTask);
+    connect(m_tcpClient, &TcpClient::receiveRadioMeasurementTask, m_eventManager,
+            &RadioEventManager::handleTask);
     connect(m_tcpClient, &TcpClient::receiveClientTask, m_eventManager, &RadioEventManager::handleTask);
     if (RemoteConfigModel *remote = remoteConfig()) {
         connect(m_tcpClient, &TcpClient::receiveRemoteSettingsTask, remote, &RemoteConfigModel::handleTask);

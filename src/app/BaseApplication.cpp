@@ -87,8 +87,8 @@ void BaseApplication::connectLanguageModels()
             // panel's source texts are translation keys, not texts for the operator.
             const int row = model->indexOf(config->lang());
             model->setCurrent(row >= 0 ? row : 0);
-            const bool connected = static_cast<bool>(
-                connect(model, &LanguageModel::languageChanged, config, &Config::setLang, Qt::DirectConnection));
+            const bool connected = static_cast<bool>(connect(model, &LanguageModel::languageChanged, config,
+                                                             &Config::setLang, Qt::DirectConnection));
             LOG4CPLUS_DEBUG(appLogger(), "Lang connected " << (connected ? 1 : 0));
         }
     }

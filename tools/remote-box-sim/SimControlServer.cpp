@@ -36,13 +36,15 @@ QString peerName(const QTcpSocket &socket)
 int morseUnits(QChar c)
 {
     static const QHash<QChar, QString> codes{
-        {'A', ".-"},     {'B', "-..."},   {'C', "-.-."},   {'D', "-.."},    {'E', "."},      {'F', "..-."},
-        {'G', "--."},    {'H', "...."},   {'I', ".."},     {'J', ".---"},   {'K', "-.-"},    {'L', ".-.."},
-        {'M', "--"},     {'N', "-."},     {'O', "---"},    {'P', ".--."},   {'Q', "--.-"},   {'R', ".-."},
-        {'S', "..."},    {'T', "-"},      {'U', "..-"},    {'V', "...-"},   {'W', ".--"},    {'X', "-..-"},
-        {'Y', "-.--"},   {'Z', "--.."},   {'0', "-----"},  {'1', ".----"},  {'2', "..---"},  {'3', "...--"},
-        {'4', "....-"},  {'5', "....."},  {'6', "-...."},  {'7', "--..."},  {'8', "---.."},  {'9', "----."},
-        {'.', ".-.-.-"}, {',', "--..--"}, {'=', "-...-"},  {'/', "-..-."},  {'?', "..--.."}, {'!', "-.-.--"},
+            {'A', ".-"},     {'B', "-..."},   {'C', "-.-."},   {'D', "-.."},   {'E', "."},
+            {'F', "..-."},   {'G', "--."},    {'H', "...."},   {'I', ".."},    {'J', ".---"},
+            {'K', "-.-"},    {'L', ".-.."},   {'M', "--"},     {'N', "-."},    {'O', "---"},
+            {'P', ".--."},   {'Q', "--.-"},   {'R', ".-."},    {'S', "..."},   {'T', "-"},
+            {'U', "..-"},    {'V', "...-"},   {'W', ".--"},    {'X', "-..-"},  {'Y', "-.--"},
+            {'Z', "--.."},   {'0', "-----"},  {'1', ".----"},  {'2', "..---"}, {'3', "...--"},
+            {'4', "....-"},  {'5', "....."},  {'6', "-...."},  {'7', "--..."}, {'8', "---.."},
+            {'9', "----."},  {'.', ".-.-.-"}, {',', "--..--"}, {'=', "-...-"}, {'/', "-..-."},
+            {'?', "..--.."}, {'!', "-.-.--"},
     };
     if (c == QLatin1Char(' '))
         return 7;
@@ -84,16 +86,16 @@ bool SimControlServer::start()
     const quint16 wanted = m_boundPort ? m_boundPort : m_options.controlPort;
     if (!m_server->listen(m_options.address, wanted)) {
         logLine(QStringLiteral("cannot listen on %1:%2: %3")
-                    .arg(m_options.address.toString())
-                    .arg(wanted)
-                    .arg(m_server->errorString()));
+                        .arg(m_options.address.toString())
+                        .arg(wanted)
+                        .arg(m_server->errorString()));
         return false;
     }
     m_boundPort = m_server->serverPort();
     logLine(QStringLiteral("Listening on %1:%2, box version %3")
-                .arg(m_options.address.toString())
-                .arg(m_boundPort)
-                .arg(m_options.versionText()));
+                    .arg(m_options.address.toString())
+                    .arg(m_boundPort)
+                    .arg(m_options.versionText()));
     return true;
 }
 
@@ -162,8 +164,8 @@ void SimControlServer::readClient()
     try {
         while (socket->bytesAvailable() > 0) {
             m_unpacker->reserve_buffer(1024);
-            const qint64 got =
-                socket->read(m_unpacker->buffer(), static_cast<qint64>(m_unpacker->buffer_capacity()));
+            const qint64 got
+                    = socket->read(m_unpacker->buffer(), static_cast<qint64>(m_unpacker->buffer_capacity()));
             if (got <= 0)
                 break;
             m_unpacker->buffer_consumed(static_cast<std::size_t>(got));
@@ -207,7 +209,8 @@ void SimControlServer::clientGone()
 
 void SimControlServer::handleTask(const Task &task)
 {
-    if (task.destination() == Destination::Server && task.commandAs<CommandsToServerApp>() == CommandsToServerApp::Login) {
+    if (task.destination() == Destination::Server
+        && task.commandAs<CommandsToServerApp>() == CommandsToServerApp::Login) {
         handleLogin(task);
         return;
     }
@@ -249,7 +252,8 @@ void SimControlServer::handleLogin(const Task &task)
     emit operatorLoggedIn(m_client->peerAddress());
     sendToClient(m_state.initialReports());
     if (!m_options.greeting.isEmpty())
-        sendToClient({std::make_shared<Task>(Destination::Client, CommandsToClient::ControlMessage, m_options.greeting)});
+        sendToClient({std::make_shared<Task>(Destination::Client, CommandsToClient::ControlMessage,
+                                             m_options.greeting)});
     followTransmitState();
 }
 
@@ -257,7 +261,8 @@ void SimControlServer::handleServerCommand(const Task &task)
 {
     switch (task.commandAs<CommandsToServerApp>()) {
     case CommandsToServerApp::GetLogs:
-        sendToClient({std::make_shared<Task>(Destination::Client, CommandsToClient::Logs, m_state.logArchive())});
+        sendToClient(
+                {std::make_shared<Task>(Destination::Client, CommandsToClient::Logs, m_state.logArchive())});
         break;
     case CommandsToServerApp::PowerOff:
         goAway(QStringLiteral("powered off; start the simulator again to power it on"));

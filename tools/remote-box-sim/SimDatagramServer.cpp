@@ -277,7 +277,8 @@ void SimDatagramServer::echo(PayloadType type, const QByteArray &payload)
             sendAudio(PayloadType::Opus, payload, std::int8_t(meter), true);
         } else {
             sendAudio(PayloadType::Pcm, payload,
-                      SimProgramme::meterFor(SimProgramme::levelDbfs(payload.constData(), payload.size())), true);
+                      SimProgramme::meterFor(SimProgramme::levelDbfs(payload.constData(), payload.size())),
+                      true);
         }
     });
 }
@@ -301,7 +302,8 @@ void SimDatagramServer::streamTick()
         if (!m_streaming || m_echo)
             continue;
         const QByteArray pcm = m_programme.nextFrame();
-        const std::int8_t meter = SimProgramme::meterFor(SimProgramme::levelDbfs(pcm.constData(), pcm.size()));
+        const std::int8_t meter
+                = SimProgramme::meterFor(SimProgramme::levelDbfs(pcm.constData(), pcm.size()));
         if (m_compress) {
             if (!m_encoder)
                 continue;
@@ -309,7 +311,8 @@ void SimDatagramServer::streamTick()
             const int bytes = opus_encode(m_encoder, reinterpret_cast<const opus_int16 *>(pcm.constData()),
                                           SimProgramme::frameSamples, packet, int(sizeof packet));
             if (bytes > 0)
-                sendAudio(PayloadType::Opus, QByteArray(reinterpret_cast<const char *>(packet), bytes), meter, true);
+                sendAudio(PayloadType::Opus, QByteArray(reinterpret_cast<const char *>(packet), bytes), meter,
+                          true);
         } else {
             m_pcmPending += pcm;
             const int chunk = pcmChunkSize();
@@ -323,7 +326,8 @@ void SimDatagramServer::streamTick()
         m_framesStreamed = due; // far behind (the process was stopped): skip, do not flood
 }
 
-void SimDatagramServer::sendAudio(PayloadType type, const QByteArray &payload, std::int8_t meter, bool meterValid)
+void SimDatagramServer::sendAudio(PayloadType type, const QByteArray &payload, std::int8_t meter,
+                                  bool meterValid)
 {
     const std::int32_t sequence = m_sequence;
     m_sequence = m_sequence == INT32_MAX ? 1 : m_sequence + 1;

@@ -68,14 +68,20 @@ public:
     // Where the box's CompressAudio and MtuSize settings are read before every streamed frame,
     // so a change the operator makes over the control channel takes effect at once.
     void setSettingsSource(std::function<bool()> compressAudio, std::function<int()> mtuSize);
+
     SimProgramme &programme() { return m_programme; }
 
     bool compressAudio() const { return m_compress; }
+
     int mtuSize() const { return m_mtu; }
+
     // Bytes of PCM per raw chunk so that a whole datagram fits the MTU.
     int pcmChunkSize() const;
+
     const Counters &counters() const { return m_counters; }
+
     bool hasClient() const { return !m_client.isNull(); }
+
     QHostAddress clientAddress() const { return m_client; }
 
     // The box's clock: the real one moved by the offset.

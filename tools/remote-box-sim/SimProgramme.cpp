@@ -54,7 +54,8 @@ double SimProgramme::generateSample()
     double voice = 0;
     for (int harmonic = 1; harmonic <= 12; ++harmonic) {
         const double f = pitch * harmonic;
-        const double formants = std::exp(-std::pow((f - 600.0) / 250.0, 2)) + 0.6 * std::exp(-std::pow((f - 1400.0) / 350.0, 2));
+        const double formants = std::exp(-std::pow((f - 600.0) / 250.0, 2))
+                                + 0.6 * std::exp(-std::pow((f - 1400.0) / 350.0, 2));
         voice += formants * std::sin(harmonic * m_voicePhase) / harmonic;
     }
     const double syllable = std::pow(std::max(0.0, std::sin(2 * pi * 3.7 * t)), 2);

@@ -17,18 +17,9 @@ TaskPtr report(Destination destination, Command command, const QVariant &value =
 // Where the radio lands when the operator picks a band (band number as the panel counts them).
 int bandStart(int band)
 {
-    static const QMap<int, int> starts{{0, 1840000},
-                                       {1, 3573000},
-                                       {2, 7074000},
-                                       {3, 10136000},
-                                       {4, 14074000},
-                                       {5, 18100000},
-                                       {6, 21074000},
-                                       {7, 24915000},
-                                       {8, 28074000},
-                                       {9, 50313000},
-                                       {10, 144174000},
-                                       {11, 432174000},
+    static const QMap<int, int> starts{{0, 1840000},  {1, 3573000},  {2, 7074000},    {3, 10136000},
+                                       {4, 14074000}, {5, 18100000}, {6, 21074000},   {7, 24915000},
+                                       {8, 28074000}, {9, 50313000}, {10, 144174000}, {11, 432174000},
                                        {104, 5357000}};
     return starts.value(band, 0);
 }
@@ -104,17 +95,17 @@ QList<TaskPtr> SimRadioState::radioReports() const
 {
     const Destination radio = Destination::RadioSettings;
     return {
-        report(radio, m_powered ? CommandsRadioSettings::TurnOn : CommandsRadioSettings::TurnOff),
-        report(radio, CommandsRadioSettings::FreqVfoA, m_vfoA),
-        report(radio, CommandsRadioSettings::FreqVfoB, m_vfoB),
-        report(radio, CommandsRadioSettings::Modulation, m_mode),
-        report(radio, CommandsRadioSettings::Band, m_band),
-        report(radio, CommandsRadioSettings::Att, m_att),
-        report(radio, CommandsRadioSettings::Pre, m_pre),
-        report(radio, CommandsRadioSettings::Split, m_split),
-        report(radio, CommandsRadioSettings::Tx, m_tx),
-        report(Destination::AntennaSwitcher, CommandsAntennaSwitcher::Antenna, m_antenna),
-        report(Destination::AntennaSwitcher, CommandsAntennaSwitcher::AutoMode, m_autoAntenna),
+            report(radio, m_powered ? CommandsRadioSettings::TurnOn : CommandsRadioSettings::TurnOff),
+            report(radio, CommandsRadioSettings::FreqVfoA, m_vfoA),
+            report(radio, CommandsRadioSettings::FreqVfoB, m_vfoB),
+            report(radio, CommandsRadioSettings::Modulation, m_mode),
+            report(radio, CommandsRadioSettings::Band, m_band),
+            report(radio, CommandsRadioSettings::Att, m_att),
+            report(radio, CommandsRadioSettings::Pre, m_pre),
+            report(radio, CommandsRadioSettings::Split, m_split),
+            report(radio, CommandsRadioSettings::Tx, m_tx),
+            report(Destination::AntennaSwitcher, CommandsAntennaSwitcher::Antenna, m_antenna),
+            report(Destination::AntennaSwitcher, CommandsAntennaSwitcher::AutoMode, m_autoAntenna),
     };
 }
 
@@ -240,11 +231,14 @@ QList<TaskPtr> SimRadioState::meterReadings()
 QByteArray SimRadioState::logArchive() const
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QByteArray content = QStringLiteral("%1 remote box %2 started\n%1 radio %3 on %4 baud\n")
-                                   .arg(now.toString(Qt::ISODate), m_boxVersion,
-                                        m_settings.value(static_cast<uint32_t>(CommandsRemoteSettings::RadioType)).toString(),
-                                        m_settings.value(static_cast<uint32_t>(CommandsRemoteSettings::TtySpeed)).toString())
-                                   .toUtf8();
+    const QByteArray content
+            = QStringLiteral("%1 remote box %2 started\n%1 radio %3 on %4 baud\n")
+                      .arg(now.toString(Qt::ISODate), m_boxVersion,
+                           m_settings.value(static_cast<uint32_t>(CommandsRemoteSettings::RadioType))
+                                   .toString(),
+                           m_settings.value(static_cast<uint32_t>(CommandsRemoteSettings::TtySpeed))
+                                   .toString())
+                      .toUtf8();
 
     // One ustar member, "remote-box.log", then the two empty blocks that end an archive.
     QByteArray header;

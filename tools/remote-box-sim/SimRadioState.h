@@ -29,9 +29,13 @@ public:
     QByteArray logArchive() const;
 
     bool powered() const { return m_powered; }
+
     bool transmitting() const { return m_tx; }
+
     int wpm() const { return m_wpm; }
+
     int freqVfoA() const { return m_vfoA; }
+
     // One of the box's configuration values (CommandsRemoteSettings), invalid when it has none.
     QVariant setting(uint32_t command) const { return m_settings.value(command); }
 

@@ -77,7 +77,8 @@ int main(int argc, char **argv)
 
     SimOptions options;
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("A simulated remote box for trying and testing the client."));
+    parser.setApplicationDescription(
+            QStringLiteral("A simulated remote box for trying and testing the client."));
     parser.addHelpOption();
     const QCommandLineOption addressOption(QStringLiteral("address"),
                                            QStringLiteral("Address to listen on (default 127.0.0.2)."),
@@ -86,14 +87,16 @@ int main(int argc, char **argv)
                                         QStringLiteral("Control port; 0 picks a free one (default 6991)."),
                                         QStringLiteral("port"), QString::number(options.controlPort));
     const QCommandLineOption audioPortOption(QStringLiteral("audio-port"),
-                                             QStringLiteral("Datagram port (default 6992)."), QStringLiteral("port"),
-                                             QString::number(options.audioPort));
-    const QCommandLineOption versionOption(QStringLiteral("box-version"),
-                                           QStringLiteral("Software version the box announces (default 0.2.0)."),
-                                           QStringLiteral("x.y.z"), options.versionText());
+                                             QStringLiteral("Datagram port (default 6992)."),
+                                             QStringLiteral("port"), QString::number(options.audioPort));
+    const QCommandLineOption versionOption(
+            QStringLiteral("box-version"),
+            QStringLiteral("Software version the box announces (default 0.2.0)."), QStringLiteral("x.y.z"),
+            options.versionText());
     const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("User the box accepts."),
                                         QStringLiteral("name"), options.user);
-    const QCommandLineOption passwordOption(QStringLiteral("password"), QStringLiteral("Password the box accepts."),
+    const QCommandLineOption passwordOption(QStringLiteral("password"),
+                                            QStringLiteral("Password the box accepts."),
                                             QStringLiteral("password"), options.password);
     const QCommandLineOption greetingOption(QStringLiteral("greeting"),
                                             QStringLiteral("Control message sent after each login."),
@@ -101,37 +104,44 @@ int main(int argc, char **argv)
     const QCommandLineOption rebootOption(QStringLiteral("reboot-ms"),
                                           QStringLiteral("How long a reboot or reset takes (default 2000)."),
                                           QStringLiteral("ms"), QString::number(options.rebootMs));
-    const QCommandLineOption meterOption(QStringLiteral("meter-ms"),
-                                         QStringLiteral("Pause between meter readings while transmitting (default 200)."),
-                                         QStringLiteral("ms"), QString::number(options.meterIntervalMs));
+    const QCommandLineOption meterOption(
+            QStringLiteral("meter-ms"),
+            QStringLiteral("Pause between meter readings while transmitting (default 200)."),
+            QStringLiteral("ms"), QString::number(options.meterIntervalMs));
     const QCommandLineOption configureOption(
-        QStringLiteral("configure-client"),
-        QStringLiteral("Write client settings pointing at this box into DIR/ZarerOruviv and exit."),
-        QStringLiteral("DIR"));
+            QStringLiteral("configure-client"),
+            QStringLiteral("Write client settings pointing at this box into DIR/ZarerOruviv and exit."),
+            QStringLiteral("DIR"));
     const QCommandLineOption clockOffsetOption(
-        QStringLiteral("clock-offset"), QStringLiteral("How far the box's clock is ahead of this machine's, ms (default 0)."),
-        QStringLiteral("ms"), QStringLiteral("0"));
-    const QCommandLineOption delayOption(QStringLiteral("one-way-delay"),
-                                         QStringLiteral("Delay added to each datagram in each direction, ms (default 0)."),
-                                         QStringLiteral("ms"), QStringLiteral("0"));
-    const QCommandLineOption echoOption(QStringLiteral("echo"),
-                                        QStringLiteral("Play the operator's transmit audio back instead of the programme."));
+            QStringLiteral("clock-offset"),
+            QStringLiteral("How far the box's clock is ahead of this machine's, ms (default 0)."),
+            QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption delayOption(
+            QStringLiteral("one-way-delay"),
+            QStringLiteral("Delay added to each datagram in each direction, ms (default 0)."),
+            QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption echoOption(
+            QStringLiteral("echo"),
+            QStringLiteral("Play the operator's transmit audio back instead of the programme."));
     const QCommandLineOption echoDelayOption(QStringLiteral("echo-delay"),
-                                             QStringLiteral("Delay of the echo, ms (default 500)."), QStringLiteral("ms"),
-                                             QStringLiteral("500"));
-    const QCommandLineOption dropOption(QStringLiteral("drop"),
-                                        QStringLiteral("Share of receive audio datagrams dropped, 0..1 (default 0)."),
-                                        QStringLiteral("share"), QStringLiteral("0"));
+                                             QStringLiteral("Delay of the echo, ms (default 500)."),
+                                             QStringLiteral("ms"), QStringLiteral("500"));
+    const QCommandLineOption dropOption(
+            QStringLiteral("drop"),
+            QStringLiteral("Share of receive audio datagrams dropped, 0..1 (default 0)."),
+            QStringLiteral("share"), QStringLiteral("0"));
     const QCommandLineOption reorderOption(
-        QStringLiteral("reorder"), QStringLiteral("Share of receive audio datagrams sent late by one, 0..1 (default 0)."),
-        QStringLiteral("share"), QStringLiteral("0"));
+            QStringLiteral("reorder"),
+            QStringLiteral("Share of receive audio datagrams sent late by one, 0..1 (default 0)."),
+            QStringLiteral("share"), QStringLiteral("0"));
     const QCommandLineOption programmeOption(
-        QStringLiteral("programme"),
-        QStringLiteral("Raw 16-bit little-endian mono 48 kHz file to play instead of the generated programme."),
-        QStringLiteral("file"));
+            QStringLiteral("programme"),
+            QStringLiteral(
+                    "Raw 16-bit little-endian mono 48 kHz file to play instead of the generated programme."),
+            QStringLiteral("file"));
     parser.addOptions({addressOption, portOption, audioPortOption, versionOption, userOption, passwordOption,
-                       greetingOption, rebootOption, meterOption, configureOption, clockOffsetOption, delayOption,
-                       echoOption, echoDelayOption, dropOption, reorderOption, programmeOption});
+                       greetingOption, rebootOption, meterOption, configureOption, clockOffsetOption,
+                       delayOption, echoOption, echoDelayOption, dropOption, reorderOption, programmeOption});
     parser.process(app);
 
     bool ok = options.address.setAddress(parser.value(addressOption));
@@ -184,14 +194,15 @@ int main(int argc, char **argv)
     if (parser.isSet(programmeOption)) {
         QString error;
         if (!datagrams.programme().loadRawFile(parser.value(programmeOption), &error)) {
-            std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(parser.value(programmeOption)), qPrintable(error));
+            std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(parser.value(programmeOption)),
+                         qPrintable(error));
             return badUsage;
         }
     }
     using RS = Protocol::CommandsRemoteSettings;
     datagrams.setSettingsSource(
-        [&state] { return state.setting(static_cast<uint32_t>(RS::CompressAudio)).toBool(); },
-        [&state] { return state.setting(static_cast<uint32_t>(RS::MtuSize)).toInt(); });
+            [&state] { return state.setting(static_cast<uint32_t>(RS::CompressAudio)).toBool(); },
+            [&state] { return state.setting(static_cast<uint32_t>(RS::MtuSize)).toInt(); });
     if (!datagrams.listen(options.address, options.audioPort))
         return 1;
     return app.exec();

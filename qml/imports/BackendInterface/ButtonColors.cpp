@@ -16,10 +16,11 @@ bool ButtonColors::load(const QJsonObject &object, const ButtonColors *parent)
         const char *key;
         QColor ButtonColors::*color;
     };
+
     static constexpr Field fields[] = {
-        {"text_color", &ButtonColors::m_text},
-        {"background_color", &ButtonColors::m_background},
-        {"border_color", &ButtonColors::m_border},
+            {"text_color", &ButtonColors::m_text},
+            {"background_color", &ButtonColors::m_background},
+            {"border_color", &ButtonColors::m_border},
     };
 
     for (const Field &field : fields) {

@@ -18,7 +18,9 @@ public:
     explicit ButtonColors(QObject *parent = nullptr);
 
     QColor text() const { return m_text; }
+
     QColor background() const { return m_background; }
+
     QColor border() const { return m_border; }
 
     // Fills the colours from a colour group; a key left out takes the parent's colour.

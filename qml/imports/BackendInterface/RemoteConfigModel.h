@@ -31,12 +31,14 @@ class RemoteConfigModel : public QObject
 
     Q_PROPERTY(QVariant radioType READ radioType WRITE setRadioType NOTIFY radioTypeChanged)
     Q_PROPERTY(int remPinUpTimeOn READ remPinUpTimeOn WRITE setRemPinTimeOn NOTIFY remPinTimeOnChanged)
-    Q_PROPERTY(int timeoutPowerOff READ timeoutPowerOff WRITE setTimeoutPowerOff NOTIFY timeoutPowerOffChanged)
+    Q_PROPERTY(
+            int timeoutPowerOff READ timeoutPowerOff WRITE setTimeoutPowerOff NOTIFY timeoutPowerOffChanged)
     Q_PROPERTY(int cwLeadTime READ cwLeadTime WRITE setCwLeadTime NOTIFY cwLeadTimeChanged)
     Q_PROPERTY(int cwTailTime READ cwTailTime WRITE setCwTailTime NOTIFY cwTailTimeChanged)
     Q_PROPERTY(int audioBufLen READ audioBufLen WRITE setAudioBufLen NOTIFY audioBufLenChanged)
     Q_PROPERTY(bool pttByCat READ pttByCat WRITE setPttByCat NOTIFY pttByCatChanged)
-    Q_PROPERTY(bool sendAudioWhenTx READ sendAudioWhenTx WRITE setSendAudioWhenTx NOTIFY sendAudioWhenTxChanged)
+    Q_PROPERTY(
+            bool sendAudioWhenTx READ sendAudioWhenTx WRITE setSendAudioWhenTx NOTIFY sendAudioWhenTxChanged)
     Q_PROPERTY(QVariant ttyPort READ ttyPort WRITE setTtyPort NOTIFY ttyPortChanged)
     Q_PROPERTY(QVariant ttySpeed READ ttySpeed WRITE setTtySpeed NOTIFY ttySpeedChanged)
     Q_PROPERTY(QVariant ttyBits READ ttyBits WRITE setTtyBits NOTIFY ttyBitsChanged)
@@ -51,7 +53,7 @@ class RemoteConfigModel : public QObject
     Q_PROPERTY(bool dtrInvert READ dtrInvert WRITE setDtrInvert NOTIFY dtrInvertChanged)
     Q_PROPERTY(int mtuSize READ mtuSize WRITE setMtuSize NOTIFY mtuSizeChanged)
     Q_PROPERTY(QString remoteBoxVersion READ remoteBoxVersion WRITE setRemoteBoxVersion NOTIFY
-                   remoteBoxVersionChanged)
+                       remoteBoxVersionChanged)
 
 public:
     // What the box's serial control lines RTS and DTR are used for.
@@ -61,38 +63,69 @@ public:
     explicit RemoteConfigModel(QObject *parent = nullptr);
 
     RemoteItemModel *radioTypesModel() { return &m_radioTypesModel; }
+
     RemoteItemModel *ttyPortModel() { return &m_ttyPortModel; }
+
     RemoteItemModel *ttySpeedModel() { return &m_ttySpeedModel; }
+
     RemoteItemModel *ttyBitsModel() { return &m_ttyBitsModel; }
+
     RemoteItemModel *ttyParityModel() { return &m_ttyParityModel; }
+
     RemoteItemModel *ttyStopBitsModel() { return &m_ttyStopBitsModel; }
+
     RemoteItemModel *soundInModel() { return &m_soundInModel; }
+
     RemoteItemModel *soundOutModel() { return &m_soundOutModel; }
+
     RemoteItemModel *rtsModel() { return &m_rtsModel; }
+
     RemoteItemModel *dtrModel() { return &m_dtrModel; }
+
     QVariant defaultValue() const { return m_defaultValue; }
 
     QVariant radioType() const { return m_radioType; }
+
     int remPinUpTimeOn() const { return m_remPinUpTimeOn; }
+
     int timeoutPowerOff() const { return m_timeoutPowerOff; }
+
     int cwLeadTime() const { return m_cwLeadTime; }
+
     int cwTailTime() const { return m_cwTailTime; }
+
     int audioBufLen() const { return m_audioBufLen; }
+
     bool pttByCat() const { return m_pttByCat; }
+
     bool sendAudioWhenTx() const { return m_sendAudioWhenTx; }
+
     QVariant ttyPort() const { return m_ttyPort; }
+
     QVariant ttySpeed() const { return m_ttySpeed; }
+
     QVariant ttyBits() const { return m_ttyBits; }
+
     QVariant ttyParity() const { return m_ttyParity; }
+
     QVariant ttyStopBits() const { return m_ttyStopBits; }
+
     QVariant soundIn() const { return m_soundIn; }
+
     QVariant soundOut() const { return m_soundOut; }
+
     RS_Control rts() const { return m_rts; }
+
     RS_Control dtr() const { return m_dtr; }
+
     bool compressAudio() const { return m_compressAudio; }
+
     bool rtsInvert() const { return m_rtsInvert; }
+
     bool dtrInvert() const { return m_dtrInvert; }
+
     int mtuSize() const { return m_mtuSize; }
+
     QString remoteBoxVersion() const { return m_remoteBoxVersion; }
 
     void setRadioType(const QVariant &radioType);

@@ -59,39 +59,65 @@ public:
     QString name() const { return m_name; }
 
     QFont antBtnFont() const { return m_antBtnFont; }
+
     int antBtnFontSize() const { return m_antBtnFontSize; }
+
     ButtonColors *antBtnNormal() const { return m_antBtnNormal; }
+
     ButtonColors *antBtnPressed() const { return m_antBtnPressed; }
+
     ButtonColors *antBtnDisabled() const { return m_antBtnDisabled; }
+
     ButtonColors *antBtnPressedDisabled() const { return m_antBtnPressedDisabled; }
 
     QFont selBtnFont() const { return m_selBtnFont; }
+
     int selBtnFontSize() const { return m_selBtnFontSize; }
+
     ButtonColors *selBtnNormal() const { return m_selBtnNormal; }
+
     ButtonColors *selBtnPressed() const { return m_selBtnPressed; }
+
     ButtonColors *selBtnDisabled() const { return m_selBtnDisabled; }
+
     ButtonColors *selBtnPressedDisabled() const { return m_selBtnPressedDisabled; }
 
     QFont btnFont() const { return m_btnFont; }
+
     int btnFontSize() const { return m_btnFontSize; }
+
     ButtonColors *btnNormal() const { return m_btnNormal; }
+
     ButtonColors *btnPressed() const { return m_btnPressed; }
 
     QFont checkBtnFont() const { return m_checkBtnFont; }
+
     int checkBtnFontSize() const { return m_checkBtnFontSize; }
+
     ButtonColors *checkBtnNormal() const { return m_checkBtnNormal; }
+
     ButtonColors *checkBtnPressed() const { return m_checkBtnPressed; }
+
     ButtonColors *checkBtnDisabled() const { return m_checkBtnDisabled; }
+
     ButtonColors *checkBtnPressedDisabled() const { return m_checkBtnPressedDisabled; }
 
     QColor color1() const { return m_color1; }
+
     QColor color2() const { return m_color2; }
+
     QColor headerColor() const { return m_headerColor; }
+
     QFont windowFont() const { return m_windowFont; }
+
     int windowFontSize() const { return m_windowFontSize; }
+
     QColor headerTextColor() const { return m_headerTextColor; }
+
     int headerFontSize() const { return m_headerFontSize; }
+
     QColor borderColor() const { return m_borderColor; }
+
     QColor textColor() const { return m_textColor; }
 
 private:

@@ -29,9 +29,8 @@ QStringList themeFiles(const QString &folder)
     const QDir dir(folder);
     if (!dir.exists())
         return paths;
-    const QFileInfoList entries = dir.entryInfoList({QStringLiteral("*.theme")},
-                                                    QDir::Files,
-                                                    QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList entries
+            = dir.entryInfoList({QStringLiteral("*.theme")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &entry : entries)
         paths.append(entry.absoluteFilePath());
     return paths;
@@ -108,10 +107,8 @@ Theme *ThemeManager::get(const QString &name) const
 
 QString ThemeManager::userFolder()
 {
-    const QSettings settings(QSettings::NativeFormat,
-                             QSettings::UserScope,
-                             QCoreApplication::organizationName(),
-                             QCoreApplication::applicationName());
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                             QCoreApplication::organizationName(), QCoreApplication::applicationName());
     return QFileInfo(settings.fileName()).absolutePath() + QStringLiteral("/themes");
 }
 
@@ -160,16 +157,16 @@ void ThemeManager::readFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        LOG4CPLUS_WARN(m_logger, "Cannot open themes file '" << text(path) << "': " << text(file.errorString()));
+        LOG4CPLUS_WARN(m_logger,
+                       "Cannot open themes file '" << text(path) << "': " << text(file.errorString()));
         return;
     }
 
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (!document.isArray()) {
-        LOG4CPLUS_ERROR(m_logger,
-                        text(path) << " is not valid theme file. " << text(error.errorString())
-                                   << " offset: " << error.offset);
+        LOG4CPLUS_ERROR(m_logger, text(path) << " is not valid theme file. " << text(error.errorString())
+                                             << " offset: " << error.offset);
         return;
     }
 
@@ -218,7 +215,8 @@ void ThemeManager::build(const QString &name)
         chain.append(next);
         const Parent parent = parentOf(m_objects.value(next));
         next.clear();
-        if (parent.kind == Parent::Named && !m_started.contains(parent.name) && m_objects.contains(parent.name))
+        if (parent.kind == Parent::Named && !m_started.contains(parent.name)
+            && m_objects.contains(parent.name))
             next = parent.name;
     }
 
@@ -242,9 +240,8 @@ void ThemeManager::create(const QString &name)
         return;
     case Parent::Named:
         if (!m_objects.contains(parent.name)) {
-            LOG4CPLUS_ERROR(m_logger,
-                            "Parent theme " << text(parent.name) << " of theme " << text(name)
-                                            << " is not defined");
+            LOG4CPLUS_ERROR(m_logger, "Parent theme " << text(parent.name) << " of theme " << text(name)
+                                                      << " is not defined");
             LOG4CPLUS_ERROR(m_logger, "Cannot load theme " << text(name));
             return;
         }

@@ -57,8 +57,10 @@ private:
     struct Parent
     {
         enum Kind { Default, Named, Invalid } kind;
+
         QString name;
     };
+
     static Parent parentOf(const QJsonObject &object);
 
     void readFile(const QString &path);
