@@ -1,46 +1,47 @@
 #include "LogCapture.h"
 
+#include <QMutexLocker>
+
+#include <log4cplus/initializer.h>
 #include <log4cplus/nullappender.h>
 #include <log4cplus/spi/loggingevent.h>
 
-#include <mutex>
-#include <utility>
-#include <vector>
-
-class LogCapture::Appender : public log4cplus::Appender
+class LogCapture::Sink : public log4cplus::Appender
 {
 public:
-    ~Appender() override { destructorImpl(); }
+    explicit Sink(LogCapture *owner)
+        : m_owner(owner)
+    {}
+
+    ~Sink() override { destructorImpl(); }
 
     void close() override {}
-
-    std::vector<std::pair<int, QString>> snapshot() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_lines;
-    }
-
-    void clear()
-    {
-        std::lock_guard lock(m_mutex);
-        m_lines.clear();
-    }
 
 protected:
     void append(const log4cplus::spi::InternalLoggingEvent &event) override
     {
-        std::lock_guard lock(m_mutex);
-        m_lines.emplace_back(event.getLogLevel(), QString::fromStdString(event.getMessage()));
+        QMutexLocker lock(&m_owner->m_mutex);
+        m_owner->m_records.append({QString::fromStdString(event.getLoggerName()), event.getLogLevel(),
+                                   QString::fromStdString(event.getMessage()),
+                                   QString::fromStdString(event.getFile())});
     }
 
 private:
-    mutable std::mutex m_mutex;
-    std::vector<std::pair<int, QString>> m_lines;
+    LogCapture *m_owner;
 };
 
 namespace {
 
-void initialiseLogging()
+QString line(const LogCapture::Record &record)
+{
+    return QStringLiteral("%1 [%2] %3")
+            .arg(QString::fromStdString(log4cplus::getLogLevelManager().toString(record.level)),
+                 record.logger, record.message);
+}
+
+} // namespace
+
+void LogCapture::initialise()
 {
     static log4cplus::Initializer initializer;
     static const bool quiet = [] {
@@ -50,20 +51,13 @@ void initialiseLogging()
     (void)quiet;
 }
 
-} // namespace
-
-void LogCapture::initialise()
-{
-    initialiseLogging();
-}
-
-LogCapture::LogCapture(const char *loggerName)
-    : m_logger((initialiseLogging(), log4cplus::Logger::getInstance(loggerName)))
+LogCapture::LogCapture(const char *loggerName, int level)
+    : m_logger((initialise(),
+                loggerName ? log4cplus::Logger::getInstance(loggerName) : log4cplus::Logger::getRoot()))
     , m_previousLevel(m_logger.getLogLevel())
-    , m_store(new Appender)
+    , m_appender(new Sink(this))
 {
-    m_appender = log4cplus::SharedAppenderPtr(m_store);
-    m_logger.setLogLevel(log4cplus::TRACE_LOG_LEVEL);
+    m_logger.setLogLevel(level);
     m_logger.addAppender(m_appender);
 }
 
@@ -73,24 +67,54 @@ LogCapture::~LogCapture()
     m_logger.setLogLevel(m_previousLevel);
 }
 
-bool LogCapture::contains(const QString &text, int minimumLevel) const
+QList<LogCapture::Record> LogCapture::records() const
 {
-    for (const auto &[level, line] : m_store->snapshot()) {
-        if (level >= minimumLevel && line.contains(text))
-            return true;
+    QMutexLocker lock(&m_mutex);
+    return m_records;
+}
+
+QList<LogCapture::Record> LogCapture::matching(const QString &text, const QString &logger) const
+{
+    QList<Record> found;
+    for (const Record &record : records()) {
+        if (record.message.contains(text) && (logger.isEmpty() || record.logger == logger))
+            found.append(record);
     }
-    return false;
+    return found;
+}
+
+QStringList LogCapture::messages() const
+{
+    QStringList out;
+    for (const Record &record : records())
+        out << record.message;
+    return out;
 }
 
 QStringList LogCapture::lines() const
 {
     QStringList out;
-    for (const auto &[level, line] : m_store->snapshot())
-        out << QString::number(level) + " " + line;
+    for (const Record &record : records())
+        out << line(record);
     return out;
+}
+
+bool LogCapture::contains(const QString &text, int minimumLevel) const
+{
+    for (const Record &record : records()) {
+        if (record.level >= minimumLevel && line(record).contains(text))
+            return true;
+    }
+    return false;
+}
+
+int LogCapture::count(const QString &text) const
+{
+    return int(lines().filter(text).size());
 }
 
 void LogCapture::clear()
 {
-    m_store->clear();
+    QMutexLocker lock(&m_mutex);
+    m_records.clear();
 }

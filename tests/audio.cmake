@@ -1,8 +1,7 @@
 # Audio: real PortAudio streams on virtual ALSA devices that the tests write for themselves
-# (VirtualSoundDevices), and a log catcher to check what bad input leaves in the log.
+# (VirtualSoundDevices).
 add_library(dz_test_sound STATIC
-    VirtualSoundDevices.h VirtualSoundDevices.cpp
-    LogCapture.h LogCapture.cpp)
+    VirtualSoundDevices.h VirtualSoundDevices.cpp)
 target_link_libraries(dz_test_sound PUBLIC Qt6::Core log4cplus::log4cplus)
 target_include_directories(dz_test_sound PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 dz_warnings(dz_test_sound)

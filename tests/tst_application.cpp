@@ -2,9 +2,9 @@
 #include "BoxOption.h"
 #include "Config.h"
 #include "LanguageModel.h"
+#include "LogCapture.h"
 #include "QtMessageBridge.h"
 #include "RadioInterface.h"
-#include "RootLogCapture.h"
 
 #include <QMutex>
 #include <QQmlComponent>
@@ -38,7 +38,7 @@ class TestApplication : public QObject
     Q_OBJECT
 
 public:
-    TestApplication(PanelApplication &app, RootLogCapture &startLog)
+    TestApplication(PanelApplication &app, LogCapture &startLog)
         : m_app(app)
         , m_startLog(startLog)
     {}
@@ -62,7 +62,7 @@ private:
     QString translatedText() const;
 
     PanelApplication &m_app;
-    RootLogCapture &m_startLog;
+    LogCapture &m_startLog;
     std::unique_ptr<QObject> m_probe;
 };
 
@@ -136,7 +136,7 @@ void TestApplication::languageSwitchesAtRunTime()
     QFETCH(QString, expected);
     QFETCH(bool, fails);
 
-    RootLogCapture log;
+    LogCapture log;
     if (modelRow >= 0) {
         languageModel()->setCurrent(modelRow);
         QCOMPARE(Config::instance()->lang(), locale); // the choice is kept in the settings
@@ -210,13 +210,13 @@ void TestApplication::toolkitMessagesReachTheLog()
     const QString message = QString::fromUtf8("сообщение %1").arg(QTest::currentDataTag());
     const QMessageLogContext context(file.isEmpty() ? nullptr : file.constData(), line, "void f()",
                                      category.isEmpty() ? nullptr : category.constData());
-    RootLogCapture log;
+    LogCapture log;
     qtLog(static_cast<QtMsgType>(type), context, message); // never ends the process itself
 
-    QList<RootLogCapture::Record> records = log.records();
+    QList<LogCapture::Record> records = log.records();
     if (!origin.isEmpty()) {
         QVERIFY(!records.isEmpty());
-        const RootLogCapture::Record first = records.takeFirst();
+        const LogCapture::Record first = records.takeFirst();
         QCOMPARE(first.logger, QString("root"));
         QCOMPARE(first.level, int(log4cplus::WARN_LOG_LEVEL));
         QCOMPARE(first.message, origin);
@@ -380,7 +380,7 @@ int main(int argc, char **argv)
         QSettings settings;
         settings.setValue("main/language", QLocale(QLocale::Russian, QLocale::Russia));
     }
-    RootLogCapture startLog;
+    LogCapture startLog;
     PanelApplication app(argc, argv);
     if (!app.init())
         return 50;

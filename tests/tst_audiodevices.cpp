@@ -176,7 +176,8 @@ void TestAudioDevices::catalogueListsVirtualDevices()
     catalogue->refresh();
     QVERIFY2(log.contains("- {ALSA | dz_capture_only, inputs: ", log4cplus::DEBUG_LOG_LEVEL),
              qPrintable(log.lines().join('\n')));
-    const QRegularExpression speakerLine("^10000 - \\{ALSA \\| dz_speaker, inputs: \\d+, outputs: \\d+\\}$");
+    const QRegularExpression speakerLine(
+            "^DEBUG \\[AudioApi\\] - \\{ALSA \\| dz_speaker, inputs: \\d+, outputs: \\d+\\}$");
     QVERIFY(!log.lines().filter(speakerLine).isEmpty());
     const QList<AudioDeviceInfo> inputs = catalogue->inputs();
     const QList<AudioDeviceInfo> outputs = catalogue->outputs();

@@ -1,6 +1,6 @@
 #include "Config.h"
+#include "LogCapture.h"
 #include "PasswordStore.h"
-#include "RootLogCapture.h"
 
 #include <QFile>
 #include <QMetaProperty>
@@ -230,7 +230,7 @@ void TestConfig::storedValueReads()
 void TestConfig::unsupportedSpeedWarnsOnEveryRead()
 {
     const auto config = storeWith({{"cwx/wpm", 301}});
-    RootLogCapture log;
+    LogCapture log;
     QCOMPARE(config->cwxWPM(), 20);
     QCOMPARE(config->cwxWPM(), 20);
     const auto warnings = log.matching("Unsupported wpm value 301. Interpreting as value 20", "Config");
@@ -404,7 +404,7 @@ void TestConfig::logLevelReachesEveryLogger()
 void TestConfig::passwordFallsBackToPrivateSettingsFile()
 {
     const QString secret = "s3cr3t-Pa55";
-    RootLogCapture log;
+    LogCapture log;
     {
         Config config;
         QSignalSpy changed(&config, &Config::passwordChanged);
@@ -421,7 +421,7 @@ void TestConfig::passwordFallsBackToPrivateSettingsFile()
     QCOMPARE(again.password(), secret);
 
     QCOMPARE(log.matching("No secret store available").size(), 2); // one per store built
-    for (const RootLogCapture::Record &record : log.records())
+    for (const LogCapture::Record &record : log.records())
         QVERIFY2(!record.message.contains(secret), qPrintable(record.message));
 }
 

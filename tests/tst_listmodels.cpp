@@ -1,4 +1,5 @@
 #include "LanguageModel.h"
+#include "LogCapture.h"
 #include "RadioTypesModel.h"
 
 #include <QAbstractItemModelTester>
@@ -8,35 +9,9 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-#include <log4cplus/appender.h>
-#include <log4cplus/initializer.h>
-#include <log4cplus/logger.h>
-#include <log4cplus/nullappender.h>
-#include <log4cplus/spi/loggingevent.h>
-
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(BackendInterfacePlugin)
-
-namespace {
-
-class LogCapture : public log4cplus::Appender
-{
-public:
-    ~LogCapture() override { destructorImpl(); }
-
-    void close() override {}
-
-    QStringList lines;
-
-protected:
-    void append(const log4cplus::spi::InternalLoggingEvent &event) override
-    {
-        lines.append(QString::fromStdString(event.getMessage()));
-    }
-};
-
-} // namespace
 
 class TestListModels : public QObject
 {
@@ -57,19 +32,14 @@ private slots:
 private:
     std::unique_ptr<QObject> create(QQmlEngine &engine, const QByteArray &qml, QString *error = nullptr);
 
-    log4cplus::Initializer m_logInit;
-    log4cplus::SharedAppenderPtr m_capture;
+    std::unique_ptr<LogCapture> m_log;
 };
 
 void TestListModels::initTestCase()
 {
     QCoreApplication::setOrganizationName("ZarerOruviv");
     QCoreApplication::setApplicationName("DezavUzavazIzirer");
-    log4cplus::Logger::getRoot().addAppender(log4cplus::SharedAppenderPtr(new log4cplus::NullAppender));
-    m_capture = log4cplus::SharedAppenderPtr(new LogCapture);
-    log4cplus::Logger logger = log4cplus::Logger::getInstance("QmlModel");
-    logger.setLogLevel(log4cplus::TRACE_LOG_LEVEL);
-    logger.addAppender(m_capture);
+    m_log = std::make_unique<LogCapture>("QmlModel");
 }
 
 std::unique_ptr<QObject> TestListModels::create(QQmlEngine &engine, const QByteArray &qml, QString *error)
@@ -166,8 +136,7 @@ void TestListModels::languages()
 {
     LanguageModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    auto *capture = static_cast<LogCapture *>(m_capture.get());
-    capture->lines.clear();
+    m_log->clear();
 
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.roleNames(), (QHash<int, QByteArray>{{256, "name"}, {257, "lang"}, {258, "flag"}}));
@@ -182,11 +151,11 @@ void TestListModels::languages()
     QCOMPARE(model.data(model.index(2), LanguageModel::Name), QVariant());
 
     QCOMPARE(model.data(model.index(1), Qt::DisplayRole), QVariant());
-    QVERIFY(capture->lines.contains("Unsupported role 0"));
+    QVERIFY(m_log->messages().contains("Unsupported role 0"));
 
     QVERIFY(model.setData(model.index(0), "German", LanguageModel::Name));
     QCOMPARE(model.data(model.index(0), LanguageModel::Name), QVariant("English"));
-    QVERIFY(capture->lines.last().startsWith(
+    QVERIFY(m_log->messages().last().startsWith(
             "virtual bool LanguageModel::setData(const QModelIndex&, const QVariant&, int)"));
 
     QCOMPARE(model.indexOf(QLocale(QLocale::German, QLocale::Germany)), -1);

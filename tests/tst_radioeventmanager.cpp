@@ -1,4 +1,4 @@
-#include "ControlTestSupport.h"
+#include "LogCapture.h"
 
 #include "RadioEventManager.h"
 #include "RadioInterface.h"
@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+
+#include <memory>
 #include <msgpack.hpp>
 
 using namespace Protocol;
@@ -115,8 +117,7 @@ private slots:
     void writesTheLogArchiveToTheChosenFile();
 
 private:
-    LogCapture *m_log = nullptr;
-    log4cplus::SharedAppenderPtr m_appender;
+    std::unique_ptr<LogCapture> m_log;
     RadioInterface *m_fromGui = nullptr;
     RadioInterface *m_toGui = nullptr;
     RadioEventManager *m_manager = nullptr;
@@ -127,7 +128,7 @@ void TestRadioEventManager::initTestCase()
 {
     Task::registerMetaType();
     RadioInterface::registerMetaTypes();
-    m_appender = LogCapture::attach(m_log);
+    m_log = std::make_unique<LogCapture>();
 }
 
 void TestRadioEventManager::init()

@@ -1,5 +1,5 @@
 // The client's control link against the simulated remote box, both as they run for real.
-#include "ControlTestSupport.h"
+#include "LogCapture.h"
 
 #include "Config.h"
 #include "RadioEventManager.h"
@@ -137,8 +137,7 @@ private slots:
 
 private:
     Config *m_config = nullptr;
-    LogCapture *m_log = nullptr;
-    log4cplus::SharedAppenderPtr m_appender;
+    std::unique_ptr<LogCapture> m_log;
 };
 
 void TestRemoteBox::initTestCase()
@@ -147,7 +146,7 @@ void TestRemoteBox::initTestCase()
     QCoreApplication::setApplicationName("DezavUzavazIzirer");
     Task::registerMetaType();
     RadioInterface::registerMetaTypes();
-    m_appender = LogCapture::attach(m_log, log4cplus::INFO_LOG_LEVEL);
+    m_log = std::make_unique<LogCapture>(nullptr, log4cplus::INFO_LOG_LEVEL);
     m_config = new Config(this);
     m_config->setAddress(boxAddress);
     m_config->setUser("op");

@@ -1,4 +1,4 @@
-#include "ControlTestSupport.h"
+#include "LogCapture.h"
 
 #include "RemoteConfigModel.h"
 #include "RemoteItemModel.h"
@@ -74,8 +74,7 @@ private slots:
     void isCreatableFromQml();
 
 private:
-    LogCapture *m_log = nullptr;
-    log4cplus::SharedAppenderPtr m_appender;
+    std::unique_ptr<LogCapture> m_log;
     RemoteConfigModel *m_model = nullptr;
     QList<TaskPtr> m_sent;
 };
@@ -83,7 +82,7 @@ private:
 void TestRemoteConfigModel::initTestCase()
 {
     Task::registerMetaType();
-    m_appender = LogCapture::attach(m_log);
+    m_log = std::make_unique<LogCapture>();
 }
 
 void TestRemoteConfigModel::init()

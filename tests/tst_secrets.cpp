@@ -1,5 +1,5 @@
 #include "Config.h"
-#include "RootLogCapture.h"
+#include "LogCapture.h"
 
 #include <QFile>
 #include <QSettings>
@@ -66,7 +66,7 @@ void TestSecrets::passwordLivesInTheSecretStore_data()
 void TestSecrets::passwordLivesInTheSecretStore()
 {
     QFETCH(QString, secret);
-    RootLogCapture log;
+    LogCapture log;
     {
         Config config;
         config.setUser("op");
@@ -89,7 +89,7 @@ void TestSecrets::passwordLivesInTheSecretStore()
     QCOMPARE(fromWorker, secret);
 
     QVERIFY(log.matching("No secret store available").isEmpty());
-    for (const RootLogCapture::Record &record : log.records())
+    for (const LogCapture::Record &record : log.records())
         QVERIFY2(!record.message.contains(secret), qPrintable(record.message));
 }
 
@@ -100,7 +100,7 @@ void TestSecrets::clearTextPasswordMovesIntoTheSecretStore()
         settings.setValue("main/password", "old-clear-text");
         settings.setValue("main/address", "box");
     }
-    RootLogCapture log;
+    LogCapture log;
     {
         Config config;
         QCOMPARE(config.password(), QString("old-clear-text"));
@@ -117,7 +117,7 @@ void TestSecrets::clearTextPasswordMovesIntoTheSecretStore()
             log.matching("Moving the password from the settings file into the secret store", "Config").size(),
             1);
     QVERIFY(log.matching("No secret store available").isEmpty());
-    for (const RootLogCapture::Record &record : log.records())
+    for (const LogCapture::Record &record : log.records())
         QVERIFY2(!record.message.contains("old-clear-text"), qPrintable(record.message));
 }
 

@@ -1,6 +1,6 @@
 #include "Config.h"
+#include "LogCapture.h"
 #include "PasswordStore.h"
-#include "RootLogCapture.h"
 
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
@@ -75,7 +75,7 @@ void TestSilentSecretStore::passwordSurvivesAStoreThatNeverAnswers()
         QSettings settings(path, QSettings::IniFormat);
         settings.setValue("main/password", "from-the-file");
     }
-    RootLogCapture log;
+    LogCapture log;
     {
         Config config;
         QTRY_VERIFY_WITH_TIMEOUT(m_service.calls > 0, 5000);
@@ -91,7 +91,7 @@ void TestSilentSecretStore::passwordSurvivesAStoreThatNeverAnswers()
     const auto warnings = log.matching("No secret store available", "Config");
     QCOMPARE(warnings.size(), 1);
     QVERIFY(warnings.first().message.contains("did not take the password in time"));
-    for (const RootLogCapture::Record &record : log.records()) {
+    for (const LogCapture::Record &record : log.records()) {
         QVERIFY2(!record.message.contains("typed-later"), qPrintable(record.message));
         QVERIFY2(!record.message.contains("from-the-file"), qPrintable(record.message));
     }

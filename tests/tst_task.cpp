@@ -1,4 +1,4 @@
-#include "RootLogCapture.h"
+#include "LogCapture.h"
 #include "Task.h"
 #include "VariantCodec.h"
 
@@ -294,11 +294,11 @@ void TestTask::unsupportedValueBecomesNilWithOneWarning()
 {
     QFETCH(QVariant, value);
     QFETCH(QString, typeName);
-    RootLogCapture log;
+    LogCapture log;
     const QByteArray bytes = Task(Destination::RadioSettings, CommandsRadioSettings::Att, value).serialize();
     QCOMPARE(bytes.toHex(), QByteArray("93060ac0"));
     QCOMPARE(log.records().size(), 1);
-    const RootLogCapture::Record warning = log.records().first();
+    const LogCapture::Record warning = log.records().first();
     QCOMPARE(warning.logger, QString("TcpClient"));
     QCOMPARE(warning.level, int(log4cplus::WARN_LOG_LEVEL));
     QCOMPARE(warning.message, "attempt send unsupported format '" + typeName + "'. Sending is null");
@@ -382,7 +382,7 @@ void TestTask::rejectionsAreLogged()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, warning);
-    RootLogCapture log;
+    LogCapture log;
     QVERIFY(!decode(bytes));
     QCOMPARE(log.records().size(), 1);
     QCOMPARE(log.records().first().logger, QString("Task"));
@@ -497,7 +497,7 @@ void TestTask::deeplyNestedValueIsCutNotFollowed()
     const int levels = 100000;
     const QByteArray bytes
             = QByteArray::fromHex("930403") + QByteArray(levels, char(0x91)) + QByteArray::fromHex("01");
-    RootLogCapture log;
+    LogCapture log;
     const TaskPtr task = decode(bytes);
     QVERIFY(task);
     QVariant level = task->data();

@@ -1,4 +1,4 @@
-#include "ControlTestSupport.h"
+#include "LogCapture.h"
 
 #include "Config.h"
 #include "Task.h"
@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QtTest>
+
+#include <memory>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -80,8 +82,7 @@ private:
     QTcpSocket *loggedInPeer();
 
     Config *m_config = nullptr;
-    LogCapture *m_log = nullptr;
-    log4cplus::SharedAppenderPtr m_appender;
+    std::unique_ptr<LogCapture> m_log;
     QTcpServer *m_server = nullptr;
     TcpClient *m_client = nullptr;
     QStringList m_received;
@@ -92,7 +93,7 @@ void TestTcpClient::initTestCase()
     QCoreApplication::setOrganizationName("ZarerOruviv");
     QCoreApplication::setApplicationName("DezavUzavazIzirer");
     Task::registerMetaType();
-    m_appender = LogCapture::attach(m_log);
+    m_log = std::make_unique<LogCapture>();
     m_config = new Config(this);
     m_config->setAddress("127.0.0.1");
     m_config->setUser("abc");

@@ -1,4 +1,5 @@
 #include "Config.h"
+#include "LogCapture.h"
 #include "ThemeManager.h"
 
 #include <QDir>
@@ -12,34 +13,11 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-#include <log4cplus/appender.h>
-#include <log4cplus/initializer.h>
-#include <log4cplus/logger.h>
-#include <log4cplus/nullappender.h>
-#include <log4cplus/spi/loggingevent.h>
-
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(BackendInterfacePlugin)
 
 namespace {
-
-// Keeps every line the "Theme" logger writes, with its level.
-class LogCapture : public log4cplus::Appender
-{
-public:
-    ~LogCapture() override { destructorImpl(); }
-
-    void close() override {}
-
-    QStringList lines;
-
-protected:
-    void append(const log4cplus::spi::InternalLoggingEvent &event) override
-    {
-        lines.append(QString::number(event.getLogLevel()) + " " + QString::fromStdString(event.getMessage()));
-    }
-};
 
 QJsonObject builtInTheme(const QString &name)
 {
@@ -148,8 +126,8 @@ private:
     void writeFiles(const QString &folder, const QVariantMap &files) const;
     bool logged(const QString &line) const;
 
-    log4cplus::Initializer m_logInit;
-    log4cplus::SharedAppenderPtr m_capture;
+    // Every line the "Theme" logger writes.
+    std::unique_ptr<LogCapture> m_log;
     QString m_userFolder;
     QString m_systemFolder;
 };
@@ -162,11 +140,7 @@ void TestThemes::initTestCase()
     m_systemFolder = QDir::current().absoluteFilePath("system-themes");
     QVERIFY(m_userFolder.startsWith(qEnvironmentVariable("DZ_TEST_DIR")));
 
-    log4cplus::Logger::getRoot().addAppender(log4cplus::SharedAppenderPtr(new log4cplus::NullAppender));
-    m_capture = log4cplus::SharedAppenderPtr(new LogCapture);
-    log4cplus::Logger logger = log4cplus::Logger::getInstance("Theme");
-    logger.setLogLevel(log4cplus::TRACE_LOG_LEVEL);
-    logger.addAppender(m_capture);
+    m_log = std::make_unique<LogCapture>("Theme");
 }
 
 void TestThemes::init()
@@ -174,7 +148,7 @@ void TestThemes::init()
     QVERIFY(QDir(m_userFolder).removeRecursively());
     QVERIFY(QDir(m_systemFolder).removeRecursively());
     QVERIFY(QDir().mkpath(m_systemFolder));
-    static_cast<LogCapture *>(m_capture.get())->lines.clear();
+    m_log->clear();
 }
 
 void TestThemes::cleanup()
@@ -200,8 +174,7 @@ void TestThemes::writeFiles(const QString &folder, const QVariantMap &files) con
 
 bool TestThemes::logged(const QString &line) const
 {
-    const QStringList &lines = static_cast<LogCapture *>(m_capture.get())->lines;
-    return std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) { return l.contains(line); });
+    return m_log->contains(line);
 }
 
 void TestThemes::builtInThemes()

@@ -3,6 +3,7 @@
 #include "BoxDatagram.h"
 #include "ClientDatagram.h"
 #include "Config.h"
+#include "LogCapture.h"
 #include "NtpPacket.h"
 #include "PortAudioSound.h"
 #include "RadioEventManager.h"
@@ -24,72 +25,17 @@
 
 #include <portaudiocpp/System.hxx>
 
-#include <log4cplus/appender.h>
 #include <log4cplus/logger.h>
-#include <log4cplus/spi/loggingevent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace {
 
 constexpr int serviceStepMs = 30;
-
-// Keeps what the datagram channel logs, so a test can see what it did with bad input.
-class CapturedLog : public log4cplus::Appender
-{
-public:
-    ~CapturedLog() override { destructorImpl(); }
-
-    void close() override {}
-
-    bool contains(const std::string &text, int level) const
-    {
-        std::lock_guard lock(m_mutex);
-        for (const auto &[lineLevel, line] : m_lines) {
-            if (lineLevel == level && line.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-
-    void dump() const
-    {
-        std::lock_guard lock(m_mutex);
-        for (const auto &[lineLevel, line] : m_lines)
-            fprintf(stderr, "%d %s\n", lineLevel, line.c_str());
-    }
-
-    std::vector<std::string> lines() const
-    {
-        std::lock_guard lock(m_mutex);
-        std::vector<std::string> text;
-        for (const auto &entry : m_lines)
-            text.push_back(entry.second);
-        return text;
-    }
-
-    void clear()
-    {
-        std::lock_guard lock(m_mutex);
-        m_lines.clear();
-    }
-
-protected:
-    void append(const log4cplus::spi::InternalLoggingEvent &event) override
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_lines.size() < 1000)
-            m_lines.emplace_back(event.getLogLevel(), event.getMessage());
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<std::pair<int, std::string>> m_lines;
-};
 
 // Receive audio as the TCI server sees it: every decoded block.
 class PcmCollector : public PcmObserver
@@ -243,6 +189,8 @@ private:
     quint16 clientPort();
     // The clock offsets of the time replies, in order, up to the one that settled the clock.
     QList<qint64> offsetsUntilSynchronised() const;
+    // Whether the channel logged a line containing text at exactly that level.
+    bool logged(const QString &text, int level) const;
     QList<Sent> sentOfType(PayloadType type) const;
     void sendFromBoxAddress(const QByteArray &bytes);
 
@@ -261,8 +209,8 @@ private:
     int m_generation = 0;
     QUdpSocket *m_boxSideSocket = nullptr;
     quint16 m_clientPort = 0;
-    log4cplus::SharedAppenderPtr m_logAppender;
-    CapturedLog *m_log = nullptr;
+    // What the datagram channel logs, so a test can see what it did with bad input.
+    std::unique_ptr<LogCapture> m_log;
 };
 
 void TestUdpClient::initTestCase()
@@ -302,11 +250,7 @@ void TestUdpClient::initTestCase()
     m_config->setMicrophone(QString());
     m_config->setVacInput(QString());
     m_config->setVacOutput(QString());
-    m_log = new CapturedLog;
-    m_logAppender = log4cplus::SharedAppenderPtr(m_log);
-    log4cplus::Logger logger = log4cplus::Logger::getInstance("UdpClient");
-    logger.addAppender(m_logAppender);
-    logger.setLogLevel(log4cplus::TRACE_LOG_LEVEL);
+    m_log = std::make_unique<LogCapture>("UdpClient");
     AudioManager::getInstance();
 }
 
@@ -380,7 +324,7 @@ void TestUdpClient::cleanup()
 
 void TestUdpClient::cleanupTestCase()
 {
-    log4cplus::Logger::getInstance("UdpClient").removeAllAppenders();
+    m_log.reset();
     AudioManager::resetInstance();
     delete m_config;
     if (portaudio::System::exists())
@@ -433,10 +377,18 @@ void TestUdpClient::sendFromBoxAddress(const QByteArray &bytes)
     m_boxSideSocket->writeDatagram(bytes, QHostAddress(QHostAddress::LocalHost), m_clientPort);
 }
 
+bool TestUdpClient::logged(const QString &text, int level) const
+{
+    const QList<LogCapture::Record> found = m_log->matching(text);
+    return std::any_of(found.cbegin(), found.cend(),
+                       [level](const LogCapture::Record &r) { return r.level == level; });
+}
+
 QList<qint64> TestUdpClient::offsetsUntilSynchronised() const
 {
     QList<qint64> offsets;
-    for (const std::string &line : m_log->lines()) {
+    for (const QString &message : m_log->messages()) {
+        const std::string line = message.toStdString();
         const auto at = line.find(" DIff: ");
         if (at != std::string::npos)
             offsets.append(std::stoll(line.substr(at + 7)));
@@ -810,8 +762,7 @@ void TestUdpClient::foreignSenderIsDropped()
     QVERIFY(stranger.bind(strangerAddress, 0));
     for (int i = 0; i < 5; ++i)
         stranger.writeDatagram(reading, QHostAddress(QHostAddress::LocalHost), clientPort());
-    QTRY_VERIFY_WITH_TIMEOUT(m_log->contains("is not from the box; dropped", log4cplus::DEBUG_LOG_LEVEL),
-                             2000);
+    QTRY_VERIFY_WITH_TIMEOUT(logged("is not from the box; dropped", log4cplus::DEBUG_LOG_LEVEL), 2000);
     QTest::qWait(3 * serviceStepMs);
     QCOMPARE(meter.size(), 0);
     QCOMPARE(m_client->statistics().getReceivedDatagrams(), 0);
@@ -867,7 +818,7 @@ void TestUdpClient::badDatagramsAreLoggedAndDropped()
     startLink();
     waitForState(UdpClient::LinkState::Running);
     sendFromBoxAddress(bytes);
-    QTRY_VERIFY_WITH_TIMEOUT(m_log->contains(logged.toStdString(), level), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(this->logged(QString::fromUtf8(logged), level), 2000);
     QCOMPARE(meter.size(), 0);
     QCOMPARE(m_client->statistics().getReceivedDatagrams(), 0);
 
