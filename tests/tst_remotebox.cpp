@@ -136,6 +136,9 @@ private slots:
     void keysCwAndSendsItsLogs();
 
 private:
+    // Once the box listens, the client's settings lead to it; false when it never listens.
+    bool pointClientAt(SimulatedBox &box);
+
     Config *m_config = nullptr;
     std::unique_ptr<LogCapture> m_log;
 };
@@ -158,12 +161,18 @@ void TestRemoteBox::init()
     m_log->clear();
 }
 
+bool TestRemoteBox::pointClientAt(SimulatedBox &box)
+{
+    const quint16 port = box.waitUntilListening();
+    if (port)
+        m_config->setTcpPort(port);
+    return port != 0;
+}
+
 void TestRemoteBox::logsInAndFollowsTheBox()
 {
     SimulatedBox box;
-    const quint16 port = box.waitUntilListening();
-    QVERIFY2(port, qPrintable(box.output()));
-    m_config->setTcpPort(port);
+    QVERIFY2(pointClientAt(box), qPrintable(box.output()));
 
     ClientSide side;
     QSignalSpy connected(&side.toGui, &RadioInterface::connectOn);
@@ -220,9 +229,7 @@ void TestRemoteBox::logsInAndFollowsTheBox()
 void TestRemoteBox::refusesAWrongPassword()
 {
     SimulatedBox box;
-    const quint16 port = box.waitUntilListening();
-    QVERIFY(port);
-    m_config->setTcpPort(port);
+    QVERIFY2(pointClientAt(box), qPrintable(box.output()));
     m_config->setPassword("wrong");
 
     ClientSide side;
@@ -237,9 +244,7 @@ void TestRemoteBox::refusesAWrongPassword()
 void TestRemoteBox::turnsAwayASecondOperator()
 {
     SimulatedBox box;
-    const quint16 port = box.waitUntilListening();
-    QVERIFY(port);
-    m_config->setTcpPort(port);
+    QVERIFY2(pointClientAt(box), qPrintable(box.output()));
 
     ClientSide first;
     QSignalSpy firstConnected(&first.toGui, &RadioInterface::connectOn);
@@ -256,9 +261,7 @@ void TestRemoteBox::turnsAwayASecondOperator()
 void TestRemoteBox::reconnectsAfterTheBoxReboots()
 {
     SimulatedBox box;
-    const quint16 port = box.waitUntilListening();
-    QVERIFY(port);
-    m_config->setTcpPort(port);
+    QVERIFY2(pointClientAt(box), qPrintable(box.output()));
 
     ClientSide side;
     QSignalSpy connected(&side.toGui, &RadioInterface::connectOn);
@@ -274,9 +277,7 @@ void TestRemoteBox::reconnectsAfterTheBoxReboots()
 void TestRemoteBox::keysCwAndSendsItsLogs()
 {
     SimulatedBox box;
-    const quint16 port = box.waitUntilListening();
-    QVERIFY(port);
-    m_config->setTcpPort(port);
+    QVERIFY2(pointClientAt(box), qPrintable(box.output()));
 
     ClientSide side;
     QSignalSpy connected(&side.toGui, &RadioInterface::connectOn);
