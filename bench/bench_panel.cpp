@@ -207,10 +207,12 @@ long long fileSize(const std::string &path)
     return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
-// Whether the default JACK server is running.
-bool jackRunning()
+// Whether the JACK server of that name is running.
+bool jackRunning(const std::string &server)
 {
-    std::FILE *probe = popen("JACK_NO_START_SERVER=1 jack_wait -c 2>/dev/null", "r");
+    const std::string command
+            = "JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER='" + server + "' jack_wait -c 2>/dev/null";
+    std::FILE *probe = popen(command.c_str(), "r");
     if (!probe)
         return false;
     char answer[64] = {};
@@ -295,14 +297,19 @@ std::optional<double> receiveAudioCpu(xcb_connection_t *c, const std::string &cl
         return std::nullopt;
 
     // The JACK server that paces the device: the one already running (scripts/bench starts one
-    // for the audio benchmarks), otherwise a dummy one of this run's own.
+    // for the audio benchmarks), otherwise a dummy one of this benchmark's own. Its name is always
+    // the same: JACK keeps a few server names in shared memory and takes back only the name of a
+    // server that died, so a fresh name per run would fill the table after a few interrupted runs
+    // and no server could start any more.
     std::string server = "default";
     pid_t jack = -1;
-    if (!jackRunning()) {
-        server = "dzbench" + std::to_string(tag);
+    if (!jackRunning(server)) {
+        server = "dzbench-panel";
         const std::vector<std::string> jackEnv
                 = {"JACK_DEFAULT_SERVER=" + server, "JACK_NO_AUDIO_RESERVATION=1"};
-        jack = spawn({"/usr/bin/jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"}, jackEnv);
+        if (!jackRunning(server))
+            jack = spawn({"/usr/bin/jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
+                         jackEnv);
     }
     const pid_t box = spawn(
             {DZ_BOX_PATH, "--address", address, "--port", controlPort, "--audio-port", audioPort}, {});

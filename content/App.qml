@@ -245,6 +245,7 @@ Window {
         function onTxOn() {
             if (panel.valcoder.state !== "transmit") {
                 panel.valcoder.state = "transmit"
+                sMeterPacer.hasPending = false
                 panel.sMeterValue = 0
             }
         }
@@ -256,7 +257,13 @@ Window {
             }
         }
         function onS_meter(value) {
-            panel.sMeterValue = value
+            if (sMeterPacer.running) {
+                sMeterPacer.pending = value
+                sMeterPacer.hasPending = true
+            } else {
+                panel.sMeterValue = value
+                sMeterPacer.start()
+            }
         }
         function onPower_meter(value) {
             panel.powerValue = value
@@ -277,6 +284,26 @@ Window {
             window.y = mainWindow.y + (mainWindow.height - window.height) / 3
             window.show()
             window.raise()
+        }
+    }
+
+    // The box reports the S-meter with every audio datagram, 50 times a second. The panel shows
+    // a reading at once, then at most one every interval, always the latest one, so the meter
+    // still moves smoothly while the window is repainted half as often.
+    Timer {
+        id: sMeterPacer
+        objectName: "sMeterPacer"
+
+        property real pending: 0
+        property bool hasPending: false
+
+        interval: 40
+        onTriggered: {
+            if (hasPending) {
+                hasPending = false
+                panel.sMeterValue = pending
+                start()
+            }
         }
     }
 
