@@ -165,6 +165,23 @@ TestCase {
         compare(field("logLevelLabel").text, "Log level")
     }
 
+    function test_languageSelectorStartsAtStoredLanguage_data() {
+        return [
+            { tag: "russian", locale: "ru_RU", row: 1, text: "Russian", label: "IP-адрес" },
+            { tag: "english", locale: "en_US", row: 0, text: "English", label: "IP address" },
+            { tag: "no translation", locale: "de_DE", row: 0, text: "English", label: "IP address" }
+        ]
+    }
+
+    function test_languageSelectorStartsAtStoredLanguage(data) {
+        Config.lang = Qt.locale(data.locale)
+        reopen()
+        compare(field("languageBox").currentIndex, data.row)
+        compare(field("languageText").text, data.text)
+        tryCompare(field("addressLabel"), "text", data.label)
+        Config.lang = Qt.locale("en_US")
+    }
+
     function test_languageSelectorPopupChoosesEntry() {
         const box = field("languageBox")
         mouseClick(box)
