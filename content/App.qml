@@ -13,6 +13,16 @@ Window {
     readonly property RadioInterface reports: toGui
     readonly property var infoWindow: infoLoader.item
     readonly property var logDialog: logDialogLoader.item
+    readonly property var settingsWindow: settingsLoader.item
+    readonly property alias languageModel: lanModel
+
+    // Shows the local settings, made the first time they are asked for.
+    function openSettings() {
+        settingsLoader.active = true
+        const window = settingsLoader.item
+        window.show()
+        window.requestActivate()
+    }
 
     x: 100
     y: 100
@@ -62,8 +72,9 @@ Window {
             mainWindow.x += dx
             mainWindow.y += dy
         }
-        // The settings, remote box settings, About and CW windows join the panel with the
-        // dialogs; until then their buttons open nothing.
+        // The remote box settings, About and CW windows join the panel with the dialogs; until
+        // then their buttons open nothing.
+        onOpenSettings: mainWindow.openSettings()
         onSaveLogsRequested: logDialogLoader.active = true
         onModulationClicked: (mode) => {
             if (panel.modulation !== mode)
@@ -341,6 +352,17 @@ Window {
                     font.pixelSize: ThemeManager.current.windowFontSize
                 }
             }
+        }
+    }
+
+    // The local settings; the language selector drives the panel's one language model.
+    Loader {
+        id: settingsLoader
+        active: false
+        sourceComponent: Settings {
+            languageModel: lanModel
+            x: mainWindow.x + 40
+            y: mainWindow.y + 40
         }
     }
 

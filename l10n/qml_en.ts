@@ -336,4 +336,75 @@ control unit</translation>
         <translation>Load logs from tavroremote box</translation>
     </message>
 </context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>Config title</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Address radio</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>adress (input area)</source>
+        <translation>set address</translation>
+    </message>
+    <message>
+        <source>address input tip</source>
+        <translation>Set IP address control unit</translation>
+    </message>
+    <message>
+        <source>Login (label)</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>login</source>
+        <translation>login</translation>
+    </message>
+    <message>
+        <source>login input tip</source>
+        <translation>User login</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>password input tip</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>TCP port</source>
+        <translation>TCP port</translation>
+    </message>
+    <message>
+        <source>tcp port input tip</source>
+        <translation>TCP remote port (default 6991)</translation>
+    </message>
+    <message>
+        <source>UDP port</source>
+        <translation>UDP port</translation>
+    </message>
+    <message>
+        <source>udp port input tip</source>
+        <translation>UDP remote port (default 6992)</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>language input tip</source>
+        <translation>Language selector</translation>
+    </message>
+    <message>
+        <source>LogLevel</source>
+        <translation>Log level</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>Color theme</translation>
+    </message>
+</context>
 </TS>

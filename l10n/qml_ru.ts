@@ -336,4 +336,75 @@
         <translation>Загрузить журналы с удалённого блока</translation>
     </message>
 </context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>Config title</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Address radio</source>
+        <translation>IP-адрес</translation>
+    </message>
+    <message>
+        <source>adress (input area)</source>
+        <translation>введите адрес</translation>
+    </message>
+    <message>
+        <source>address input tip</source>
+        <translation>IP-адрес блока управления</translation>
+    </message>
+    <message>
+        <source>Login (label)</source>
+        <translation>Логин</translation>
+    </message>
+    <message>
+        <source>login</source>
+        <translation>логин</translation>
+    </message>
+    <message>
+        <source>login input tip</source>
+        <translation>Имя пользователя</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Пароль</translation>
+    </message>
+    <message>
+        <source>password input tip</source>
+        <translation>Пароль</translation>
+    </message>
+    <message>
+        <source>TCP port</source>
+        <translation>TCP-порт</translation>
+    </message>
+    <message>
+        <source>tcp port input tip</source>
+        <translation>TCP-порт удалённого блока (по умолчанию 6991)</translation>
+    </message>
+    <message>
+        <source>UDP port</source>
+        <translation>UDP-порт</translation>
+    </message>
+    <message>
+        <source>udp port input tip</source>
+        <translation>UDP-порт удалённого блока (по умолчанию 6992)</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Язык</translation>
+    </message>
+    <message>
+        <source>language input tip</source>
+        <translation>Выбор языка</translation>
+    </message>
+    <message>
+        <source>LogLevel</source>
+        <translation>Уровень журнала</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>Цветовая тема</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,277 @@
+import QtQuick
+import QtTest
+import BackendInterface
+import content
+
+// The local settings window opened from the panel: each field writes its setting at once, the
+// language and theme selectors switch the program's language and colours.
+TestCase {
+    id: testCase
+    name: "Settings"
+    when: windowShown
+
+    property var app: null
+    property var settings: null
+    property var switchedTo: []
+
+    Component {
+        id: appComponent
+        App {}
+    }
+
+    function switchLanguage(locale) {
+        switchedTo.push(locale.name)
+        panelLanguage.use(locale.name)
+    }
+
+    function init() {
+        verify(panelLanguage.use("en"))
+        app = createTemporaryObject(appComponent, testCase)
+        verify(app)
+        switchedTo = []
+        // Start-up connects the panel's language model to the translator the same way.
+        app.languageModel.languageChanged.connect(switchLanguage)
+        tryVerify(() => app.visible)
+        mouseClick(findChild(app.panel, "settingsButton"))
+        tryVerify(() => app.settingsWindow !== null && app.settingsWindow.visible)
+        settings = app.settingsWindow
+        waitForRendering(settings.contentItem)
+    }
+
+    function cleanup() {
+        if (app)
+            app.languageModel.languageChanged.disconnect(switchLanguage)
+        panelLanguage.use("en")
+        ThemeManager.setCurrent("default")
+        Config.setLogLevel(10000)
+    }
+
+    function type(text) {
+        for (const c of text)
+            keyClick(c)
+    }
+
+    function field(name) {
+        const found = findChild(settings.contentItem, name)
+        verify(found, "no field " + name)
+        return found
+    }
+
+    function test_opensFromPanel() {
+        compare(app.settingsWindow.objectName, "settingsWindow")
+        compare(field("settingsHeader").text, "Settings")
+        verify(settings.width >= settings.content.implicitWidth)
+        // Opening it again shows the same window.
+        const first = settings
+        settings.close()
+        tryVerify(() => !first.visible)
+        mouseClick(findChild(app.panel, "settingsButton"))
+        tryVerify(() => first.visible)
+        compare(app.settingsWindow, first)
+    }
+
+    function test_typingWritesEveryCharacter_data() {
+        return [
+            { tag: "address", field: "addressField", key: "address", typed: "10.1.2.3" },
+            { tag: "login", field: "loginField", key: "user", typed: "op1" },
+            { tag: "password", field: "passwordField", key: "password", typed: "s3cr" }
+        ]
+    }
+
+    function test_typingWritesEveryCharacter(data) {
+        const input = field(data.field)
+        input.forceActiveFocus()
+        input.selectAll()
+        keyClick(Qt.Key_Delete)
+        compare(Config[data.key], "")
+        for (let i = 0; i < data.typed.length; ++i) {
+            keySequence(data.typed[i])
+            compare(Config[data.key], data.typed.substring(0, i + 1))
+        }
+        compare(input.text, data.typed)
+    }
+
+    function test_passwordIsMasked() {
+        const input = field("passwordField")
+        input.text = "hunter2"
+        compare(Config.password, "hunter2")
+        compare(input.echoMode, TextInput.Password)
+        compare(input.displayText, "*******")
+    }
+
+    function test_fieldsStartFromSettings() {
+        compare(field("addressField").text, Config.address)
+        compare(field("loginField").text, Config.user)
+        compare(field("tcpPortBox").value, Config.tcpPort)
+        compare(field("udpPortBox").value, Config.udpPort)
+    }
+
+    function test_portBoxes_data() {
+        return [
+            { tag: "tcp", box: "tcpPortBox", key: "tcpPort", value: 7001, stored: 7001 },
+            { tag: "udp", box: "udpPortBox", key: "udpPort", value: 7002, stored: 7002 },
+            { tag: "udp above range", box: "udpPortBox", key: "udpPort", value: 70000, stored: 65535 },
+            { tag: "tcp below range", box: "tcpPortBox", key: "tcpPort", value: -5, stored: 0 },
+            { tag: "udp top", box: "udpPortBox", key: "udpPort", value: 65535, stored: 65535 }
+        ]
+    }
+
+    function test_portBoxes(data) {
+        const box = field(data.box)
+        box.value = data.value
+        compare(box.value, data.stored)
+        compare(Config[data.key], data.stored)
+    }
+
+    function test_typedPortIsWritten() {
+        const box = field("udpPortBox")
+        box.contentItem.forceActiveFocus()
+        box.contentItem.selectAll()
+        type("6001")
+        keyClick(Qt.Key_Return)
+        compare(box.value, 6001)
+        compare(Config.udpPort, 6001)
+        // The text accepts no more than the largest port.
+        box.contentItem.selectAll()
+        type("99999")
+        keyClick(Qt.Key_Return)
+        verify(box.value <= 65535)
+        verify(Config.udpPort <= 65535)
+    }
+
+    function test_wheelStepsPort() {
+        const box = field("tcpPortBox")
+        box.value = 6991
+        mouseWheel(box, box.width / 2, box.height / 2, 0, 120)
+        compare(box.value, 6992)
+        compare(Config.tcpPort, 6992)
+    }
+
+    function test_languageSwitchThroughSelector() {
+        const box = field("languageBox")
+        compare(box.currentIndex, Math.max(app.languageModel.indexOf(Config.lang), 0))
+        compare(field("languageText").text, "English")
+        compare(field("addressLabel").text, "IP address")
+        box.currentIndex = 1
+        compare(switchedTo[switchedTo.length - 1], "ru_RU")
+        compare(field("languageText").text, "Russian")
+        tryCompare(field("addressLabel"), "text", "IP-адрес")
+        compare(field("settingsHeader").text, "Настройки")
+        compare(field("themeLabel").text, "Цветовая тема")
+        compare(app.panel.radioNameText.text, "Трансивер не выбран")
+        box.currentIndex = 0
+        compare(switchedTo[switchedTo.length - 1], "en_US")
+        tryCompare(field("addressLabel"), "text", "IP address")
+        compare(field("logLevelLabel").text, "Log level")
+    }
+
+    function test_languageSelectorStartsAtStoredLanguage_data() {
+        return [
+            { tag: "russian", locale: "ru_RU", row: 1, text: "Russian", label: "IP-адрес" },
+            { tag: "english", locale: "en_US", row: 0, text: "English", label: "IP address" },
+            { tag: "no translation", locale: "de_DE", row: 0, text: "English", label: "IP address" }
+        ]
+    }
+
+    function test_languageSelectorStartsAtStoredLanguage(data) {
+        Config.lang = Qt.locale(data.locale)
+        reopen()
+        compare(field("languageBox").currentIndex, data.row)
+        compare(field("languageText").text, data.text)
+        tryCompare(field("addressLabel"), "text", data.label)
+        Config.lang = Qt.locale("en_US")
+    }
+
+    function test_languageSelectorPopupChoosesEntry() {
+        const box = field("languageBox")
+        mouseClick(box)
+        tryVerify(() => box.popup.opened)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => !box.popup.visible)
+        compare(box.currentIndex, 1)
+        compare(switchedTo[switchedTo.length - 1], "ru_RU")
+        tryCompare(field("passwordLabel"), "text", "Пароль")
+    }
+
+    function reopen() {
+        settings.close()
+        app.destroy()
+        app = createTemporaryObject(appComponent, testCase)
+        app.languageModel.languageChanged.connect(switchLanguage)
+        app.openSettings()
+        tryVerify(() => app.settingsWindow !== null && app.settingsWindow.visible)
+        settings = app.settingsWindow
+    }
+
+    function test_themeSelectorStartsAtStoredTheme_data() {
+        return [
+            { tag: "stored alternate", stored: "alternate" },
+            { tag: "stored default", stored: "default" }
+        ]
+    }
+
+    function test_themeSelectorStartsAtStoredTheme(data) {
+        ThemeManager.setCurrent(data.stored)
+        compare(Config.theme(), data.stored)
+        reopen()
+        const box = field("themeBox")
+        compare(box.model, ThemeManager.allThemes())
+        compare(box.currentText, data.stored)
+        compare(ThemeManager.current.name, data.stored)
+    }
+
+    function test_themeSelectorChoosesTheme() {
+        const box = field("themeBox")
+        compare(box.currentText, ThemeManager.current.name)
+        const other = ThemeManager.allThemes().find(name => name !== ThemeManager.current.name)
+        verify(other !== undefined, "a second theme to choose")
+        let calls = 0
+        const count = () => ++calls
+        ThemeManager.currentChanged.connect(count)
+        box.currentIndex = box.find(other)
+        ThemeManager.currentChanged.disconnect(count)
+        compare(calls, 1)
+        compare(ThemeManager.current.name, other)
+        compare(Config.theme(), other)
+        verify(Qt.colorEqual(settings.color, ThemeManager.current.color2))
+        verify(Qt.colorEqual(field("addressLabel").color, ThemeManager.current.textColor))
+    }
+
+    function test_themeSelectorFollowsCurrentTheme() {
+        const box = field("themeBox")
+        ThemeManager.setCurrent("alternate")
+        compare(box.currentText, "alternate")
+        ThemeManager.load()
+        compare(ThemeManager.current.name, "alternate")
+        compare(box.currentText, "alternate")
+        compare(box.model, ThemeManager.allThemes())
+    }
+
+    function test_logLevelSelector_data() {
+        return [
+            { tag: "off", text: "off", value: 60000 },
+            { tag: "fatal", text: "fatal", value: 50000 },
+            { tag: "error", text: "error", value: 40000 },
+            { tag: "warning", text: "warning", value: 30000 },
+            { tag: "info", text: "info", value: 20000 },
+            { tag: "trace", text: "trace", value: 0 },
+            { tag: "debug", text: "debug", value: 10000 }
+        ]
+    }
+
+    function test_logLevelSelector(data) {
+        const box = field("logLevelBox")
+        compare(box.currentValue, Number(Config.logLevel()))
+        box.currentIndex = box.find(data.text)
+        compare(box.currentValue, data.value)
+        compare(Number(Config.logLevel()), data.value)
+    }
+
+    function test_logLevelStartsAtStoredLevel() {
+        Config.setLogLevel(40000)
+        reopen()
+        compare(field("logLevelBox").currentText, "error")
+        compare(Number(Config.logLevel()), 40000)
+    }
+}
