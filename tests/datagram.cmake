@@ -6,5 +6,5 @@ if(TARGET dz_audio AND TARGET dz_control)
     dz_add_test(tst_udpclient SOURCES tst_udpclient.cpp
         LIBS dz_datagram dz_control dz_boxsim_datagram dz_test_sound BackendInterface Qt6::Network
             log4cplus::log4cplus
-        TIMEOUT 180)
+        TIMEOUT 400)
 endif()

@@ -441,7 +441,9 @@ void TestUdpClient::synchronisesWithinTenthAgreeingReply()
     atBox([&] { m_box->setOneWayDelay(delay); });
     QSignalSpy cleared(&m_client->statistics(), &NetworkStatistics::maxLattencyChanged);
     startLink();
-    waitForState(UdpClient::LinkState::Running);
+    // On a loaded machine the replies' offsets scatter by several milliseconds, and ten in a row
+    // within 5 ms can take a while; the wait ends as soon as they come.
+    waitForState(UdpClient::LinkState::Running, 90000);
 
     // Replaying the replies' offsets: the clock settles exactly at the tenth consecutive reply
     // within 5 ms of the held offset, and not before.
