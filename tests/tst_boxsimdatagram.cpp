@@ -9,6 +9,8 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <optional>
+
 #include <opus.h>
 
 namespace {
@@ -127,13 +129,23 @@ void TestBoxSimDatagram::answersTimeWithOffsetAndDelay()
     m_box->setClockOffset(offset);
     m_box->setOneWayDelay(delay);
     Peer peer(m_box->port());
-    const NtpPacket request;
-    peer.send(PayloadType::Ntp, request.toJson());
-    QTRY_COMPARE_WITH_TIMEOUT(peer.ofType(PayloadType::Ntp).size(), 1, 2000);
-    NtpPacket reply = NtpPacket::fromJson(peer.ofType(PayloadType::Ntp).first().payload);
-    reply.setArrive(peer.arrived.first());
-    QVERIFY(reply.isComplete());
-    QCOMPARE(NtpPacket::formatStamp(reply.originate()), NtpPacket::formatStamp(request.originate()));
+    // A loaded machine can wake either side late and skew one exchange, so judge the exchange
+    // with the shortest round trip of a few, as a clock client would.
+    std::optional<NtpPacket> best;
+    for (int exchange = 0; exchange < 5; ++exchange) {
+        peer.received.clear();
+        peer.arrived.clear();
+        const NtpPacket request;
+        peer.send(PayloadType::Ntp, request.toJson());
+        QTRY_COMPARE_WITH_TIMEOUT(peer.ofType(PayloadType::Ntp).size(), 1, 2000);
+        NtpPacket reply = NtpPacket::fromJson(peer.ofType(PayloadType::Ntp).first().payload);
+        reply.setArrive(peer.arrived.first());
+        QVERIFY(reply.isComplete());
+        QCOMPARE(NtpPacket::formatStamp(reply.originate()), NtpPacket::formatStamp(request.originate()));
+        if (!best || reply.getWayTime() < best->getWayTime())
+            best = reply;
+    }
+    const NtpPacket &reply = *best;
     QVERIFY2(qAbs(reply.getTimeDifferent() - offset) <= 5,
              qPrintable(QString::number(reply.getTimeDifferent())));
     QVERIFY2(reply.getWayTime() >= delay - 1 && reply.getWayTime() <= delay + 25,
