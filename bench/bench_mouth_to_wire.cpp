@@ -22,6 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include <pthread.h>
+#include <sched.h>
 #include <vector>
 
 namespace {
@@ -40,6 +43,13 @@ struct Link
     QThread clientThread;
     std::vector<std::atomic<std::int64_t>> arrived = std::vector<std::atomic<std::int64_t>>(frames);
     std::vector<std::atomic<std::int64_t>> written = std::vector<std::atomic<std::int64_t>>(frames);
+    // The moment "udp_thread" takes up each ready frame, before the client's own slot runs.
+    std::vector<std::atomic<std::int64_t>> takenUp = std::vector<std::atomic<std::int64_t>>(frames);
+    std::atomic<int> readyFrames = 0;
+    // The moment the capturing thread announces each ready frame.
+    std::vector<std::atomic<std::int64_t>> announced = std::vector<std::atomic<std::int64_t>>(frames);
+    std::atomic<int> announcedFrames = 0;
+    QObject *takeUpProbe = nullptr;
 
     bool open()
     {
@@ -75,7 +85,23 @@ struct Link
         if (!listening)
             return false;
 
-        AudioManager::getInstance();
+        // Connected before the client's own slot, so it runs first in the same turn of the loop.
+        takeUpProbe = new QObject;
+        takeUpProbe->moveToThread(&clientThread);
+        QObject::connect(AudioManager::getInstance(), &AudioManager::readyOpusAudioData, takeUpProbe,
+                         [this](AudioStreamType) {
+                             const int frame = readyFrames++;
+                             if (frame < frames)
+                                 takenUp[std::size_t(frame)] = Clock::now().time_since_epoch().count();
+                         });
+        QObject::connect(
+                AudioManager::getInstance(), &AudioManager::readyOpusAudioData, takeUpProbe,
+                [this](AudioStreamType) {
+                    const int frame = announcedFrames++;
+                    if (frame < frames)
+                        announced[std::size_t(frame)] = Clock::now().time_since_epoch().count();
+                },
+                Qt::DirectConnection);
         client = new UdpClient;
         // Taken in "udp_thread" the moment the write returns.
         QObject::connect(
@@ -106,6 +132,7 @@ struct Link
         QMetaObject::invokeMethod(client, &UdpClient::finalise, Qt::QueuedConnection);
         clientThread.wait();
         delete client;
+        delete takeUpProbe;
         QMetaObject::invokeMethod(
                 box, [this] { box->close(); }, Qt::BlockingQueuedConnection);
         boxThread.quit();
@@ -148,12 +175,26 @@ std::vector<double> latenciesMs(const std::vector<std::int64_t> &captured,
     return latencies;
 }
 
+// Clears what an earlier pass measured; the next frame is number 0 again.
+void restart(Link &link)
+{
+    for (auto *moments : {&link.arrived, &link.written, &link.takenUp, &link.announced})
+        for (auto &moment : *moments)
+            moment = 0;
+    link.readyFrames = 0;
+    link.announcedFrames = 0;
+    QMetaObject::invokeMethod(
+            link.client, [&link] { link.client->setSequenceNumber(0); }, Qt::BlockingQueuedConnection);
+}
+
 Figures mouthToWire(Link &link)
 {
+    restart(link);
     AudioManager *audio = AudioManager::getInstance();
     audio->needCompressAudio(true);
     audio->setAudioCaptureTypeToMic();
     std::vector<std::int64_t> captured(frames);
+    std::vector<std::atomic<std::int64_t>> encoded(frames);
     Buffer block(96);
     std::uint64_t sample = 0;
     auto next = Clock::now();
@@ -163,6 +204,8 @@ Figures mouthToWire(Link &link)
             if (b == blocksPerFrame - 1)
                 captured[std::size_t(frame)] = Clock::now().time_since_epoch().count();
             audio->addPcmData(block, AudioStreamType::Mic);
+            if (b == blocksPerFrame - 1)
+                encoded[std::size_t(frame)] = Clock::now().time_since_epoch().count();
             // Blocks come at the sound card's pace, 1 ms apart.
             next += std::chrono::milliseconds(1);
             std::this_thread::sleep_until(next);
@@ -175,10 +218,40 @@ Figures mouthToWire(Link &link)
     const std::vector<double> toBox = latenciesMs(captured, link.arrived);
     if (toWire.empty() || toBox.empty())
         return {};
+    // Where the time goes: encoding in the capturing thread, the wait until "udp_thread" takes
+    // the frame up, and the client's own work up to the write's return.
+    const std::vector<double> toEncoded = latenciesMs(captured, encoded);
+    const std::vector<double> toAnnounced = latenciesMs(captured, link.announced);
+    std::vector<double> handOver;
+    for (int frame = 0; frame < frames; ++frame) {
+        const std::int64_t from = link.announced[std::size_t(frame)];
+        const std::int64_t to = link.takenUp[std::size_t(frame)];
+        if (from > 0 && to > 0)
+            handOver.push_back(double(to - from) / 1e6);
+    }
+    std::sort(handOver.begin(), handOver.end());
     const auto p99 = [](const std::vector<double> &sorted) { return sorted[sorted.size() * 99 / 100]; };
     std::printf("mouth to wire: median %.3f ms, p99 %.3f ms, max %.3f ms; at the box: median %.3f ms, p99 "
                 "%.3f ms\n",
                 toWire[toWire.size() / 2], p99(toWire), toWire.back(), toBox[toBox.size() / 2], p99(toBox));
+    if (!toEncoded.empty() && !toAnnounced.empty() && !handOver.empty()) {
+        std::vector<double> clientWork;
+        for (int frame = 0; frame < frames; ++frame) {
+            const std::int64_t from = link.takenUp[std::size_t(frame)];
+            const std::int64_t to = link.written[std::size_t(frame)];
+            if (from > 0 && to > 0)
+                clientWork.push_back(double(to - from) / 1e6);
+        }
+        std::sort(clientWork.begin(), clientWork.end());
+        std::printf(
+                "  announced: median %.3f ms, p99 %.3f ms; addPcmData returned: median %.3f ms, p99 %.3f "
+                "ms; hand-over to udp_thread: median %.3f ms, p99 %.3f ms; client's work: median %.3f ms, "
+                "p99 %.3f ms\n",
+                toAnnounced[toAnnounced.size() / 2], p99(toAnnounced), toEncoded[toEncoded.size() / 2],
+                p99(toEncoded), handOver[handOver.size() / 2], p99(handOver),
+                clientWork.empty() ? -1.0 : clientWork[clientWork.size() / 2],
+                clientWork.empty() ? -1.0 : p99(clientWork));
+    }
     return {toWire[toWire.size() / 2], p99(toWire), p99(toBox)};
 }
 
@@ -227,7 +300,21 @@ int main(int argc, char **argv)
         // The link's threads may still run; a report needs no tidying.
         std::_Exit(0);
     }
+    // First with the capture block handed over from an ordinary thread; then from a thread at a
+    // low real-time priority, as a sound server runs its clients' callbacks, when allowed.
+    std::printf("capture thread at ordinary priority\n");
     const Figures figures = mouthToWire(link);
+    Figures realtimeFigures;
+    sched_param param{};
+    param.sched_priority = UdpClient::realtimePriority;
+    if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0) {
+        std::printf("capture thread at real-time priority %d\n", param.sched_priority);
+        realtimeFigures = mouthToWire(link);
+        param.sched_priority = 0;
+        pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+    } else {
+        std::printf("no right to real-time priority; the capture thread's pass is left out\n");
+    }
     link.close();
     AudioManager::resetInstance();
     portaudio::System::terminate();
@@ -236,5 +323,9 @@ int main(int argc, char **argv)
     reportFigure("mouth_to_wire_p99_ms", figures.p99, "ms");
     reportFigure("mouth_to_wire_median_ms", figures.median, "ms");
     reportFigure("mouth_to_box_p99_ms", figures.arrivalP99, "ms");
+    if (realtimeFigures.p99 >= 0) {
+        reportFigure("mouth_to_wire_realtime_capture_p99_ms", realtimeFigures.p99, "ms");
+        reportFigure("mouth_to_wire_realtime_capture_median_ms", realtimeFigures.median, "ms");
+    }
     return 0;
 }

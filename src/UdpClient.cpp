@@ -17,7 +17,16 @@
 
 #include <log4cplus/loggingmacros.h>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
+
+#ifdef Q_OS_LINUX
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -126,9 +135,38 @@ void UdpClient::announceState()
     emit linkStateChanged(state);
 }
 
+void UdpClient::raiseThreadPriority()
+{
+    if (m_priorityRaised)
+        return;
+    m_priorityRaised = true;
+#ifdef Q_OS_LINUX
+    // Each finished transmit frame wakes this thread once. On a busy machine an ordinary thread
+    // waits for a core for up to tens of milliseconds, which is most of the audio's delay; the
+    // work itself is a tenth of a millisecond. A low real-time priority (below the sound
+    // server's) ends that wait; without the right to it a better nice value still helps.
+    // QThread's priorities do not reach the scheduler for ordinary Linux threads.
+    sched_param param{};
+    param.sched_priority
+            = qBound(sched_get_priority_min(SCHED_RR), realtimePriority, sched_get_priority_max(SCHED_RR));
+    const int rrError = pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param);
+    if (rrError == 0) {
+        LOG4CPLUS_INFO(m_logger, "udp_thread runs at real-time priority " << param.sched_priority);
+        return;
+    }
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), niceValue) == 0) {
+        LOG4CPLUS_INFO(m_logger, "udp_thread runs at nice value " << niceValue);
+        return;
+    }
+    LOG4CPLUS_INFO(m_logger, "udp_thread keeps the ordinary priority (real-time priority: " << std::strerror(
+                                     rrError) << "; nice value: " << std::strerror(errno) << ")");
+#endif
+}
+
 void UdpClient::startUdp()
 {
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
+    raiseThreadPriority();
     // A second start without a stop must not leave the first socket open.
     closeSocket();
     m_handshakeDone = false;

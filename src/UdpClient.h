@@ -39,6 +39,10 @@ public:
     static constexpr qint64 offsetToleranceMs = 5;
     // Datagrams handled per turn of the event loop, so a flood cannot starve the timer chain.
     static constexpr int datagramsPerTurn = 256;
+    // Scheduling asked for "udp_thread" when the link starts: a low real-time priority (round
+    // robin), or else this nice value.
+    static constexpr int realtimePriority = 5;
+    static constexpr int niceValue = -10;
 
     explicit UdpClient(QObject *parent = nullptr);
     ~UdpClient() override;
@@ -83,6 +87,8 @@ protected:
 
 private:
     void closeSocket();
+    // Puts "udp_thread" ahead of ordinary work, where the system allows it (see the source).
+    void raiseThreadPriority();
     void startServiceTimer();
     void stopServiceTimer();
     void useBoxAddress(const QHostAddress &address);
@@ -113,6 +119,7 @@ private:
     int m_serviceIntervalMs = defaultServiceIntervalMs;
     RadioInterface *m_gui = nullptr;
     LinkState m_announcedState = LinkState::Stopped;
+    bool m_priorityRaised = false;
     QByteArray m_sendBuffer;
     Buffer m_playBuffer;
     log4cplus::Logger m_logger;

@@ -8,3 +8,7 @@ if(TARGET dz_audio AND TARGET dz_control)
             log4cplus::log4cplus
         TIMEOUT 400)
 endif()
+if(TARGET dz_audio)
+    dz_add_test(tst_udpthreadpriority SOURCES tst_udpthreadpriority.cpp
+        LIBS dz_datagram BackendInterface Qt6::Network)
+endif()
