@@ -256,7 +256,7 @@ Window {
         function onTxOn() {
             if (panel.valcoder.state !== "transmit") {
                 panel.valcoder.state = "transmit"
-                sMeterPacer.hasPending = false
+                sMeterPacer.drop()
                 panel.sMeterValue = 0
             }
         }
@@ -268,13 +268,7 @@ Window {
             }
         }
         function onS_meter(value) {
-            if (sMeterPacer.running) {
-                sMeterPacer.pending = value
-                sMeterPacer.hasPending = true
-            } else {
-                panel.sMeterValue = value
-                sMeterPacer.start()
-            }
+            sMeterPacer.offer(value)
         }
         function onPower_meter(value) {
             panel.powerValue = value
@@ -301,21 +295,12 @@ Window {
     // The box reports the S-meter with every audio datagram, 50 times a second. The panel shows
     // a reading at once, then at most one every interval, always the latest one, so the meter
     // still moves smoothly while the window is repainted half as often.
-    Timer {
+    ReadingPacer {
         id: sMeterPacer
         objectName: "sMeterPacer"
 
-        property real pending: 0
-        property bool hasPending: false
-
         interval: 40
-        onTriggered: {
-            if (hasPending) {
-                hasPending = false
-                panel.sMeterValue = pending
-                start()
-            }
-        }
+        onReleased: value => panel.sMeterValue = value
     }
 
     // Messages of the radio and the remote box for the operator; the window is made with the

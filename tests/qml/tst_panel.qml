@@ -234,6 +234,23 @@ TestCase {
         compare(app.panel.sMeterValue, 0)
     }
 
+    // A steady signal repeats the same reading 50 times a second; with nothing to redraw, the
+    // window must not render frame after frame while the readings are paced.
+    function test_steadySMeterLeavesWindowIdle() {
+        powerOn()
+        app.reports.s_meter(42)
+        waitForRendering(app.panel)
+        let frames = 0
+        const countFrame = () => ++frames
+        app.afterAnimating.connect(countFrame)
+        for (let i = 0; i < 15; ++i) {
+            app.reports.s_meter(42)
+            wait(20)
+        }
+        app.afterAnimating.disconnect(countFrame)
+        compare(frames, 0)
+    }
+
     function test_linkQuality_data() {
         return [
             { tag: "excelent", level: RadioInterface.Excelent, icon: "icons/link_excelent.svg" },
