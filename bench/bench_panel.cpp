@@ -7,7 +7,8 @@
 //   idle_cpu_percent       processor time of all threads over the following 10 s, of one core
 //   rx_audio_cpu_percent   processor time over 10 s while logged in to the simulated box, which
 //                          sends receive audio without pause, played on a virtual sound device
-//                          paced by a dummy JACK server (left out when no audio reaches it)
+//                          paced by a dummy JACK server at a desktop sound server's period
+//                          (left out when no audio reaches it)
 
 #include "BenchSummary.h"
 
@@ -22,6 +23,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <spawn.h>
 #include <sstream>
@@ -35,6 +37,12 @@
 extern char **environ;
 
 namespace {
+
+struct ThreadTime
+{
+    std::string name;
+    double nanoseconds = 0;
+};
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -167,23 +175,52 @@ double residentMegabytes(pid_t pid)
     return -1;
 }
 
-// Processor time of all the process's threads so far, in nanoseconds.
-double cpuNanoseconds(pid_t pid)
+// Processor time of each of the process's threads so far, in nanoseconds, by thread id.
+std::map<std::string, ThreadTime> threadTimes(pid_t pid)
 {
     const std::string taskDir = "/proc/" + std::to_string(pid) + "/task";
-    double total = 0;
+    std::map<std::string, ThreadTime> times;
     if (DIR *dir = opendir(taskDir.c_str())) {
         while (dirent *entry = readdir(dir)) {
             if (entry->d_name[0] == '.')
                 continue;
-            std::ifstream stat(taskDir + "/" + entry->d_name + "/schedstat");
-            double running = 0;
-            if (stat >> running)
-                total += running;
+            const std::string thread = taskDir + "/" + entry->d_name;
+            ThreadTime time;
+            std::ifstream stat(thread + "/schedstat");
+            if (!(stat >> time.nanoseconds))
+                continue;
+            std::ifstream comm(thread + "/comm");
+            std::getline(comm, time.name);
+            times[entry->d_name] = time;
         }
         closedir(dir);
     }
+    return times;
+}
+
+// Processor time of all the process's threads so far, in nanoseconds.
+double cpuNanoseconds(pid_t pid)
+{
+    double total = 0;
+    for (const auto &[id, time] : threadTimes(pid))
+        total += time.nanoseconds;
     return total;
+}
+
+// Where the processor time between two readings went, busiest thread first.
+void printThreadShares(const std::map<std::string, ThreadTime> &before,
+                       const std::map<std::string, ThreadTime> &after, double elapsedNs)
+{
+    std::vector<std::pair<double, std::string>> shares;
+    for (const auto &[id, time] : after) {
+        const auto earlier = before.find(id);
+        const double busy = time.nanoseconds - (earlier == before.end() ? 0.0 : earlier->second.nanoseconds);
+        if (busy > 0)
+            shares.emplace_back(100.0 * busy / elapsedNs, time.name + " (" + id + ")");
+    }
+    std::sort(shares.rbegin(), shares.rend());
+    for (const auto &[percent, name] : shares)
+        std::printf("  %-32s %.3f %%\n", name.c_str(), percent);
 }
 
 bool displayFree(int number)
@@ -296,20 +333,19 @@ std::optional<double> receiveAudioCpu(xcb_connection_t *c, const std::string &cl
     if (!writeFile(configHome + "/ZarerOruviv/DezavUzavazIzirer.conf", settings))
         return std::nullopt;
 
-    // The JACK server that paces the device: the one already running (scripts/bench starts one
-    // for the audio benchmarks), otherwise a dummy one of this benchmark's own. Its name is always
-    // the same: JACK keeps a few server names in shared memory and takes back only the name of a
-    // server that died, so a fresh name per run would fill the table after a few interrupted runs
-    // and no server could start any more.
-    std::string server = "default";
+    // The JACK server that paces the device is this benchmark's own, at the period a desktop
+    // sound server runs by default (PipeWire's quantum of 1024 frames at 48 kHz, 21.3 ms): the
+    // device's own threads then wake as often as they would on an operator's desktop, where that
+    // work happens in the sound server rather than in the client. Its name is always the same:
+    // JACK keeps a few server names in shared memory and takes back only the name of a server that
+    // died, so a fresh name per run would fill the table after a few interrupted runs and no
+    // server could start any more.
+    const std::string server = "dzbench-panel";
     pid_t jack = -1;
     if (!jackRunning(server)) {
-        server = "dzbench-panel";
         const std::vector<std::string> jackEnv
                 = {"JACK_DEFAULT_SERVER=" + server, "JACK_NO_AUDIO_RESERVATION=1"};
-        if (!jackRunning(server))
-            jack = spawn({"/usr/bin/jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
-                         jackEnv);
+        jack = spawn({"/usr/bin/jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "1024"}, jackEnv);
     }
     const pid_t box = spawn(
             {DZ_BOX_PATH, "--address", address, "--port", controlPort, "--audio-port", audioPort}, {});
@@ -325,11 +361,13 @@ std::optional<double> receiveAudioCpu(xcb_connection_t *c, const std::string &cl
         std::this_thread::sleep_for(5s);
         const std::string speaker = folder + "/speaker.raw";
         const long long playedBefore = fileSize(speaker);
+        const auto threadsBefore = threadTimes(pid);
         const double before = cpuNanoseconds(pid);
         const auto from = Clock::now();
         std::this_thread::sleep_for(idleWindow);
         const double busy = cpuNanoseconds(pid) - before;
         const double elapsed = std::chrono::duration<double, std::nano>(Clock::now() - from).count();
+        printThreadShares(threadsBefore, threadTimes(pid), elapsed);
         const double seconds = elapsed / 1e9;
         // The device writes what it plays: it must have kept pace (at least half a second per
         // second of 16-bit mono; its own format may be wider) and be playing sound, not silence.
