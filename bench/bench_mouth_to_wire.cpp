@@ -22,10 +22,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 #include <sched.h>
-#include <vector>
 
 namespace {
 
@@ -175,6 +175,21 @@ std::vector<double> latenciesMs(const std::vector<std::int64_t> &captured,
     return latencies;
 }
 
+// Milliseconds between two moments of each frame that has both, in order.
+std::vector<double> gapsMs(const std::vector<std::atomic<std::int64_t>> &from,
+                           const std::vector<std::atomic<std::int64_t>> &to)
+{
+    std::vector<double> gaps;
+    for (int frame = 0; frame < frames; ++frame) {
+        const std::int64_t start = from[std::size_t(frame)];
+        const std::int64_t end = to[std::size_t(frame)];
+        if (start > 0 && end > 0)
+            gaps.push_back(double(end - start) / 1e6);
+    }
+    std::sort(gaps.begin(), gaps.end());
+    return gaps;
+}
+
 // Clears what an earlier pass measured; the next frame is number 0 again.
 void restart(Link &link)
 {
@@ -222,27 +237,13 @@ Figures mouthToWire(Link &link)
     // the frame up, and the client's own work up to the write's return.
     const std::vector<double> toEncoded = latenciesMs(captured, encoded);
     const std::vector<double> toAnnounced = latenciesMs(captured, link.announced);
-    std::vector<double> handOver;
-    for (int frame = 0; frame < frames; ++frame) {
-        const std::int64_t from = link.announced[std::size_t(frame)];
-        const std::int64_t to = link.takenUp[std::size_t(frame)];
-        if (from > 0 && to > 0)
-            handOver.push_back(double(to - from) / 1e6);
-    }
-    std::sort(handOver.begin(), handOver.end());
+    const std::vector<double> handOver = gapsMs(link.announced, link.takenUp);
     const auto p99 = [](const std::vector<double> &sorted) { return sorted[sorted.size() * 99 / 100]; };
     std::printf("mouth to wire: median %.3f ms, p99 %.3f ms, max %.3f ms; at the box: median %.3f ms, p99 "
                 "%.3f ms\n",
                 toWire[toWire.size() / 2], p99(toWire), toWire.back(), toBox[toBox.size() / 2], p99(toBox));
     if (!toEncoded.empty() && !toAnnounced.empty() && !handOver.empty()) {
-        std::vector<double> clientWork;
-        for (int frame = 0; frame < frames; ++frame) {
-            const std::int64_t from = link.takenUp[std::size_t(frame)];
-            const std::int64_t to = link.written[std::size_t(frame)];
-            if (from > 0 && to > 0)
-                clientWork.push_back(double(to - from) / 1e6);
-        }
-        std::sort(clientWork.begin(), clientWork.end());
+        const std::vector<double> clientWork = gapsMs(link.takenUp, link.written);
         std::printf(
                 "  announced: median %.3f ms, p99 %.3f ms; addPcmData returned: median %.3f ms, p99 %.3f "
                 "ms; hand-over to udp_thread: median %.3f ms, p99 %.3f ms; client's work: median %.3f ms, "

@@ -198,13 +198,18 @@ std::map<std::string, ThreadTime> threadTimes(pid_t pid)
     return times;
 }
 
+double totalNanoseconds(const std::map<std::string, ThreadTime> &times)
+{
+    double total = 0;
+    for (const auto &[id, time] : times)
+        total += time.nanoseconds;
+    return total;
+}
+
 // Processor time of all the process's threads so far, in nanoseconds.
 double cpuNanoseconds(pid_t pid)
 {
-    double total = 0;
-    for (const auto &[id, time] : threadTimes(pid))
-        total += time.nanoseconds;
-    return total;
+    return totalNanoseconds(threadTimes(pid));
 }
 
 // Where the processor time between two readings went, busiest thread first.
@@ -362,12 +367,12 @@ std::optional<double> receiveAudioCpu(xcb_connection_t *c, const std::string &cl
         const std::string speaker = folder + "/speaker.raw";
         const long long playedBefore = fileSize(speaker);
         const auto threadsBefore = threadTimes(pid);
-        const double before = cpuNanoseconds(pid);
         const auto from = Clock::now();
         std::this_thread::sleep_for(idleWindow);
-        const double busy = cpuNanoseconds(pid) - before;
+        const auto threadsAfter = threadTimes(pid);
         const double elapsed = std::chrono::duration<double, std::nano>(Clock::now() - from).count();
-        printThreadShares(threadsBefore, threadTimes(pid), elapsed);
+        const double busy = totalNanoseconds(threadsAfter) - totalNanoseconds(threadsBefore);
+        printThreadShares(threadsBefore, threadsAfter, elapsed);
         const double seconds = elapsed / 1e9;
         // The device writes what it plays: it must have kept pace (at least half a second per
         // second of 16-bit mono; its own format may be wider) and be playing sound, not silence.
