@@ -5,7 +5,8 @@
 //   startup_to_window_ms   process start to the main window mapped and painted (median of runs)
 //   rss_idle_mb            resident memory 10 s after the window appeared
 //   idle_cpu_percent       processor time of all threads over the following 10 s, of one core
-//   rx_audio_cpu_percent   processor time over 10 s while logged in to the simulated box, which
+//   rx_audio_cpu_percent   processor time while logged in to the simulated box (median of three
+//                          10 s windows), which
 //                          sends receive audio without pause, played on a virtual sound device
 //                          paced by a dummy JACK server at a desktop sound server's period
 //                          (left out when no audio reaches it)
@@ -51,6 +52,9 @@ constexpr int startupRuns = 5;
 constexpr auto windowTimeout = 20s;
 constexpr auto settleTime = 10s;
 constexpr auto idleWindow = 10s;
+// Receive audio is measured over several windows of idleWindow; the median is reported, so a
+// burst of the virtual machine's own noise in one window does not decide the figure.
+constexpr int receiveWindows = 3;
 
 pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv)
 {
@@ -311,6 +315,31 @@ bool writeSoundDevices(const std::string &configHome, const std::string &folder)
     return writeFile(configHome + "/alsa/asoundrc", text);
 }
 
+// The client's share of one core over one window while receive audio plays; nothing when the
+// device did not keep playing sound.
+std::optional<double> receiveWindowCpu(pid_t pid, const std::string &speaker)
+{
+    const long long playedBefore = fileSize(speaker);
+    const auto threadsBefore = threadTimes(pid);
+    const auto from = Clock::now();
+    std::this_thread::sleep_for(idleWindow);
+    const auto threadsAfter = threadTimes(pid);
+    const double elapsed = std::chrono::duration<double, std::nano>(Clock::now() - from).count();
+    const double busy = totalNanoseconds(threadsAfter) - totalNanoseconds(threadsBefore);
+    printThreadShares(threadsBefore, threadsAfter, elapsed);
+    const double seconds = elapsed / 1e9;
+    // The device writes what it plays: it must have kept pace (at least half a second per
+    // second of 16-bit mono; its own format may be wider) and be playing sound, not silence.
+    const double kilobytes = static_cast<double>(fileSize(speaker) - playedBefore) / 1024.0;
+    std::printf("receive audio: %.0f kB played in %.1f s, processor %.3f %%\n", kilobytes, seconds,
+                100.0 * busy / elapsed);
+    const bool played = playedBefore >= 0 && kilobytes * 1024.0 >= 48000.0 * 2.0 * seconds / 2.0
+                        && endsInSound(speaker);
+    if (!played)
+        return std::nullopt;
+    return 100.0 * busy / elapsed;
+}
+
 // Processor time of the client while the simulated box plays to it; nothing when no receive
 // audio reaches the sound device (a build without the datagram channel, or no JACK).
 std::optional<double> receiveAudioCpu(xcb_connection_t *c, const std::string &client,
@@ -365,27 +394,21 @@ std::optional<double> receiveAudioCpu(xcb_connection_t *c, const std::string &cl
         // Time to log in, shake hands on the datagram port and fill the jitter buffer.
         std::this_thread::sleep_for(5s);
         const std::string speaker = folder + "/speaker.raw";
-        const long long playedBefore = fileSize(speaker);
-        const auto threadsBefore = threadTimes(pid);
-        const auto from = Clock::now();
-        std::this_thread::sleep_for(idleWindow);
-        const auto threadsAfter = threadTimes(pid);
-        const double elapsed = std::chrono::duration<double, std::nano>(Clock::now() - from).count();
-        const double busy = totalNanoseconds(threadsAfter) - totalNanoseconds(threadsBefore);
-        printThreadShares(threadsBefore, threadsAfter, elapsed);
-        const double seconds = elapsed / 1e9;
-        // The device writes what it plays: it must have kept pace (at least half a second per
-        // second of 16-bit mono; its own format may be wider) and be playing sound, not silence.
-        const double kilobytes = static_cast<double>(fileSize(speaker) - playedBefore) / 1024.0;
-        std::printf("receive audio: %.0f kB played in %.1f s, processor %.3f %%\n", kilobytes, seconds,
-                    100.0 * busy / elapsed);
-        const bool played = playedBefore >= 0 && kilobytes * 1024.0 >= 48000.0 * 2.0 * seconds / 2.0
-                            && endsInSound(speaker);
-        if (played)
-            percent = 100.0 * busy / elapsed;
-        else
-            std::fprintf(stderr,
-                         "no receive audio reached the sound device; rx_audio_cpu_percent left out\n");
+        std::vector<double> windows;
+        for (int window = 0; window < receiveWindows; ++window) {
+            const std::optional<double> share = receiveWindowCpu(pid, speaker);
+            if (!share) {
+                std::fprintf(stderr,
+                             "no receive audio reached the sound device; rx_audio_cpu_percent left out\n");
+                windows.clear();
+                break;
+            }
+            windows.push_back(*share);
+        }
+        if (!windows.empty()) {
+            std::sort(windows.begin(), windows.end());
+            percent = windows[windows.size() / 2];
+        }
     } else {
         std::fprintf(stderr, "the main window did not appear for the receive audio run\n");
     }
