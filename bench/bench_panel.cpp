@@ -2,14 +2,22 @@
 // the program to its first painted window, and the memory and processor time it takes while it
 // sits idle afterwards. The client runs under its own virtual X display with fresh settings.
 //
-//   startup_to_window_ms   process start to the main window mapped and painted (median of runs)
-//   rss_idle_mb            resident memory 10 s after the window appeared
-//   idle_cpu_percent       processor time of all threads over the following 10 s, of one core
-//   rx_audio_cpu_percent   processor time while logged in to the simulated box (median of three
-//                          10 s windows), which
-//                          sends receive audio without pause, played on a virtual sound device
-//                          paced by a dummy JACK server at a desktop sound server's period
-//                          (left out when no audio reaches it)
+//   startup_to_window_ms       process start to the main window mapped and painted (median of runs)
+//   rss_idle_mb                resident memory 10 s after the window appeared
+//   idle_cpu_percent           processor time of all threads over the following 10 s, of one core
+//   rx_audio_cpu_percent       processor time while logged in to the simulated box, which sends
+//                              receive audio without pause (median of three 10 s windows); the
+//                              client plays it through PortAudio's JACK host API on a dummy JACK
+//                              server paced at a desktop sound server's period, so like a sound
+//                              card the device runs one audio thread in the client and its clock
+//                              outside
+//   rx_audio_alsa_cpu_percent  the same played through PortAudio's ALSA host API on ALSA's JACK
+//                              plugin: the plugin adds two bridge threads of its own inside the
+//                              client, and PortAudio an idle JACK client (it opens one whenever a
+//                              JACK server runs), much as a desktop's ALSA-to-sound-server plugin
+//                              would
+//
+// Each receive-audio figure is left out when no audio reaches the device.
 
 #include "BenchSummary.h"
 
@@ -267,23 +275,42 @@ bool jackRunning(const std::string &server)
     return read && std::strncmp(answer, "running", 7) == 0;
 }
 
-// Whether the last bytes the speaker wrote hold sound rather than silence.
-bool endsInSound(const std::string &path)
+// Whether the last bytes of a file, after its first skip bytes (a header), hold sound rather
+// than silence.
+bool endsInSound(const std::string &path, std::streamoff skip = 0)
 {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     const std::streamoff size = in.tellg();
-    if (size <= 0)
+    if (size <= skip)
         return false;
-    const std::streamoff length = std::min<std::streamoff>(size, 64 * 1024);
+    const std::streamoff length = std::min<std::streamoff>(size - skip, 64 * 1024);
     std::string tail(static_cast<std::size_t>(length), '\0');
     in.seekg(size - length);
     in.read(tail.data(), length);
     return std::any_of(tail.begin(), tail.end(), [](char byte) { return byte != 0; });
 }
 
-// Sound devices without sound hardware for the client's ALSA: the speaker writes what it plays
-// to a file, both devices run at the pace of a dummy JACK server.
-bool writeSoundDevices(const std::string &configHome, const std::string &folder)
+// Waits up to timeout for a child to end; false when it is still running.
+bool waitForExit(pid_t pid, Clock::duration timeout)
+{
+    const auto until = Clock::now() + timeout;
+    while (Clock::now() < until) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+// How a receive-audio run reaches the virtual sound device.
+enum class SoundRoute {
+    Jack, // PortAudio's JACK host API, straight to the server
+    Alsa, // PortAudio's ALSA host API, through ALSA's JACK plugin
+};
+
+// ALSA devices without sound hardware: the speaker writes what it plays to a file, both devices
+// run at the pace of the dummy JACK server.
+bool writeAlsaDevices(const std::string &configHome, const std::string &folder)
 {
     mkdir((configHome + "/alsa").c_str(), 0700);
     if (!writeFile(folder + "/mic.raw", std::string(48000 * 2, '\0')))
@@ -315,11 +342,17 @@ bool writeSoundDevices(const std::string &configHome, const std::string &folder)
     return writeFile(configHome + "/alsa/asoundrc", text);
 }
 
-// The client's share of one core over one window while receive audio plays; nothing when the
-// device did not keep playing sound.
-std::optional<double> receiveWindowCpu(pid_t pid, const std::string &speaker)
+// The client's audio settings for a route.
+std::string audioSettings(SoundRoute route)
 {
-    const long long playedBefore = fileSize(speaker);
+    if (route == SoundRoute::Jack)
+        return "[audio]\napi=JACK Audio Connection Kit\naudio_output=system\naudio_input=system\n";
+    return "[audio]\napi=ALSA\naudio_output=dz_speaker\naudio_input=dz_mic\n";
+}
+
+// The client's share of one core over one window, with the share of each of its threads printed.
+double windowCpu(pid_t pid)
+{
     const auto threadsBefore = threadTimes(pid);
     const auto from = Clock::now();
     std::this_thread::sleep_for(idleWindow);
@@ -327,60 +360,65 @@ std::optional<double> receiveWindowCpu(pid_t pid, const std::string &speaker)
     const double elapsed = std::chrono::duration<double, std::nano>(Clock::now() - from).count();
     const double busy = totalNanoseconds(threadsAfter) - totalNanoseconds(threadsBefore);
     printThreadShares(threadsBefore, threadsAfter, elapsed);
-    const double seconds = elapsed / 1e9;
-    // The device writes what it plays: it must have kept pace (at least half a second per
-    // second of 16-bit mono; its own format may be wider) and be playing sound, not silence.
-    const double kilobytes = static_cast<double>(fileSize(speaker) - playedBefore) / 1024.0;
-    std::printf("receive audio: %.0f kB played in %.1f s, processor %.3f %%\n", kilobytes, seconds,
-                100.0 * busy / elapsed);
-    const bool played = playedBefore >= 0 && kilobytes * 1024.0 >= 48000.0 * 2.0 * seconds / 2.0
-                        && endsInSound(speaker);
-    if (!played)
-        return std::nullopt;
     return 100.0 * busy / elapsed;
 }
 
-// Processor time of the client while the simulated box plays to it; nothing when no receive
-// audio reaches the sound device (a build without the datagram channel, or no JACK).
-std::optional<double> receiveAudioCpu(xcb_connection_t *c, const std::string &client,
-                                      const std::string &display, const std::string &home)
+// Whether the ALSA speaker kept pace over the window (at least half a second per second of 16-bit
+// mono; its own format may be wider) and is playing sound, not silence.
+bool speakerPlayed(const std::string &speaker, long long sizeBefore, double seconds)
 {
-    const std::string folder = home + "/rx";
+    const double bytes = static_cast<double>(fileSize(speaker) - sizeBefore);
+    std::printf("receive audio: %.0f kB played in %.1f s\n", bytes / 1024.0, seconds);
+    return sizeBefore >= 0 && bytes >= 48000.0 * 2.0 * seconds / 2.0 && endsInSound(speaker);
+}
+
+// Whether the client's JACK output carries sound: one second of it recorded by JACK's own
+// recorder, a separate process whose work is not the client's.
+bool jackOutputPlays(const std::string &server, const std::string &folder)
+{
+    const std::string file = folder + "/heard.wav";
+    const pid_t recorder = spawn({"/usr/bin/jack_rec", "-f", file, "-d", "1", "PortAudio:out_0"},
+                                 {"JACK_DEFAULT_SERVER=" + server, "JACK_NO_START_SERVER=1"});
+    if (recorder <= 0)
+        return false;
+    if (!waitForExit(recorder, 10s)) {
+        stop(recorder);
+        return false;
+    }
+    constexpr long long waveHeader = 44;
+    const long long bytes = fileSize(file) - waveHeader;
+    std::printf("receive audio: %.0f kB recorded from the client's JACK output in 1 s\n", bytes / 1024.0);
+    return bytes >= 48000 && endsInSound(file, waveHeader);
+}
+
+// The client's processor share while the simulated box plays to it (median of receiveWindows
+// windows); nothing when no receive audio reaches the sound device (a build without the datagram
+// channel, or no JACK).
+std::optional<double> receiveAudioCpu(xcb_connection_t *c, const std::string &client,
+                                      const std::string &display, const std::string &home,
+                                      const std::string &server, SoundRoute route)
+{
+    const std::string folder = home + (route == SoundRoute::Jack ? "/rx-jack" : "/rx-alsa");
     const std::string configHome = folder + "/config";
     mkdir(folder.c_str(), 0700);
     mkdir(configHome.c_str(), 0700);
     mkdir((configHome + "/ZarerOruviv").c_str(), 0700);
-    if (!writeSoundDevices(configHome, folder))
+    if (route == SoundRoute::Alsa && !writeAlsaDevices(configHome, folder))
         return std::nullopt;
 
     // A loopback address and ports of this run's own, so other boxes on this machine do not
     // get in the way.
-    const int tag = getpid();
+    const int tag = getpid() + static_cast<int>(route);
     const std::string address
             = "127.0." + std::to_string(100 + tag % 100) + "." + std::to_string(2 + tag % 250);
     const std::string controlPort = std::to_string(20000 + tag % 20000);
     const std::string audioPort = std::to_string(40000 + tag % 20000);
-    const std::string settings = "[audio]\napi=ALSA\naudio_output=dz_speaker\naudio_input=dz_mic\n"
-                                 "[main]\naddress="
-                                 + address + "\ncontrol_port=" + controlPort + "\naudio_port=" + audioPort
+    const std::string settings = audioSettings(route) + "[main]\naddress=" + address
+                                 + "\ncontrol_port=" + controlPort + "\naudio_port=" + audioPort
                                  + "\nuser=operator\npassword=sim-remote\n";
     if (!writeFile(configHome + "/ZarerOruviv/DezavUzavazIzirer.conf", settings))
         return std::nullopt;
 
-    // The JACK server that paces the device is this benchmark's own, at the period a desktop
-    // sound server runs by default (PipeWire's quantum of 1024 frames at 48 kHz, 21.3 ms): the
-    // device's own threads then wake as often as they would on an operator's desktop, where that
-    // work happens in the sound server rather than in the client. Its name is always the same:
-    // JACK keeps a few server names in shared memory and takes back only the name of a server that
-    // died, so a fresh name per run would fill the table after a few interrupted runs and no
-    // server could start any more.
-    const std::string server = "dzbench-panel";
-    pid_t jack = -1;
-    if (!jackRunning(server)) {
-        const std::vector<std::string> jackEnv
-                = {"JACK_DEFAULT_SERVER=" + server, "JACK_NO_AUDIO_RESERVATION=1"};
-        jack = spawn({"/usr/bin/jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "1024"}, jackEnv);
-    }
     const pid_t box = spawn(
             {DZ_BOX_PATH, "--address", address, "--port", controlPort, "--audio-port", audioPort}, {});
     std::this_thread::sleep_for(1s);
@@ -389,33 +427,54 @@ std::optional<double> receiveAudioCpu(xcb_connection_t *c, const std::string &cl
     const std::vector<std::string> env = {"DISPLAY=" + display,      "XDG_CONFIG_HOME=" + configHome,
                                           "XDG_RUNTIME_DIR=" + home, "QT_QPA_PLATFORM=xcb",
                                           "LANG=en_US.UTF-8",        "JACK_DEFAULT_SERVER=" + server};
-    std::optional<double> percent;
+    std::vector<double> windows;
     if (startClient(c, client, env, pid)) {
         // Time to log in, shake hands on the datagram port and fill the jitter buffer.
         std::this_thread::sleep_for(5s);
         const std::string speaker = folder + "/speaker.raw";
-        std::vector<double> windows;
-        for (int window = 0; window < receiveWindows; ++window) {
-            const std::optional<double> share = receiveWindowCpu(pid, speaker);
-            if (!share) {
-                std::fprintf(stderr,
-                             "no receive audio reached the sound device; rx_audio_cpu_percent left out\n");
-                windows.clear();
-                break;
-            }
-            windows.push_back(*share);
+        bool played = true;
+        for (int window = 0; window < receiveWindows && played; ++window) {
+            const long long sizeBefore = fileSize(speaker);
+            const auto from = Clock::now();
+            windows.push_back(windowCpu(pid));
+            const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
+            std::printf("receive audio window %d: processor %.3f %%\n", window + 1, windows.back());
+            played = route == SoundRoute::Jack || speakerPlayed(speaker, sizeBefore, seconds);
         }
-        if (!windows.empty()) {
-            std::sort(windows.begin(), windows.end());
-            percent = windows[windows.size() / 2];
+        played = played && (route == SoundRoute::Alsa || jackOutputPlays(server, folder));
+        if (!played) {
+            std::fprintf(stderr, "no receive audio reached the sound device; figure left out\n");
+            windows.clear();
         }
     } else {
         std::fprintf(stderr, "the main window did not appear for the receive audio run\n");
     }
     stop(pid);
     stop(box);
-    stop(jack);
-    return percent;
+    if (windows.empty())
+        return std::nullopt;
+    std::sort(windows.begin(), windows.end());
+    return windows[windows.size() / 2];
+}
+
+// Starts the dummy JACK server that paces the virtual sound device, unless it runs already;
+// returns the process to stop afterwards, or -1.
+//
+// It runs at the period a desktop sound server runs by default (PipeWire's quantum of 1024 frames
+// at 48 kHz, 21.3 ms), so the device wakes the client as often as it would on an operator's
+// desktop. Its name is always the same: JACK keeps a few server names in shared memory and takes
+// back only the name of a server that died, so a fresh name per run would fill the table after a
+// few interrupted runs and no server could start any more.
+pid_t startJackServer(const std::string &server)
+{
+    if (jackRunning(server))
+        return -1;
+    const std::vector<std::string> jackEnv = {"JACK_DEFAULT_SERVER=" + server, "JACK_NO_AUDIO_RESERVATION=1"};
+    const pid_t jack
+            = spawn({"/usr/bin/jackd", "-n", server, "-d", "dummy", "-r", "48000", "-p", "1024"}, jackEnv);
+    for (int i = 0; i < 50 && jack > 0 && !jackRunning(server); ++i)
+        std::this_thread::sleep_for(100ms);
+    return jack;
 }
 
 } // namespace
@@ -491,7 +550,12 @@ int main()
     const double elapsed = std::chrono::duration<double, std::nano>(Clock::now() - from).count();
     stop(pid);
 
-    const std::optional<double> rxAudio = receiveAudioCpu(c, client, display, home);
+    const std::string server = "dzbench-panel";
+    const pid_t jack = startJackServer(server);
+    const std::optional<double> rxAudio = receiveAudioCpu(c, client, display, home, server, SoundRoute::Jack);
+    const std::optional<double> rxAudioAlsa
+            = receiveAudioCpu(c, client, display, home, server, SoundRoute::Alsa);
+    stop(jack);
 
     xcb_disconnect(c);
     stop(xvfb);
@@ -504,5 +568,7 @@ int main()
     reportFigure("idle_cpu_percent", 100.0 * busy / elapsed, "%");
     if (rxAudio)
         reportFigure("rx_audio_cpu_percent", *rxAudio, "%");
+    if (rxAudioAlsa)
+        reportFigure("rx_audio_alsa_cpu_percent", *rxAudioAlsa, "%");
     return 0;
 }
