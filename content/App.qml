@@ -256,7 +256,6 @@ Window {
         function onTxOn() {
             if (panel.valcoder.state !== "transmit") {
                 panel.valcoder.state = "transmit"
-                sMeterPacer.drop()
                 panel.sMeterValue = 0
             }
         }
@@ -268,7 +267,7 @@ Window {
             }
         }
         function onS_meter(value) {
-            sMeterPacer.offer(value)
+            panel.sMeterValue = value
         }
         function onPower_meter(value) {
             panel.powerValue = value
@@ -290,17 +289,6 @@ Window {
             window.show()
             window.raise()
         }
-    }
-
-    // The box reports the S-meter with every audio datagram, 50 times a second. The panel shows
-    // a reading at once, then at most one every interval, always the latest one, so the meter
-    // still moves smoothly while the window is repainted half as often.
-    ReadingPacer {
-        id: sMeterPacer
-        objectName: "sMeterPacer"
-
-        interval: 40
-        onReleased: value => panel.sMeterValue = value
     }
 
     // Messages of the radio and the remote box for the operator; the window is made with the

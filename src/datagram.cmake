@@ -1,5 +1,5 @@
 # The audio link: datagram encoding, time packet and loss accounting (no sockets), then the
-# link statistics and the datagram channel itself.
+# link statistics, the pacing of the meter readings it carries and the datagram channel itself.
 add_library(dz_datagram_codec STATIC
     PayloadType.h
     DatagramWire.h
@@ -14,6 +14,7 @@ dz_warnings(dz_datagram_codec)
 
 add_library(dz_datagram STATIC
     NetworkStatistics.h NetworkStatistics.cpp
+    ReadingPacer.h ReadingPacer.cpp
 )
 target_include_directories(dz_datagram PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(dz_datagram PUBLIC dz_datagram_codec BackendInterface Qt6::Core Qt6::Network

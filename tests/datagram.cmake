@@ -1,6 +1,7 @@
 dz_add_test(tst_datagramcodec SOURCES tst_datagramcodec.cpp LIBS dz_datagram_codec)
 dz_add_test(tst_ntppacket SOURCES tst_ntppacket.cpp LIBS dz_datagram_codec)
 dz_add_test(tst_networkstatistics SOURCES tst_networkstatistics.cpp LIBS dz_datagram)
+dz_add_test(tst_readingpacer SOURCES tst_readingpacer.cpp LIBS dz_datagram)
 dz_add_test(tst_boxsimdatagram SOURCES tst_boxsimdatagram.cpp LIBS dz_boxsim_datagram PkgConfig::OPUS)
 if(TARGET dz_audio AND TARGET dz_control)
     dz_add_test(tst_udpclient SOURCES tst_udpclient.cpp

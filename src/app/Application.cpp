@@ -5,6 +5,7 @@
 #include "Config.h"
 #include "RadioEventManager.h"
 #include "RadioInterface.h"
+#include "ReadingPacer.h"
 #include "RemoteConfigModel.h"
 #include "Task.h"
 #include "TcpClient.h"
@@ -86,6 +87,7 @@ void Application::createWorkers()
 
     // 1b: the datagram channel; its constructor joins it to the audio manager's ready signals.
     m_udpClient = new UdpClient();
+    m_sMeterPacer = new ReadingPacer(m_udpClient);
     moveToNewThread(m_udpClient, "UdpClient", "udp_thread");
 }
 
@@ -142,7 +144,12 @@ void Application::connectDatagramLink(RadioInterface *toGui)
     m_udpClient->setGuiInterface(toGui);
     connect(m_eventManager, &RadioInterface::connectOn, m_udpClient, &UdpClient::startUdp);
     connect(m_eventManager, &RadioInterface::connectOff, m_udpClient, &UdpClient::stopUdp);
-    connect(m_udpClient, &UdpClient::s_meter, toGui, &RadioInterface::s_meter);
+    // The S-meter comes with every audio datagram, 50 times a second. The panel gets the latest
+    // reading at most every 40 ms; paced on the datagram channel's thread, a reading held back
+    // never wakes the panel's thread, and one held back when transmitting starts is forgotten.
+    connect(m_udpClient, &UdpClient::s_meter, m_sMeterPacer, &ReadingPacer::offer);
+    connect(m_sMeterPacer, &ReadingPacer::released, toGui, &RadioInterface::s_meter);
+    connect(toGui, &RadioInterface::txOn, m_sMeterPacer, &ReadingPacer::drop);
     connect(m_udpClient, &UdpClient::power_meter, toGui, &RadioInterface::power_meter);
     connect(m_eventManager, &RadioInterface::power_meter, toGui, &RadioInterface::power_meter);
     connect(m_eventManager, &RadioInterface::swr_meter, toGui, &RadioInterface::swr_meter);

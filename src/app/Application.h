@@ -7,6 +7,7 @@
 class RadioInterface;
 class TcpClient;
 class UdpClient;
+class ReadingPacer;
 class FootSwitch;
 class CwComKeyer;
 class CatTS2000Emulator;
@@ -55,6 +56,8 @@ private:
 
     TcpClient *m_tcpClient = nullptr;
     UdpClient *m_udpClient = nullptr;
+    // Child of the datagram channel, in its thread.
+    ReadingPacer *m_sMeterPacer = nullptr;
     FootSwitch *m_footSwitch = nullptr;
     CwComKeyer *m_cwComKeyer = nullptr;
     CatTS2000Emulator *m_catEmulator = nullptr;

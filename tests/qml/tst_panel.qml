@@ -203,39 +203,8 @@ TestCase {
         compare(app.panel.swrValue, 0)
     }
 
-    // Readings arrive faster than the meter is redrawn: the first shows at once, the last one
-    // of a burst is never lost.
-    function test_sMeterShowsLatestReading_data() {
-        return [
-            { tag: "single", readings: [40], shown: 40 },
-            { tag: "burst", readings: [10, 20, 30], shown: 30 },
-            { tag: "back to the first", readings: [25, 60, 25], shown: 25 },
-            { tag: "long burst", readings: [1, 2, 3, 4, 5, 6, 7, 8, 9, 99], shown: 99 }
-        ]
-    }
-
-    function test_sMeterShowsLatestReading(data) {
-        powerOn()
-        for (const reading of data.readings)
-            app.reports.s_meter(reading)
-        compare(app.panel.sMeterValue, data.readings[0])
-        tryCompare(app.panel, "sMeterValue", data.shown, 1000)
-    }
-
-    function test_sMeterReadingHeldBackIsDroppedOnTransmit() {
-        powerOn()
-        const pacer = findChild(app, "sMeterPacer")
-        verify(pacer)
-        app.reports.s_meter(50)
-        app.reports.s_meter(80)
-        app.reports.txOn()
-        compare(app.panel.sMeterValue, 0)
-        tryVerify(() => !pacer.running, 1000)
-        compare(app.panel.sMeterValue, 0)
-    }
-
-    // A steady signal repeats the same reading 50 times a second; with nothing to redraw, the
-    // window must not render frame after frame while the readings are paced.
+    // A steady signal repeats the same reading 25 times a second; with nothing to redraw, the
+    // window must not render frame after frame.
     function test_steadySMeterLeavesWindowIdle() {
         powerOn()
         app.reports.s_meter(42)
@@ -243,9 +212,9 @@ TestCase {
         let frames = 0
         const countFrame = () => ++frames
         app.afterAnimating.connect(countFrame)
-        for (let i = 0; i < 15; ++i) {
+        for (let i = 0; i < 8; ++i) {
             app.reports.s_meter(42)
-            wait(20)
+            wait(40)
         }
         app.afterAnimating.disconnect(countFrame)
         compare(frames, 0)

@@ -14,48 +14,34 @@ ReadingPacer::ReadingPacer(QObject *parent)
 
 void ReadingPacer::setInterval(int milliseconds)
 {
-    if (milliseconds < 0 || milliseconds == m_timer.interval())
-        return;
-    m_timer.setInterval(milliseconds);
-    emit intervalChanged();
+    if (milliseconds >= 0)
+        m_timer.setInterval(milliseconds);
 }
 
-void ReadingPacer::offer(qreal value)
+void ReadingPacer::offer(int value)
 {
     if (!m_sinceRelease.isValid() || m_sinceRelease.elapsed() >= m_timer.interval()) {
-        setHolding(false);
+        m_timer.stop();
         release(value);
         return;
     }
     m_held = value;
-    setHolding(true);
+    // Started again with each reading held back, so it fires only once readings pause.
+    m_timer.start();
 }
 
 void ReadingPacer::drop()
 {
-    setHolding(false);
+    m_timer.stop();
 }
 
 void ReadingPacer::releaseHeld()
 {
-    emit runningChanged();
     release(m_held);
 }
 
-void ReadingPacer::release(qreal value)
+void ReadingPacer::release(int value)
 {
     m_sinceRelease.start();
     emit released(value);
-}
-
-// Holding starts the timer again each time, so it fires only once readings pause.
-void ReadingPacer::setHolding(bool holding)
-{
-    const bool wasHolding = m_timer.isActive();
-    if (holding)
-        m_timer.start();
-    else
-        m_timer.stop();
-    if (holding != wasHolding)
-        emit runningChanged();
 }

@@ -3,22 +3,18 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
-#include <QtQml/qqmlregistration.h>
 
 // Passes on readings that arrive faster than the panel needs to redraw them: at most one every
 // interval, always the latest, and the last reading of a burst is never lost.
 //
 // A reading is passed on as it arrives once an interval has gone by since the last one; a reading
 // held back is passed on by a timer only when no later reading comes within an interval. While
-// readings keep flowing the timer never fires, so the panel wakes no more often than the readings
-// arrive. A plain timer is used because QML's own Timer runs on the animation clock, which keeps
-// the window rendering every frame for as long as it runs.
+// readings keep flowing the timer never fires, so the pacer wakes nobody more often than the
+// readings arrive. It lives in the thread the readings come from, so a reading it holds back
+// never crosses to the panel's thread at all.
 class ReadingPacer : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(int interval READ interval WRITE setInterval NOTIFY intervalChanged)
-    Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
 
 public:
     explicit ReadingPacer(QObject *parent = nullptr);
@@ -28,26 +24,24 @@ public:
     void setInterval(int milliseconds);
 
     // Whether a reading is held back.
-    bool isRunning() const { return m_timer.isActive(); }
+    bool isHolding() const { return m_timer.isActive(); }
 
+public slots:
     // A new reading: passed on at once when the last one went out an interval ago or longer,
     // otherwise held back in place of any reading held before it.
-    Q_INVOKABLE void offer(qreal value);
+    void offer(int value);
 
     // Forgets the reading held back, if any.
-    Q_INVOKABLE void drop();
+    void drop();
 
 signals:
-    void released(qreal value);
-    void intervalChanged();
-    void runningChanged();
+    void released(int value);
 
 private:
     void releaseHeld();
-    void release(qreal value);
-    void setHolding(bool holding);
+    void release(int value);
 
-    QTimer m_timer;
+    QTimer m_timer{this};
     QElapsedTimer m_sinceRelease;
-    qreal m_held = 0;
+    int m_held = 0;
 };
