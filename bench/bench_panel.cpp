@@ -359,6 +359,7 @@ double windowCpu(pid_t pid)
     const auto threadsAfter = threadTimes(pid);
     const double elapsed = std::chrono::duration<double, std::nano>(Clock::now() - from).count();
     const double busy = totalNanoseconds(threadsAfter) - totalNanoseconds(threadsBefore);
+    std::printf("processor %.3f %% over %.1f s, by thread:\n", 100.0 * busy / elapsed, elapsed / 1e9);
     printThreadShares(threadsBefore, threadsAfter, elapsed);
     return 100.0 * busy / elapsed;
 }
@@ -434,11 +435,12 @@ std::optional<double> receiveAudioCpu(xcb_connection_t *c, const std::string &cl
         const std::string speaker = folder + "/speaker.raw";
         bool played = true;
         for (int window = 0; window < receiveWindows && played; ++window) {
+            std::printf("receive audio (%s), window %d: ", route == SoundRoute::Jack ? "JACK" : "ALSA",
+                        window + 1);
             const long long sizeBefore = fileSize(speaker);
             const auto from = Clock::now();
             windows.push_back(windowCpu(pid));
             const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
-            std::printf("receive audio window %d: processor %.3f %%\n", window + 1, windows.back());
             played = route == SoundRoute::Jack || speakerPlayed(speaker, sizeBefore, seconds);
         }
         played = played && (route == SoundRoute::Alsa || jackOutputPlays(server, folder));
