@@ -173,6 +173,9 @@ void Application::connectAudio(RadioInterface *fromGui)
 void Application::connectFinalisation()
 {
     connect(this, &Application::stopApplication, m_tcpClient, &TcpClient::finalise);
+    // Before the channel quits its thread: a reading still held back must not leave the pacer's
+    // timer running in a thread that is gone.
+    connect(this, &Application::stopApplication, m_sMeterPacer, &ReadingPacer::drop);
     connect(this, &Application::stopApplication, m_udpClient, &UdpClient::finalise);
 }
 
