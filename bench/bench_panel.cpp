@@ -96,16 +96,25 @@ pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string>
     return pid;
 }
 
+// Waits up to timeout for a child to end; false when it is still running.
+bool waitForExit(pid_t pid, Clock::duration timeout)
+{
+    const auto until = Clock::now() + timeout;
+    while (Clock::now() < until) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
 void stop(pid_t pid)
 {
     if (pid <= 0)
         return;
     kill(pid, SIGTERM);
-    for (int i = 0; i < 300; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
-        std::this_thread::sleep_for(10ms);
-    }
+    if (waitForExit(pid, 3s))
+        return;
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }
@@ -288,18 +297,6 @@ bool endsInSound(const std::string &path, std::streamoff skip = 0)
     in.seekg(size - length);
     in.read(tail.data(), length);
     return std::any_of(tail.begin(), tail.end(), [](char byte) { return byte != 0; });
-}
-
-// Waits up to timeout for a child to end; false when it is still running.
-bool waitForExit(pid_t pid, Clock::duration timeout)
-{
-    const auto until = Clock::now() + timeout;
-    while (Clock::now() < until) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
 }
 
 // How a receive-audio run reaches the virtual sound device.
