@@ -4,7 +4,6 @@
 <context>
     <name>App</name>
     <message>
-        <location filename="../content/App.qml" line="289"/>
         <source>Information message</source>
         <translation>Information</translation>
     </message>
@@ -12,317 +11,254 @@
 <context>
     <name>ControlWindow.ui</name>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="220"/>
         <source>Tranceiver power on/off</source>
         <translation>Power On/Off button</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="244"/>
         <source>Change remote settings</source>
         <translation>Remote box settings</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="251"/>
         <source>Load remote log file</source>
         <translation>Load logs from tavroremote box</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="263"/>
         <source>Settings button</source>
         <translation>Settings</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="270"/>
         <source>About</source>
         <translation>About</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="306"/>
         <source>CW button</source>
         <translation>Show/hide CW work panel</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="196"/>
         <source>No radio</source>
         <translation>No radio</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="335"/>
         <source>micraphone on/off</source>
         <translation>Mic On/Off</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="343"/>
         <source>microphone level</source>
         <translation>Mic level</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="356"/>
         <source>playback on/off</source>
         <translation>Volume On/Off</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="364"/>
         <source>playback level</source>
         <translation>Volume level</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="374"/>
         <source>Signal level</source>
         <translation>Signal level</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="418"/>
         <source>S meter</source>
         <translation>Signal level meter</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="448"/>
         <source>swr meter</source>
         <translation>swr meter</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="472"/>
         <source>Active modulation</source>
         <translation>Modulation</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="161"/>
         <source>AM modulation</source>
         <translation>AM modulation</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="162"/>
         <source>LSB modulation</source>
         <translation>lower sideband</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="163"/>
         <source>USB modulation</source>
         <translation>upper sideband</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="164"/>
         <source>CW modulation</source>
         <translation>CW modulation</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="165"/>
         <source>NFM modulation</source>
         <translation>Narrow FM</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="166"/>
         <source>FM modulation</source>
         <translation>Wide FM</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="522"/>
         <source>vFoA</source>
         <translation>Frequency VFO-A</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="555"/>
         <source>ATT button</source>
         <translation>Attenuator On/Off</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="563"/>
         <source>PRE button</source>
         <translation>Preamp On/Off</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="577"/>
         <source>vFoB</source>
         <translation>Frequency VFO-B</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="592"/>
         <source>split button</source>
         <translation>Split On/Off</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="599"/>
         <source>A/B button</source>
         <translation>Switch between VFO-A and VFO-B</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="606"/>
         <source>A=B button</source>
         <translation>Write freq VFO-A to VFO-B</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="626"/>
         <source>valcoder toolTip</source>
         <translation>Frequency change knob</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="636"/>
         <source>Frequency valcoder step</source>
         <translation>Freq step</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="167"/>
         <source>step 1</source>
         <translation>Step 1Hz</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="168"/>
         <source>step 10</source>
         <translation>Step 10Hz</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="169"/>
         <source>step 50</source>
         <translation>Step 50Hz</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="170"/>
         <source>step 100</source>
         <translation>Step 100Hz</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="171"/>
         <source>step 250</source>
         <translation>Step 250Hz</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="172"/>
         <source>step 500</source>
         <translation>Step 500Hz</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="173"/>
         <source>step 1k</source>
         <translation>Step 1kHz</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="174"/>
         <source>step 5k</source>
         <translation>Step 5 kHz</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="175"/>
         <source>step 9k</source>
         <translation>Step 9kHz</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="677"/>
         <source>Active antena select</source>
         <translation>Select antenna (&quot;A&quot;-automatic)</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="690"/>
         <source>Auto antena button</source>
         <translation>Automatic antenna selector mode</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="176"/>
         <source>antena 1 button</source>
         <translation>Turn antenna №1</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="177"/>
         <source>antena 2 button</source>
         <translation>Turn antenna №2</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="178"/>
         <source>antena 3 button</source>
         <translation>Turn antenna №3</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="179"/>
         <source>antena 4 button</source>
         <translation>Turn antenna №4</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="180"/>
         <source>antena 5 button</source>
         <translation>Turn antenna №5</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="181"/>
         <source>antena 6 button</source>
         <translation>Turn antenna №6</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="182"/>
         <source>antena 7 button</source>
         <translation>Turn antenna №7</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="183"/>
         <source>antena 8 button</source>
         <translation>Turn antenna №8</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="725"/>
         <source>Current band</source>
         <translation>Band</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="184"/>
         <source>band 160</source>
         <translation>Switch to 160m band</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="185"/>
         <source>band 80</source>
         <translation>Switch to 80m band</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="186"/>
         <source>band 40</source>
         <translation>Switch to 40m band</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="187"/>
         <source>band 30</source>
         <translation>Switch to 30m band</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="188"/>
         <source>band 20</source>
         <translation>Switch to 20m band</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="189"/>
         <source>band 17</source>
         <translation>Switch to 17m band</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="190"/>
         <source>band 15</source>
         <translation>Switch to 15m band</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="191"/>
         <source>band 12</source>
         <translation>Switch to 12m band</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="192"/>
         <source>band 10</source>
         <translation>Switch to 10m band</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="193"/>
         <source>band 6</source>
         <translation>Switch to 6m band</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="194"/>
         <source>band 2</source>
         <translation>Switch to 2m band</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="195"/>
         <source>band 0.7</source>
         <translation>Switch to 70сm band</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="787"/>
         <source>Radio is not connected</source>
         <translation>Not connect to
 control unit</translation>
@@ -331,9 +267,23 @@ control unit</translation>
 <context>
     <name>LogSaveDialog</name>
     <message>
-        <location filename="../content/LogSaveDialog.qml" line="6"/>
         <source>Load remote log file</source>
         <translation>Load logs from tavroremote box</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Disabled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PTT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CW</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -405,6 +355,13 @@ control unit</translation>
     <message>
         <source>Theme</source>
         <translation>Color theme</translation>
+    </message>
+</context>
+<context>
+    <name>TcpClient</name>
+    <message>
+        <source>Version not supported. Please update box version to %1 - %2</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

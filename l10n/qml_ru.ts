@@ -4,7 +4,6 @@
 <context>
     <name>App</name>
     <message>
-        <location filename="../content/App.qml" line="289"/>
         <source>Information message</source>
         <translation>Сообщение</translation>
     </message>
@@ -12,317 +11,254 @@
 <context>
     <name>ControlWindow.ui</name>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="220"/>
         <source>Tranceiver power on/off</source>
         <translation>Включение и выключение трансивера</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="244"/>
         <source>Change remote settings</source>
         <translation>Настройки удалённого блока</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="251"/>
         <source>Load remote log file</source>
         <translation>Загрузить журналы с удалённого блока</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="263"/>
         <source>Settings button</source>
         <translation>Настройки</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="270"/>
         <source>About</source>
         <translation>О программе</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="306"/>
         <source>CW button</source>
         <translation>Показать или скрыть панель CW</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="196"/>
         <source>No radio</source>
         <translation>Трансивер не выбран</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="335"/>
         <source>micraphone on/off</source>
         <translation>Микрофон вкл./выкл.</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="343"/>
         <source>microphone level</source>
         <translation>Уровень микрофона</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="356"/>
         <source>playback on/off</source>
         <translation>Звук вкл./выкл.</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="364"/>
         <source>playback level</source>
         <translation>Громкость</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="374"/>
         <source>Signal level</source>
         <translation>Качество связи</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="418"/>
         <source>S meter</source>
         <translation>Измеритель уровня сигнала (S-метр)</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="448"/>
         <source>swr meter</source>
         <translation>Измеритель КСВ</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="472"/>
         <source>Active modulation</source>
         <translation>Вид модуляции</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="161"/>
         <source>AM modulation</source>
         <translation>Амплитудная модуляция (AM)</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="162"/>
         <source>LSB modulation</source>
         <translation>Нижняя боковая полоса (LSB)</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="163"/>
         <source>USB modulation</source>
         <translation>Верхняя боковая полоса (USB)</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="164"/>
         <source>CW modulation</source>
         <translation>Телеграф (CW)</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="165"/>
         <source>NFM modulation</source>
         <translation>Узкополосная ЧМ (NFM)</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="166"/>
         <source>FM modulation</source>
         <translation>Широкополосная ЧМ (FM)</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="522"/>
         <source>vFoA</source>
         <translation>Частота VFO-A</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="555"/>
         <source>ATT button</source>
         <translation>Аттенюатор вкл./выкл.</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="563"/>
         <source>PRE button</source>
         <translation>Предусилитель вкл./выкл.</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="577"/>
         <source>vFoB</source>
         <translation>Частота VFO-B</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="592"/>
         <source>split button</source>
         <translation>Разнос частот (SPLIT) вкл./выкл.</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="599"/>
         <source>A/B button</source>
         <translation>Переключение между VFO-A и VFO-B</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="606"/>
         <source>A=B button</source>
         <translation>Записать частоту VFO-A в VFO-B</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="626"/>
         <source>valcoder toolTip</source>
         <translation>Ручка настройки частоты</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="636"/>
         <source>Frequency valcoder step</source>
         <translation>Шаг настройки</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="167"/>
         <source>step 1</source>
         <translation>Шаг 1 Гц</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="168"/>
         <source>step 10</source>
         <translation>Шаг 10 Гц</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="169"/>
         <source>step 50</source>
         <translation>Шаг 50 Гц</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="170"/>
         <source>step 100</source>
         <translation>Шаг 100 Гц</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="171"/>
         <source>step 250</source>
         <translation>Шаг 250 Гц</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="172"/>
         <source>step 500</source>
         <translation>Шаг 500 Гц</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="173"/>
         <source>step 1k</source>
         <translation>Шаг 1 кГц</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="174"/>
         <source>step 5k</source>
         <translation>Шаг 5 кГц</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="175"/>
         <source>step 9k</source>
         <translation>Шаг 9 кГц</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="677"/>
         <source>Active antena select</source>
         <translation>Выбор антенны («A» — автоматически)</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="690"/>
         <source>Auto antena button</source>
         <translation>Автоматический выбор антенны</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="176"/>
         <source>antena 1 button</source>
         <translation>Включить антенну №1</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="177"/>
         <source>antena 2 button</source>
         <translation>Включить антенну №2</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="178"/>
         <source>antena 3 button</source>
         <translation>Включить антенну №3</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="179"/>
         <source>antena 4 button</source>
         <translation>Включить антенну №4</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="180"/>
         <source>antena 5 button</source>
         <translation>Включить антенну №5</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="181"/>
         <source>antena 6 button</source>
         <translation>Включить антенну №6</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="182"/>
         <source>antena 7 button</source>
         <translation>Включить антенну №7</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="183"/>
         <source>antena 8 button</source>
         <translation>Включить антенну №8</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="725"/>
         <source>Current band</source>
         <translation>Диапазон</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="184"/>
         <source>band 160</source>
         <translation>Перейти на диапазон 160 м</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="185"/>
         <source>band 80</source>
         <translation>Перейти на диапазон 80 м</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="186"/>
         <source>band 40</source>
         <translation>Перейти на диапазон 40 м</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="187"/>
         <source>band 30</source>
         <translation>Перейти на диапазон 30 м</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="188"/>
         <source>band 20</source>
         <translation>Перейти на диапазон 20 м</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="189"/>
         <source>band 17</source>
         <translation>Перейти на диапазон 17 м</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="190"/>
         <source>band 15</source>
         <translation>Перейти на диапазон 15 м</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="191"/>
         <source>band 12</source>
         <translation>Перейти на диапазон 12 м</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="192"/>
         <source>band 10</source>
         <translation>Перейти на диапазон 10 м</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="193"/>
         <source>band 6</source>
         <translation>Перейти на диапазон 6 м</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="194"/>
         <source>band 2</source>
         <translation>Перейти на диапазон 2 м</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="195"/>
         <source>band 0.7</source>
         <translation>Перейти на диапазон 70 см</translation>
     </message>
     <message>
-        <location filename="../content/ControlWindow.ui.qml" line="787"/>
         <source>Radio is not connected</source>
         <translation>Нет связи
 с блоком управления</translation>
@@ -331,9 +267,23 @@
 <context>
     <name>LogSaveDialog</name>
     <message>
-        <location filename="../content/LogSaveDialog.qml" line="6"/>
         <source>Load remote log file</source>
         <translation>Загрузить журналы с удалённого блока</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Disabled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PTT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CW</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -405,6 +355,13 @@
     <message>
         <source>Theme</source>
         <translation>Цветовая тема</translation>
+    </message>
+</context>
+<context>
+    <name>TcpClient</name>
+    <message>
+        <source>Version not supported. Please update box version to %1 - %2</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>
