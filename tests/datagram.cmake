@@ -13,3 +13,7 @@ if(TARGET dz_audio)
     dz_add_test(tst_udpthreadpriority SOURCES tst_udpthreadpriority.cpp
         LIBS dz_datagram BackendInterface Qt6::Network)
 endif()
+if(TARGET dz_audio)
+    dz_add_test(tst_transmitpath SOURCES tst_transmitpath.cpp
+        LIBS dz_datagram dz_boxsim_datagram dz_test_sound BackendInterface Qt6::Network)
+endif()
