@@ -6,6 +6,7 @@
 
 #include <portaudio.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,11 @@ class MemFunCallbackStream;
 // 48 frames (1 ms) per callback, 1 channel in and 2 out, 16-bit, non-interleaved. Captured
 // blocks go to the audio manager; receive audio is played through a jitter buffer (the playback
 // ring), and sidetone through the priority ring, which pre-empts receive audio.
+//
+// The callback shares the two rings and the flags primed and priority active with the writers of
+// receive audio and sidetone, and with the main thread's resets, through atomics only: it never
+// waits for another thread. Receive audio is cut into pieces and scaled by its writer, so the
+// callback copies one prepared piece; the writers hold a lock of their own among themselves.
 class PortAudioSound : public Audio
 {
     Q_OBJECT
@@ -28,8 +34,10 @@ public:
     explicit PortAudioSound(AudioStreamType type, QObject *parent = nullptr);
     ~PortAudioSound() override;
 
-    // The stream callback, bound to this object by PortAudio's member-function stream. Never
-    // allocates, never logs, and holds the ring lock only to decide and take one piece.
+    // The stream callback, bound to this object by PortAudio's member-function stream. Runs in
+    // constant time: it scales the captured block and hands it to the audio manager (a copy into
+    // a lock-free ring, and now and then a wake-up of the framing thread), then plays one piece
+    // taken from a lock-free ring. It never locks, waits, allocates, encodes or logs.
     int portAudioPlayCallback(const void *inputBuffer, void *outputBuffer, unsigned long framesPerBuffer,
                               const PaStreamCallbackTimeInfo *timeInfo, PaStreamCallbackFlags statusFlags);
 
@@ -67,10 +75,16 @@ private:
     void capture(const void *inputBuffer, unsigned long frames);
     void play(void *outputBuffer, unsigned long frames);
     void closeStream();
+    // Bytes of one piece: one callback's worth of samples.
+    std::size_t pieceSize() const;
 
-    bool m_primed = false;
+    // Set by the writer of receive audio (and by the callback, should it find enough waiting),
+    // cleared by the callback.
+    std::atomic<bool> m_primed{false};
+    // The callback's own.
     bool m_fadeIn = true;
-    bool m_priorityActive = false;
+    // Set by the callback when it plays sidetone, cleared by the writer of receive audio.
+    std::atomic<bool> m_priorityActive{false};
     portaudio::MemFunCallbackStream<PortAudioSound> *m_stream = nullptr;
     int m_outputChannels = 2;
     AudioStreamType m_streamType;
@@ -80,7 +94,7 @@ private:
 
     // Owned by the callback: scaled capture samples and the piece being played.
     std::vector<std::int16_t> m_captured;
-    Buffer m_piece;
+    PieceRing::Piece m_piece{};
 
     log4cplus::Logger m_logger;
 };

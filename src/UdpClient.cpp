@@ -6,6 +6,7 @@
 #include "NtpPacket.h"
 #include "RadioInterface.h"
 #include "SequenceCheck.h"
+#include "TransmitPump.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -80,11 +81,13 @@ UdpClient::UdpClient(QObject *parent)
     , m_statistics(this)
     , m_logger(log4cplus::Logger::getInstance("UdpClient"))
 {
-    // The ready signals come from the capturing thread and carry the source across threads.
+    // The ready signals carry the source; they come from this thread's TransmitPump.
     qRegisterMetaType<AudioStreamType>("AudioStreamType");
     if (m_audioManager) {
         connect(m_audioManager, &AudioManager::readyOpusAudioData, this, &UdpClient::sendOpus);
         connect(m_audioManager, &AudioManager::readyPcmAudioData, this, &UdpClient::sendPcm);
+        // Transmit audio is framed and encoded on this thread, and each frame sent as it is made.
+        new TransmitPump(m_audioManager, this);
     }
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " UdpClient(), thread " << static_cast<const void *>(thread()));
 }
