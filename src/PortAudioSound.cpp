@@ -9,10 +9,15 @@
 #include <portaudiocpp/MemFunCallbackStream.hxx>
 #include <portaudiocpp/StreamParameters.hxx>
 
+#include <pa_linux_alsa.h>
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <thread>
 
 #include <log4cplus/loggingmacros.h>
 
@@ -39,6 +44,24 @@ inline void storeSample(unsigned char *bytes, std::size_t index, std::int16_t sa
 constexpr const char *callbackSignature
         = "int PortAudioSound::portAudioPlayCallback(const void*, void*, long unsigned int, "
           "const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags)";
+
+// Whether a thread of this process may take real-time priority, found out once on a throw-away
+// thread. PortAudio's ALSA layer fails to start a stream whose thread it was asked to raise and
+// could not, so it is only asked when it will succeed.
+bool realtimeAllowed()
+{
+    static const bool allowed = [] {
+        bool raised = false;
+        std::thread probe([&raised] {
+            sched_param param{};
+            param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+            raised = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+        });
+        probe.join();
+        return raised;
+    }();
+    return allowed;
+}
 
 // Scales by a level factor, truncating toward zero and keeping the low 16 bits.
 inline std::int16_t scaled(std::int16_t sample, float level)
@@ -155,6 +178,8 @@ void PortAudioSound::startPlaying()
                                                                    &PortAudioSound::portAudioPlayCallback);
     m_hasInput = withInput;
     m_hasOutput = withOutput;
+    if (preferRealtimeCallback(m_stream->paStream()))
+        LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " callback thread at real-time priority");
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " active:" << m_stream->isActive() << " open:"
                                           << m_stream->isOpen() << " stopped:" << m_stream->isStopped());
     try {
@@ -171,6 +196,14 @@ void PortAudioSound::startPlaying()
                                      << " Device INPUT:" << m_captureDeviceName.toStdString() << " HostApi:"
                                      << m_hostApi.toStdString() << " STARTED! " << m_stream->isActive() << " "
                                      << m_stream->isOpen() << " " << m_stream->isStopped());
+}
+
+bool PortAudioSound::preferRealtimeCallback(PaStream *stream)
+{
+    if (!stream || Pa_GetStreamHostApiType(stream) != paALSA || !realtimeAllowed())
+        return false;
+    PaAlsa_EnableRealtimeScheduling(stream, 1);
+    return true;
 }
 
 void PortAudioSound::stopPlaying()

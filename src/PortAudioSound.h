@@ -43,6 +43,11 @@ public:
 
     AudioStreamType streamType() const { return m_streamType; }
 
+    // Asks PortAudio to run an ALSA stream's callback thread at real-time priority, as sound
+    // servers run theirs, so ordinary work never delays it; when this process may. Call before
+    // the stream starts. True when asked.
+    static bool preferRealtimeCallback(PaStream *stream);
+
     // A stream is open and running.
     bool isRunning() const;
 

@@ -15,6 +15,8 @@
 #include <portaudiocpp/System.hxx>
 
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <array>
 #include <cmath>
@@ -98,6 +100,37 @@ void captureAndFrame(AudioManager *audio, const unsigned char *data, std::size_t
 {
     audio->addPcmData(data, size, source);
     audio->frameCapturedAudio();
+}
+
+// Threads of this process that the kernel runs first-in first-out at real-time priority.
+int realtimeThreads()
+{
+    int count = 0;
+    const QStringList tasks
+            = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // Fields after the command name; the scheduling policy is the 41st of the line.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 38 && fields.at(38).toInt() == SCHED_FIFO)
+            ++count;
+    }
+    return count;
+}
+
+bool realtimeAllowed()
+{
+    bool allowed = false;
+    std::thread probe([&allowed] {
+        sched_param param{};
+        param.sched_priority = 1;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    });
+    probe.join();
+    return allowed;
 }
 
 // Whether the framing thread has been woken (without clearing it).
@@ -221,6 +254,7 @@ private slots:
     void streamThatCannotOpenAtStartIsLeftOut_data();
     void streamThatCannotOpenAtStartIsLeftOut();
     void captureOnlyDeviceStillDeliversMicrophone();
+    void callbackThreadRunsAtRealtimePriority();
     void signalGoesRoundTheWholePath();
     void sidetonePreemptsReceiveAudioOnTheDevice();
 
@@ -1067,6 +1101,22 @@ void TestAudioManager::captureOnlyDeviceStillDeliversMicrophone()
     QTRY_VERIFY_WITH_TIMEOUT(collector.count() >= 5, waitMs);
     audio->resetAudioCaptureType();
     QCOMPARE(collector.sources().first(), Mic);
+}
+
+void TestAudioManager::callbackThreadRunsAtRealtimePriority()
+{
+    // The callback must never wait for ordinary work: like a sound server's, its thread runs at
+    // real-time priority where the system allows it.
+    if (!realtimeAllowed())
+        QSKIP("this process may not use real-time priority");
+    AudioManager *audio = manager();
+    const int before = realtimeThreads();
+    m_config->setMicrophone("dz_mic");
+    m_config->setPlayback("dz_speaker");
+    QVERIFY(audio->mainStream()->isRunning());
+    QCOMPARE(realtimeThreads(), before + 1);
+    audio->stopAll();
+    QCOMPARE(realtimeThreads(), before);
 }
 
 void TestAudioManager::signalGoesRoundTheWholePath()
