@@ -44,7 +44,8 @@ bool CaptureQueue::put(AudioStreamType source, const Header &header, const unsig
 
 void CaptureQueue::wake()
 {
-    if (m_wakePending.exchange(true, std::memory_order_acq_rel))
+    // One write until the reader has taken it: a reader that is woken already needs no more.
+    if (m_wakePending.exchange(true))
         return;
     const std::uint64_t one = 1;
     // Non-blocking: a counter that could overflow already has the reader awake.
@@ -53,9 +54,12 @@ void CaptureQueue::wake()
 
 void CaptureQueue::clearWakeUp()
 {
-    m_wakePending.store(false);
+    // The write is taken before the flag is cleared. The other way round, a writer could set the
+    // flag again in between and have its write taken here: the flag would stay set with nothing
+    // left to wake the reader, and no writer would ever wake it again.
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t read = ::read(m_event, &count, sizeof count);
+    m_wakePending.store(false);
 }
 
 void CaptureQueue::wakeAfter(std::size_t bytes)

@@ -8,6 +8,7 @@
 // Built with the thread sanitizer (scripts/tsan) it also sees every access to shared state that
 // no lock or atomic orders: take away a lock of these paths and it fails there.
 #include "AudioManager.h"
+#include "CaptureQueue.h"
 #include "LogCapture.h"
 #include "PortAudioSound.h"
 
@@ -253,6 +254,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void callbackAgainstEveryWriter();
+    void handOverNeverLosesAWakeUp();
 };
 
 void TestAudioStress::initTestCase()
@@ -393,6 +395,49 @@ void TestAudioStress::callbackAgainstEveryWriter()
              qPrintable(QStringLiteral("%1 breaks in %2 raw transmissions")
                                 .arg(transmitted.starts())
                                 .arg(rawTransmissions)));
+}
+
+void TestAudioStress::handOverNeverLosesAWakeUp()
+{
+    // A writer handing blocks over as fast as it can, and a reader that sleeps until it is woken
+    // and asks to be woken for the very next block: their steps interleave in every possible way,
+    // and the reader must still be woken for every block, the last one too.
+    CaptureQueue queue;
+    std::atomic<bool> writing{true};
+    std::atomic<std::uint64_t> written{0};
+    std::uint64_t read = 0;
+    bool stalled = false;
+    std::thread reader([&] {
+        for (;;) {
+            pollfd descriptor{queue.descriptor(), POLLIN, 0};
+            if (poll(&descriptor, 1, 2000) != 1) {
+                stalled = read != written.load();
+                return;
+            }
+            queue.readAll([&](AudioStreamType, const CaptureQueue::Header &header, const CaptureRing &) {
+                read += header.bytes;
+            });
+            queue.wakeAfter(frames * 2);
+            if (!writing.load() && read == written.load())
+                return;
+        }
+    });
+    std::thread writer([&] {
+        const std::array<unsigned char, frames * 2> block{};
+        CaptureQueue::Header header;
+        header.bytes = block.size();
+        const auto end = Clock::now() + std::chrono::seconds(1);
+        while (Clock::now() < end) {
+            if (queue.put(Mic, header, block.data(), std::chrono::milliseconds(1000)))
+                written += block.size();
+        }
+        writing = false;
+    });
+    writer.join();
+    reader.join();
+    QVERIFY2(!stalled, qPrintable(QStringLiteral("%1 of %2 bytes read").arg(read).arg(written.load())));
+    QCOMPARE(queue.takeLostBytes(), std::uint64_t(0));
+    QCOMPARE(read, written.load());
 }
 
 QTEST_GUILESS_MAIN(TestAudioStress)
