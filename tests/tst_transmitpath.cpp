@@ -9,6 +9,7 @@
 #include "AudioManager.h"
 #include "Config.h"
 #include "LogCapture.h"
+#include "LoopbackBox.h"
 #include "PortAudioSound.h"
 #include "SimDatagramServer.h"
 #include "UdpClient.h"
@@ -16,9 +17,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QThread>
-#include <QUdpSocket>
 #include <QtTest>
 
 #include <portaudiocpp/System.hxx>
@@ -94,12 +93,6 @@ private slots:
     void boxReceivesTheRecordedDatagrams();
 
 private:
-    template<typename F>
-    void atBox(F f)
-    {
-        QMetaObject::invokeMethod(m_box, f, Qt::BlockingQueuedConnection);
-    }
-
     QList<Datagram> received() const
     {
         std::lock_guard lock(m_mutex);
@@ -111,8 +104,7 @@ private:
     std::unique_ptr<VirtualSoundDevices> m_devices;
     std::unique_ptr<Config> m_config;
     QVector<std::int16_t> m_signal;
-    SimDatagramServer *m_box = nullptr;
-    QThread *m_boxThread = nullptr;
+    std::unique_ptr<LoopbackBox> m_box;
     UdpClient *m_client = nullptr;
     QThread *m_clientThread = nullptr;
     mutable std::mutex m_mutex;
@@ -149,30 +141,12 @@ void TestTransmitPath::init()
     m_config->setMicLevel(100);
     m_config->setVacInputLevel(100);
 
-    const auto random = QRandomGenerator::global();
-    const QHostAddress boxAddress(
-            QStringLiteral("127.0.%1.%2").arg(random->bounded(1, 250)).arg(random->bounded(2, 250)));
-    quint16 port = 0;
-    {
-        QUdpSocket probe;
-        QVERIFY(probe.bind(QHostAddress::AnyIPv4, 0));
-        port = probe.localPort();
-    }
-    m_config->setAddress(boxAddress.toString());
-    m_config->setUdpPort(port);
-
-    m_box = new SimDatagramServer;
-    m_box->setStreaming(false);
-    m_box->setClientTimeout(60000);
-    m_boxThread = new QThread;
-    m_box->moveToThread(m_boxThread);
-    m_boxThread->start();
-    bool listening = false;
-    atBox([&] { listening = m_box->listen(boxAddress, port); });
-    QVERIFY(listening);
+    m_box = std::make_unique<LoopbackBox>();
+    QVERIFY(m_box->start(m_config.get()));
+    m_box->run([this] { m_box->server()->setStreaming(false); });
     m_received.clear();
     connect(
-            m_box, &SimDatagramServer::clientDatagram, m_box,
+            m_box->server(), &SimDatagramServer::clientDatagram, m_box->server(),
             [this](PayloadType type, bool flag, qint32 sequence, qint64, QByteArray payload) {
                 if (flag) {
                     std::lock_guard lock(m_mutex);
@@ -209,11 +183,7 @@ void TestTransmitPath::cleanup()
     QVERIFY(m_clientThread->wait(5000));
     delete m_client;
     delete m_clientThread;
-    atBox([&] { m_box->close(); });
-    m_boxThread->quit();
-    QVERIFY(m_boxThread->wait(5000));
-    delete m_box;
-    delete m_boxThread;
+    m_box.reset();
     AudioManager::resetInstance();
 }
 
