@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+class QJSEngine;
+class QQmlEngine;
+
 #include <log4cplus/logger.h>
 
 #include <vector>
@@ -31,6 +34,10 @@ public:
     // Reads the system's themes from systemFolder instead of the installed one.
     ThemeManager(const QString &systemFolder, QObject *parent);
     ~ThemeManager() override;
+
+    // How the QML engine makes the singleton: the settings store first, so that the stored
+    // theme is read from the one store the program has.
+    static ThemeManager *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
     Theme *current() const;
 
@@ -70,6 +77,8 @@ private:
     // Selects a theme; false when no theme has that name.
     bool select(const QString &name);
     void applyStoredTheme();
+    static QString storedTheme();
+    static void storeTheme(const QString &name);
 
     std::vector<Theme *> m_themes;
     // The first loaded theme of each name.
