@@ -67,6 +67,11 @@ void AudioApi::open(bool withJack)
     m_jackAllowed = withJack;
     JackClientGate::setPortAudioMayConnect(withJack);
     try {
+        // A PortAudio opened afresh has a device table of its own.
+        if (!portaudio::System::exists()) {
+            m_inputs.clear();
+            m_outputs.clear();
+        }
         portaudio::System::initialize();
         refresh();
     } catch (const std::exception &error) {
