@@ -108,6 +108,8 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName("ZarerOruviv");
     QCoreApplication::setApplicationName("DezavUzavazIzirer");
     QCoreApplication::setApplicationVersion(QStringLiteral(DZ_VERSION));
+    // Desktops match the running window to the installed menu entry and icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(DZ_APP_ID));
     setToolkitEnvironment();
 
     const int exitCode = runApplication(argc, argv);
