@@ -292,13 +292,14 @@ void TestInstall::installedProgramLogsInToTheInstalledBox()
                     || readFile(logPath).contains("Autrhorization state changed to: Welcome"),
             waitMs);
     QCOMPARE(client.state(), QProcess::Running);
+    // The box saw the login too; its lines may reach this test a moment after the client's log.
+    const QByteArray login = "recv Server.Login [\"operator\", \"***\"]";
+    QTRY_VERIFY_WITH_TIMEOUT((boxOutput += box.readAllStandardOutput()).contains(login), waitMs);
     ::kill(static_cast<pid_t>(client.processId()), SIGTERM);
     QVERIFY(client.waitForFinished(waitMs));
     QCOMPARE(client.exitStatus(), QProcess::NormalExit);
     QCOMPARE(client.exitCode(), 0);
 
-    boxOutput += box.readAllStandardOutput();
-    QVERIFY2(boxOutput.contains("recv Server.Login [\"operator\", \"***\"]"), boxOutput.constData());
     const QByteArray log = readFile(logPath);
     // The built-in themes and the Russian translation were found.
     QVERIFY2(log.contains("Loaded theme alternate"), log.constData());
