@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -16,23 +17,43 @@ namespace {
 const QStringList packagedPrograms{QStringLiteral("usr/bin/dezavuzavazizirer"),
                                    QStringLiteral("usr/bin/remote-box-sim")};
 
-// The Debian package that holds a file of this machine, or an empty string.
-QString owningPackage(const QString &path)
+// The Debian package that holds each of these files of this machine (missing when none does).
+QHash<QString, QString> owningPackages(const QStringList &paths)
 {
     // Libraries may be known to dpkg under /lib or /usr/lib (merged /usr), or by their real name.
-    QStringList candidates{path, QFileInfo(path).canonicalFilePath()};
-    for (const QString &candidate : QStringList(candidates)) {
-        if (candidate.startsWith("/usr/lib/"))
-            candidates << candidate.mid(4);
-        else if (candidate.startsWith("/lib/"))
-            candidates << "/usr" + candidate;
+    QHash<QString, QStringList> candidates;
+    QStringList all;
+    for (const QString &path : paths) {
+        QStringList names{path, QFileInfo(path).canonicalFilePath()};
+        for (const QString &name : QStringList(names)) {
+            if (name.startsWith("/usr/lib/"))
+                names << name.mid(4);
+            else if (name.startsWith("/lib/"))
+                names << "/usr" + name;
+        }
+        names.removeDuplicates();
+        candidates.insert(path, names);
+        all << names;
     }
-    for (const QString &candidate : candidates) {
-        const CommandRun search = CommandRun::of("dpkg", {"--search", candidate});
-        if (search.succeeded())
-            return QString::fromUtf8(search.output).section(':', 0, 0).trimmed();
+    // One query for all: dpkg answers "package[:arch]: path" for each file it knows.
+    const CommandRun search = CommandRun::of("dpkg", QStringList{"--search"} + all);
+    QHash<QString, QString> packageOfFile;
+    for (const QByteArray &line : search.output.split('\n')) {
+        const qsizetype colon = line.indexOf(": /");
+        if (colon > 0)
+            packageOfFile.insert(QString::fromUtf8(line.mid(colon + 2)),
+                                 QString::fromUtf8(line.left(colon)).section(':', 0, 0));
     }
-    return {};
+    QHash<QString, QString> owners;
+    for (auto it = candidates.cbegin(); it != candidates.cend(); ++it) {
+        for (const QString &name : it.value()) {
+            if (packageOfFile.contains(name)) {
+                owners.insert(it.key(), packageOfFile.value(name));
+                break;
+            }
+        }
+    }
+    return owners;
 }
 
 } // namespace
@@ -159,18 +180,21 @@ void TestPackage::dependsOnEveryLibraryItsProgramsLink()
     const CommandRun dynamic = CommandRun::of("readelf", {"--dynamic", QDir(m_unpacked).filePath(program)});
     QVERIFY2(dynamic.succeeded(), dynamic.describe().constData());
     static const QRegularExpression needed(QStringLiteral(R"(\(NEEDED\).*\[(.+)\])"));
-    int checked = 0;
+    QHash<QString, QString> pathOfLibrary;
     for (auto match = needed.globalMatch(QString::fromUtf8(dynamic.output)); match.hasNext();) {
         const QString library = match.next().captured(1);
         const QRegularExpression resolved(QRegularExpression::escape(library) + R"( => (\S+))");
         const QString path = resolved.match(QString::fromUtf8(libraries.output)).captured(1);
         QVERIFY2(!path.isEmpty(), qPrintable(library));
-        const QString package = owningPackage(path);
-        QVERIFY2(!package.isEmpty(), qPrintable(path));
-        QVERIFY2(m_depends.contains(package), qPrintable(library + " comes with " + package));
-        ++checked;
+        pathOfLibrary.insert(library, path);
     }
-    QVERIFY(checked > 0);
+    QVERIFY(!pathOfLibrary.isEmpty());
+    const QHash<QString, QString> owners = owningPackages(pathOfLibrary.values());
+    for (auto it = pathOfLibrary.cbegin(); it != pathOfLibrary.cend(); ++it) {
+        const QString package = owners.value(it.value());
+        QVERIFY2(!package.isEmpty(), qPrintable(it.value()));
+        QVERIFY2(m_depends.contains(package), qPrintable(it.key() + " comes with " + package));
+    }
 }
 
 void TestPackage::dependsOnEveryQmlModuleThePanelImports()
@@ -194,11 +218,14 @@ void TestPackage::dependsOnEveryQmlModuleThePanelImports()
     }
     QVERIFY(modules.contains("QtQuick"));
     const QString qmlRoot = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
-    for (const QString &module : modules) {
-        const QString qmldir = qmlRoot + '/' + QString(module).replace('.', '/') + "/qmldir";
-        const QString package = owningPackage(qmldir);
-        QVERIFY2(!package.isEmpty(), qPrintable(module + ": " + qmldir));
-        QVERIFY2(m_depends.contains(package), qPrintable(module + " comes with " + package));
+    QHash<QString, QString> qmldirOfModule;
+    for (const QString &module : modules)
+        qmldirOfModule.insert(module, qmlRoot + '/' + QString(module).replace('.', '/') + "/qmldir");
+    const QHash<QString, QString> owners = owningPackages(qmldirOfModule.values());
+    for (auto it = qmldirOfModule.cbegin(); it != qmldirOfModule.cend(); ++it) {
+        const QString package = owners.value(it.value());
+        QVERIFY2(!package.isEmpty(), qPrintable(it.key() + ": " + it.value()));
+        QVERIFY2(m_depends.contains(package), qPrintable(it.key() + " comes with " + package));
     }
 }
 
