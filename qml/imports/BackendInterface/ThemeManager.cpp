@@ -58,13 +58,6 @@ ThemeManager::ThemeManager(const QString &systemFolder, QObject *parent)
     applyStoredTheme();
 }
 
-ThemeManager *ThemeManager::create(QQmlEngine *qmlEngine, QJSEngine *)
-{
-    if (!Config::instance())
-        qmlEngine->singletonInstance<Config *>(qmlTypeId("BackendInterface", 1, 0, "Config"));
-    return new ThemeManager();
-}
-
 ThemeManager::~ThemeManager()
 {
     // A theme owns the themes built on it, and a file may chain thousands of them. A child is

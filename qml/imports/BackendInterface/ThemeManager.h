@@ -10,9 +10,6 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-class QJSEngine;
-class QQmlEngine;
-
 #include <log4cplus/logger.h>
 
 #include <vector>
@@ -34,10 +31,6 @@ public:
     // Reads the system's themes from systemFolder instead of the installed one.
     ThemeManager(const QString &systemFolder, QObject *parent);
     ~ThemeManager() override;
-
-    // How the QML engine makes the singleton: the settings store first, so that the stored
-    // theme is read from the one store the program has.
-    static ThemeManager *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
     Theme *current() const;
 
