@@ -485,6 +485,8 @@ struct PacedFigures
     double maxWaitUs = 0;
     long lockWaits = 0;
     long blockingSwitches = 0;
+    long preemptions = 0;
+    long pageFaults = 0;
     double opusAllocations = 0;
     double pcmAllocations = 0;
     int xruns = 0;
@@ -524,6 +526,8 @@ public:
         rusage after{};
         getrusage(RUSAGE_THREAD, &after);
         m_blockingSwitches += after.ru_nvcsw - before.ru_nvcsw;
+        m_preemptions += after.ru_nivcsw - before.ru_nivcsw;
+        m_pageFaults += after.ru_minflt - before.ru_minflt;
         if (m_costs.size() < m_costs.capacity())
             m_costs.push_back(cost);
         ++m_callbacks[phase == Phase::Opus ? 0 : 1];
@@ -548,7 +552,7 @@ public:
                     portaudio::StreamParameters(input, output, 48000.0, frames, paClipOff), *this,
                     &PacedRun::callback);
             // As the program opens its streams.
-            PortAudioSound::preferRealtimeCallback(stream.paStream());
+            m_rig.stream->preferRealtimeCallback(stream.paStream());
             m_rig.stream->setAudioBufferLen(1);
             manager->needCompressAudio(true);
             manager->setAudioCaptureTypeToMic();
@@ -596,6 +600,8 @@ public:
             figures.maxWaitUs = double(g_longestLockWaitNs.load()) / 1000.0;
             figures.lockWaits = g_lockWaits.load();
             figures.blockingSwitches = m_blockingSwitches;
+            figures.preemptions = m_preemptions;
+            figures.pageFaults = m_pageFaults;
             figures.xruns = m_xruns;
             return callbacks > 0;
         } catch (const std::exception &e) {
@@ -614,6 +620,8 @@ private:
     long m_callbacks[2] = {0, 0};
     long m_allocations[2] = {0, 0};
     long m_blockingSwitches = 0;
+    long m_preemptions = 0;
+    long m_pageFaults = 0;
     int m_xruns = 0;
     std::vector<double> m_costs;
 };
@@ -678,10 +686,10 @@ int main(int argc, char **argv)
         if (run.run(figures)) {
             allocations = figures.opusAllocations;
             pcmAllocations = figures.pcmAllocations;
-            std::printf("paced: %.0f s (%d s Opus, %d s raw) with TCI blocks and every core loaded; %ld lock "
-                        "waits, %ld blocking switches inside callbacks\n",
+            std::printf("paced: %.0f s (%d s Opus, %d s raw) with TCI blocks and every core loaded; inside "
+                        "callbacks %ld lock waits, %ld blocking switches, %ld preemptions, %ld page faults\n",
                         figures.seconds, PacedRun::phaseSeconds, PacedRun::phaseSeconds, figures.lockWaits,
-                        figures.blockingSwitches);
+                        figures.blockingSwitches, figures.preemptions, figures.pageFaults);
             reportFigure("paced_callbacks_per_s", figures.callbacksPerSecond, "1/s");
             reportFigure("paced_xruns", figures.xruns, "");
             reportFigure("paced_callback_ns", figures.medianNs, "ns");

@@ -6,7 +6,9 @@
 
 CaptureRing::CaptureRing(std::size_t capacityBytes)
     : m_size(std::bit_ceil(std::max<std::size_t>(capacityBytes, 2 * sizeof(Header))))
-    , m_bytes(new unsigned char[m_size])
+    // Zeroed, so every page is in memory before a stream callback first writes to it: a page
+    // fault inside the callback costs more than the callback's own work.
+    , m_bytes(std::make_unique<unsigned char[]>(m_size))
 {}
 
 void CaptureRing::copyIn(std::uint64_t position, const void *from, std::size_t bytes)

@@ -203,6 +203,7 @@ bool PortAudioSound::preferRealtimeCallback(PaStream *stream)
     if (!stream || Pa_GetStreamHostApiType(stream) != paALSA || !realtimeAllowed())
         return false;
     PaAlsa_EnableRealtimeScheduling(stream, 1);
+    m_raiseCallbackThread = true;
     return true;
 }
 
@@ -239,6 +240,7 @@ void PortAudioSound::closeStream()
     m_stream = nullptr;
     m_hasInput = false;
     m_hasOutput = false;
+    m_raiseCallbackThread = false;
 }
 
 void PortAudioSound::reopen(const char *caller)
@@ -346,6 +348,12 @@ int PortAudioSound::portAudioPlayCallback(const void *inputBuffer, void *outputB
                                           const PaStreamCallbackTimeInfo *timeInfo,
                                           PaStreamCallbackFlags statusFlags)
 {
+    // PortAudio starts its thread at the lowest real-time priority; one system call, once a stream.
+    if (m_raiseCallbackThread.load(std::memory_order_relaxed) && m_raiseCallbackThread.exchange(false)) {
+        sched_param param{};
+        param.sched_priority = callbackPriority;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    }
     if (inputBuffer)
         capture(inputBuffer, framesPerBuffer);
     if (outputBuffer)

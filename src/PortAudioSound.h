@@ -36,17 +36,23 @@ public:
 
     // The stream callback, bound to this object by PortAudio's member-function stream. Runs in
     // constant time: it scales the captured block and hands it to the audio manager (a copy into
-    // a lock-free ring, and now and then a wake-up of the framing thread), then plays one piece
-    // taken from a lock-free ring. It never locks, waits, allocates, encodes or logs.
+    // a lock-free ring, and once a frame an event that wakes the framing thread), then plays one
+    // piece taken from a lock-free ring. It never locks, waits, allocates, encodes or logs; the
+    // first callback of a real-time stream sets its thread's priority.
     int portAudioPlayCallback(const void *inputBuffer, void *outputBuffer, unsigned long framesPerBuffer,
                               const PaStreamCallbackTimeInfo *timeInfo, PaStreamCallbackFlags statusFlags);
 
     AudioStreamType streamType() const { return m_streamType; }
 
+    // Real-time priority of the callback's thread: above the datagram channel's thread, which
+    // frames what the callback hands over and must not take the core the callback runs on, and
+    // below the threads of a JACK server.
+    static constexpr int callbackPriority = 8;
+
     // Asks PortAudio to run an ALSA stream's callback thread at real-time priority, as sound
-    // servers run theirs, so ordinary work never delays it; when this process may. Call before
-    // the stream starts. True when asked.
-    static bool preferRealtimeCallback(PaStream *stream);
+    // servers run theirs, so ordinary work never delays it; when this process may. Its first
+    // callback then takes callbackPriority. Call before the stream starts. True when asked.
+    bool preferRealtimeCallback(PaStream *stream);
 
     // A stream is open and running.
     bool isRunning() const;
@@ -96,6 +102,8 @@ private:
     bool m_hasInput = false;
     bool m_hasOutput = false;
     int m_openings = 0;
+    // Set before a stream starts, taken by its first callback.
+    std::atomic<bool> m_raiseCallbackThread{false};
 
     // Owned by the callback: scaled capture samples and the piece being played.
     std::vector<std::int16_t> m_captured;

@@ -4,6 +4,7 @@
 #include "ClientDatagram.h"
 #include "Config.h"
 #include "NtpPacket.h"
+#include "PortAudioSound.h"
 #include "RadioInterface.h"
 #include "SequenceCheck.h"
 #include "TransmitPump.h"
@@ -74,6 +75,10 @@ std::string quoted(const QByteArray &data)
 }
 
 } // namespace
+
+// Encoding transmit audio on this thread must never take the core from the stream callback that
+// handed the audio over.
+static_assert(PortAudioSound::callbackPriority > UdpClient::realtimePriority);
 
 UdpClient::UdpClient(QObject *parent)
     : QObject(parent)

@@ -102,10 +102,11 @@ void captureAndFrame(AudioManager *audio, const unsigned char *data, std::size_t
     audio->frameCapturedAudio();
 }
 
-// Threads of this process that the kernel runs first-in first-out at real-time priority.
-int realtimeThreads()
+// Threads of this process that the kernel runs first-in first-out at real-time priority, with
+// the priority they run at.
+QList<int> realtimeThreads()
 {
-    int count = 0;
+    QList<int> priorities;
     const QStringList tasks
             = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &task : tasks) {
@@ -116,9 +117,9 @@ int realtimeThreads()
         // Fields after the command name; the scheduling policy is the 41st of the line.
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
         if (fields.size() > 38 && fields.at(38).toInt() == SCHED_FIFO)
-            ++count;
+            priorities.append(fields.at(37).toInt());
     }
-    return count;
+    return priorities;
 }
 
 bool realtimeAllowed()
@@ -1119,17 +1120,17 @@ void TestAudioManager::captureOnlyDeviceStillDeliversMicrophone()
 void TestAudioManager::callbackThreadRunsAtRealtimePriority()
 {
     // The callback must never wait for ordinary work: like a sound server's, its thread runs at
-    // real-time priority where the system allows it.
+    // real-time priority where the system allows it, above the thread that frames its audio.
     if (!realtimeAllowed())
         QSKIP("this process may not use real-time priority");
     AudioManager *audio = manager();
-    const int before = realtimeThreads();
+    QCOMPARE(realtimeThreads(), QList<int>());
     m_config->setMicrophone("dz_mic");
     m_config->setPlayback("dz_speaker");
     QVERIFY(audio->mainStream()->isRunning());
-    QCOMPARE(realtimeThreads(), before + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(realtimeThreads(), QList<int>{PortAudioSound::callbackPriority}, waitMs);
     audio->stopAll();
-    QCOMPARE(realtimeThreads(), before);
+    QCOMPARE(realtimeThreads(), QList<int>());
 }
 
 void TestAudioManager::signalGoesRoundTheWholePath()
