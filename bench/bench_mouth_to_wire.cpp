@@ -5,6 +5,7 @@
 #include "AudioManager.h"
 #include "BenchSummary.h"
 #include "Config.h"
+#include "PortAudioSound.h"
 #include "SimDatagramServer.h"
 #include "UdpClient.h"
 
@@ -291,14 +292,15 @@ int main(int argc, char **argv)
         // The link's threads may still run; a report needs no tidying.
         std::_Exit(0);
     }
-    // First with the capture block handed over from an ordinary thread; then from a thread at a
-    // low real-time priority, as a sound server runs its clients' callbacks, when allowed.
+    // First with the capture block handed over from an ordinary thread (which the woken
+    // "udp_thread" may then hold off its core until the frame is sent); then from a thread at the
+    // real-time priority the program's stream callbacks run at, when allowed.
     std::printf("capture thread at ordinary priority\n");
     const Figures figures = mouthToWire(link);
     Figures realtimeFigures;
     sched_param param{};
-    param.sched_priority = UdpClient::realtimePriority;
-    if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0) {
+    param.sched_priority = PortAudioSound::callbackPriority;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) {
         std::printf("capture thread at real-time priority %d\n", param.sched_priority);
         realtimeFigures = mouthToWire(link);
         param.sched_priority = 0;
