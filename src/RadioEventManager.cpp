@@ -92,12 +92,44 @@ void RadioEventManager::handleTurnOff()
 
 void RadioEventManager::handleChangeFreqVfoA(int freq)
 {
-    send(Destination::RadioSettings, Protocol::CommandsRadioSettings::FreqVfoA, freq);
+    requestFrequency(m_vfoA, Protocol::CommandsRadioSettings::FreqVfoA, freq);
 }
 
 void RadioEventManager::handleChangeFreqVfoB(int freq)
 {
-    send(Destination::RadioSettings, Protocol::CommandsRadioSettings::FreqVfoB, freq);
+    requestFrequency(m_vfoB, Protocol::CommandsRadioSettings::FreqVfoB, freq);
+}
+
+void RadioEventManager::requestFrequency(Vfo &vfo, Protocol::CommandsRadioSettings command, int freq)
+{
+    // The display showing the box's report announces it: the box holds it already.
+    if (vfo.showingReport && freq == vfo.shownReport)
+        return;
+    vfo.requests.asked(freq);
+    send(Destination::RadioSettings, command, freq);
+}
+
+void RadioEventManager::showFrequency(Vfo &vfo, void (RadioInterface::*shown)(int), int freq)
+{
+    if (!vfo.requests.settles(freq)) {
+        // The display keeps the operator's newer choice; its own report is on its way.
+        LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " " << freq << " answers an earlier request; "
+                                              << vfo.requests.pending() << " still on their way");
+        return;
+    }
+    const bool wasShowing = vfo.showingReport;
+    const int wasShown = vfo.shownReport;
+    vfo.showingReport = true;
+    vfo.shownReport = freq;
+    emit(this->*shown)(freq);
+    vfo.showingReport = wasShowing;
+    vfo.shownReport = wasShown;
+}
+
+void RadioEventManager::forgetFrequencyRequests()
+{
+    m_vfoA.requests.clear();
+    m_vfoB.requests.clear();
 }
 
 void RadioEventManager::handleAttOn()
@@ -195,6 +227,8 @@ void RadioEventManager::handleConnectOn()
 void RadioEventManager::handleConnectOff()
 {
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
+    // Requests lost with the connection are never answered.
+    forgetFrequencyRequests();
     emit connectOff();
 }
 
@@ -232,6 +266,7 @@ void RadioEventManager::handleClientTask(const Task &task)
         const QString text = state.size() > 1 ? state.at(1).toString() : QString();
         LOG4CPLUS_ERROR(m_logger, "Autrhorization state changed to: " << text.toStdString());
         if (state.at(0).toBool()) {
+            forgetFrequencyRequests();
             emit connectOn();
         } else {
             emit connectOff();
@@ -294,10 +329,10 @@ void RadioEventManager::handleRadioSettingsTask(const Task &task)
         data.toBool() ? emit txOn() : emit txOff();
         break;
     case CommandsRadioSettings::FreqVfoA:
-        emit changeFreqVfoA(data.toInt());
+        showFrequency(m_vfoA, &RadioInterface::changeFreqVfoA, data.toInt());
         break;
     case CommandsRadioSettings::FreqVfoB:
-        emit changeFreqVfoB(data.toInt());
+        showFrequency(m_vfoB, &RadioInterface::changeFreqVfoB, data.toInt());
         break;
     case CommandsRadioSettings::Modulation:
         emit modulation(static_cast<Modulation>(data.toInt()));
