@@ -349,12 +349,15 @@ Window {
     Loader {
         id: logDialogLoader
         active: false
-        source: "LogSaveDialog.qml"
+        sourceComponent: LogSaveDialog {
+            x: mainWindow.x + (mainWindow.width - width) / 2
+            y: mainWindow.y + (mainWindow.height - height) / 3
+        }
         onLoaded: item.open()
         Connections {
             target: logDialogLoader.item
-            function onAccepted() {
-                fromGui.saveLogs(logDialogLoader.item.selectedFile.toString())
+            function onFileChosen(file) {
+                fromGui.saveLogs(file)
                 logDialogLoader.active = false
             }
             function onRejected() {

@@ -13,6 +13,18 @@ namespace {
 
 constexpr int maxPowerPercent = 100;
 
+// The file the panel's save dialog chose: a file URL, or the bare path that some dialogs give
+// (with only '%' written as "%25"). Empty for anything else.
+QString localFileOf(const QString &chosen)
+{
+    const QUrl url(chosen, QUrl::TolerantMode);
+    if (url.isLocalFile())
+        return url.toLocalFile();
+    if (url.scheme().isEmpty() && chosen.startsWith(QLatin1Char('/')))
+        return QUrl::fromPercentEncoding(chosen.toUtf8());
+    return QString();
+}
+
 } // namespace
 
 RadioEventManager::RadioEventManager(QObject *parent)
@@ -291,16 +303,17 @@ void RadioEventManager::writeLogArchive(const QByteArray &archive)
 {
     if (archive.isEmpty())
         return;
-    const QString fileName = QUrl(m_logFilePath, QUrl::TolerantMode).toLocalFile();
+    const QString fileName = localFileOf(m_logFilePath);
+    const QString shownName = fileName.isEmpty() ? m_logFilePath : fileName;
     m_logFilePath.clear();
 
     QFile file(fileName);
-    const bool written
-            = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(archive) == archive.size();
+    const bool written = !fileName.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                         && file.write(archive) == archive.size();
     file.close();
     if (!written) {
-        LOG4CPLUS_ERROR(m_logger, "Cannot write logs to " << fileName.toStdString());
-        emit infoMessage(QStringLiteral("Cannot write logs to ") + fileName);
+        LOG4CPLUS_ERROR(m_logger, "Cannot write logs to " << shownName.toStdString());
+        emit infoMessage(QStringLiteral("Cannot write logs to ") + shownName);
         return;
     }
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " Received logs");

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -169,6 +170,9 @@ private slots:
 
     void tuningSettlesOnTheLastValue_data();
     void tuningSettlesOnTheLastValue();
+
+    void logArchiveSavedUnderANewName_data();
+    void logArchiveSavedUnderANewName();
 
     // Runs last: it stops the box.
     void linkStateFallsWhenTheBoxStops();
@@ -361,6 +365,55 @@ void TestAssembly::tuningSettlesOnTheLastValue()
     QTest::qWait(4 * replyDelayMs);
     QCOMPARE(boxFrequencies("recv", vfo, start), asked);
     QCOMPARE(display(vfo), chosen);
+}
+
+void TestAssembly::logArchiveSavedUnderANewName_data()
+{
+    QTest::addColumn<bool>("enter");
+    QTest::newRow("Enter") << true;
+    QTest::newRow("Save button") << false;
+}
+
+void TestAssembly::logArchiveSavedUnderANewName()
+{
+    QFETCH(bool, enter);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile(folder.filePath("older.log")).open(QIODevice::WriteOnly);
+    QFile(folder.filePath("notes.txt")).open(QIODevice::WriteOnly);
+
+    clickOn(panelItem("logButton"));
+    QQuickWindow *dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = qobject_cast<QQuickWindow *>(findNamed(window(), "logSaveDialog")))
+                                     && dialog->isVisible(),
+                             waitMs);
+    dialog->setProperty("folder", QUrl::fromLocalFile(folder.path()));
+    // Only the log file is offered.
+    QQuickItem *list = qobject_cast<QQuickItem *>(findNamed(dialog->contentItem(), "fileList"));
+    QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 1, waitMs);
+
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isActive(), waitMs);
+    for (const char c : QByteArray("box archive"))
+        QTest::keyClick(dialog, c);
+    if (enter)
+        QTest::keyClick(dialog, Qt::Key_Return);
+    else
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, [&] {
+            auto *save = qobject_cast<QQuickItem *>(findNamed(dialog->contentItem(), "saveButton"));
+            return save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint();
+        }());
+
+    const QString saved = folder.filePath("box archive.log");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved) && QFileInfo(saved).size() > 0, waitMs);
+    QFile archive(saved);
+    QVERIFY(archive.open(QIODevice::ReadOnly));
+    QVERIFY(archive.read(100).startsWith("remote-box.log")); // a tar archive's first member
+    auto *info = window()->property("infoWindow").value<QObject *>();
+    QTRY_VERIFY_WITH_TIMEOUT(info && findNamed(info, "infoText"), waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(findNamed(info, "infoText")->property("text").toString(),
+                              "Received logs. " + saved, waitMs);
+    QMetaObject::invokeMethod(info, "close");
 }
 
 void TestAssembly::linkStateFallsWhenTheBoxStops()

@@ -117,6 +117,8 @@ private slots:
     void frequencyReportsNeverGoBack_data();
     void frequencyReportsNeverGoBack();
     void writesTheLogArchiveToTheChosenFile();
+    void logArchiveFileFromTheDialog_data();
+    void logArchiveFileFromTheDialog();
 
 private:
     std::unique_ptr<LogCapture> m_log;
@@ -468,6 +470,58 @@ void TestRadioEventManager::writesTheLogArchiveToTheChosenFile()
     m_manager->handleTask(archive("late"));
     QVERIFY(shown.isEmpty());
     QVERIFY(!QFile::exists(unwritable));
+}
+
+void TestRadioEventManager::logArchiveFileFromTheDialog_data()
+{
+    // What a save dialog gives, with DIR for a folder of the test's own; the file written
+    // (empty when none may be) and the message shown.
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("file url") << "file://DIR/box.log"
+                              << "DIR/box.log"
+                              << "Received logs. DIR/box.log";
+    QTest::newRow("file url with a blank") << "file://DIR/my%20box.log"
+                                           << "DIR/my box.log"
+                                           << "Received logs. DIR/my box.log";
+    QTest::newRow("bare path") << "DIR/new.log"
+                               << "DIR/new.log"
+                               << "Received logs. DIR/new.log";
+    QTest::newRow("bare path with a blank") << "DIR/new box.log"
+                                            << "DIR/new box.log"
+                                            << "Received logs. DIR/new box.log";
+    QTest::newRow("bare path with a percent sign") << "DIR/50%25.log"
+                                                   << "DIR/50%.log"
+                                                   << "Received logs. DIR/50%.log";
+    QTest::newRow("name without a folder") << ".log" << QString() << "Cannot write logs to .log";
+    QTest::newRow("not a local file")
+            << "http://example.org/box.log" << QString() << "Cannot write logs to http://example.org/box.log";
+}
+
+void TestRadioEventManager::logArchiveFileFromTheDialog()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto inDir = [&dir](QString text) { return text.replace("DIR", dir.path()); };
+    QStringList shown;
+    recordSignals(m_toGui, shown);
+
+    emit m_fromGui->saveLogs(inDir(chosen));
+    m_manager->handleTask(received(hex("930103c403") + "tar"));
+    QCOMPARE(shown, QStringList{"infoMessage " + inDir(message)});
+    if (!written.isEmpty()) {
+        QFile file(inDir(written));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        QCOMPARE(file.readAll(), QByteArray("tar"));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), written.isEmpty() ? 0 : 1);
+    QVERIFY(!QFile::exists(".log"));
 }
 
 QTEST_GUILESS_MAIN(TestRadioEventManager)

@@ -351,18 +351,59 @@ TestCase {
         compare(sent.length, 4, "only a left click toggles")
     }
 
-    function test_logDownload() {
+    // The save dialog as the operator uses it: a new name typed into it, then Enter or Save.
+    function test_logDownload_data() {
+        return [
+            { tag: "Enter", name: "box-archive", key: Qt.Key_Return, file: "box-archive.log" },
+            { tag: "Save button", name: "other", button: "saveButton", file: "other.log" },
+            { tag: "name with its suffix", name: "mine.log", key: Qt.Key_Enter, file: "mine.log" },
+            { tag: "blank and hash in the name", name: "box #2", key: Qt.Key_Return, file: "box%20%232.log" },
+            { tag: "no name", name: "", key: Qt.Key_Return, stays: true },
+            { tag: "Cancel", name: "unwanted", button: "cancelButton" },
+            { tag: "Escape", name: "unwanted", key: Qt.Key_Escape }
+        ]
+    }
+
+    function test_logDownload(row) {
         powerOn()
         mouseClick(app.panel.logButton)
-        tryVerify(() => app.logDialog !== null)
-        compare(app.logDialog.defaultSuffix, "log")
-        compare(app.logDialog.modality, Qt.ApplicationModal)
-        // What the dialog announces once the operator has chosen a file.
-        app.logDialog.selectedFile = "file:///tmp/box.log"
-        app.logDialog.accepted()
-        compare(sentNames(), ["saveLogs"])
-        compare(sent[0].args[0], "file:///tmp/box.log")
-        tryVerify(() => app.logDialog === null)
+        tryVerify(() => app.logDialog !== null && app.logDialog.visible)
+        const dialog = app.logDialog
+        compare(dialog.modality, Qt.ApplicationModal)
+        // This folder holds files, but none of them a log file: the list shows nothing.
+        const folder = String(Qt.resolvedUrl(".")).replace(/\/$/, "")
+        dialog.folder = folder
+        const list = findChild(dialog.contentItem, "fileList")
+        tryCompare(list, "count", 0)
+        compare(findChild(dialog.contentItem, "filterText").text, "Log files (*.log)")
+        const save = findChild(dialog.contentItem, "saveButton")
+        compare(save.text, "Save")
+
+        tryVerify(() => dialog.active)
+        const nameField = findChild(dialog.contentItem, "fileNameField")
+        tryVerify(() => nameField.activeFocus)
+        for (const c of row.name)
+            keyClick(c)
+        compare(nameField.text, row.name)
+        compare(save.enabled, row.name !== "")
+        if (row.key !== undefined)
+            keyClick(row.key)
+        else
+            mouseClick(findChild(dialog.contentItem, row.button))
+
+        if (row.file !== undefined) {
+            compare(sentNames(), ["saveLogs"])
+            compare(sent[0].args[0], folder + "/" + row.file)
+            tryVerify(() => app.logDialog === null)
+        } else if (row.stays) {
+            compare(sentNames(), [])
+            verify(app.logDialog.visible, "the dialog waits for a name")
+            app.logDialog.close()
+            tryVerify(() => app.logDialog === null)
+        } else {
+            compare(sentNames(), [])
+            tryVerify(() => app.logDialog === null)
+        }
     }
 
     function test_logButtonNeedsTheLink() {
