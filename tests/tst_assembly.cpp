@@ -174,6 +174,8 @@ private slots:
     void logArchiveSavedUnderANewName_data();
     void logArchiveSavedUnderANewName();
 
+    void sMeterRestsWhileTransmitting();
+
     // Runs last: it stops the box.
     void linkStateFallsWhenTheBoxStops();
 
@@ -414,6 +416,25 @@ void TestAssembly::logArchiveSavedUnderANewName()
     QTRY_COMPARE_WITH_TIMEOUT(findNamed(info, "infoText")->property("text").toString(),
                               "Received logs. " + saved, waitMs);
     QMetaObject::invokeMethod(info, "close");
+}
+
+void TestAssembly::sMeterRestsWhileTransmitting()
+{
+    QQuickItem *panel = panelItem("panel");
+    QQuickItem *dial = panelItem("valcoder");
+    QTRY_VERIFY_WITH_TIMEOUT(panel->property("sMeterValue").toReal() > 0, waitMs);
+
+    QQuickItem *ptt = panelItem("pttArea");
+    const QPoint digits = ptt->mapToScene(QPointF(20, ptt->height() / 2)).toPoint();
+    QTest::mousePress(window(), Qt::LeftButton, {}, digits);
+    QTRY_COMPARE_WITH_TIMEOUT(dial->property("state").toString(), QString("transmit"), waitMs);
+    // The box's audio goes on with its readings; the meter stays at rest.
+    QTest::qWait(300);
+    QCOMPARE(panel->property("sMeterValue").toReal(), 0.0);
+
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, digits);
+    QTRY_COMPARE_WITH_TIMEOUT(dial->property("state").toString(), QString("recive"), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->property("sMeterValue").toReal() > 0, waitMs);
 }
 
 void TestAssembly::linkStateFallsWhenTheBoxStops()

@@ -203,6 +203,30 @@ TestCase {
         compare(app.panel.swrValue, 0)
     }
 
+    // The S-meter shows a reading only while receiving over a live link.
+    function test_sMeterRests_data() {
+        return [
+            { tag: "transmitting", before: ["txOn"], reading: 55, shown: 0 },
+            { tag: "receiving again", before: ["txOn", "txOff"], reading: 55, shown: 55 },
+            { tag: "link lost", after: ["signalLevel", RadioInterface.None], shown: 0 },
+            { tag: "link poor but there", after: ["signalLevel", RadioInterface.Bad], shown: 70 },
+            { tag: "connection dropped", after: ["connectOff"], shown: 0 }
+        ]
+    }
+
+    function test_sMeterRests(row) {
+        powerOn()
+        app.reports.signalLevel(RadioInterface.Good)
+        app.reports.s_meter(70)
+        for (const report of (row.before || []))
+            app.reports[report]()
+        if (row.reading !== undefined)
+            app.reports.s_meter(row.reading)
+        if (row.after)
+            app.reports[row.after[0]].apply(null, row.after.slice(1))
+        compare(app.panel.sMeterValue, row.shown)
+    }
+
     // A steady signal repeats the same reading 25 times a second; with nothing to redraw, the
     // window must not render frame after frame.
     function test_steadySMeterLeavesWindowIdle() {
