@@ -12,13 +12,13 @@ TavroWindow {
     property LanguageModel languageModel
 
     readonly property var logLevels: [
-        { txt: "off", value: 60000 },
-        { txt: "fatal", value: 50000 },
-        { txt: "error", value: 40000 },
-        { txt: "warning", value: 30000 },
-        { txt: "info", value: 20000 },
-        { txt: "debug", value: 10000 },
-        { txt: "trace", value: 0 }
+        { txt: qsTr("off"), value: 60000 },
+        { txt: qsTr("fatal"), value: 50000 },
+        { txt: qsTr("error"), value: 40000 },
+        { txt: qsTr("warning"), value: 30000 },
+        { txt: qsTr("info"), value: 20000 },
+        { txt: qsTr("debug"), value: 10000 },
+        { txt: qsTr("trace"), value: 0 }
     ]
 
     objectName: "settingsWindow"

@@ -9,6 +9,7 @@ DZ_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-declarative-dev qt6-serialport-dev qt6-websockets-dev
     qt6-l10n-tools                      # lrelease
+    qt6-translations-l10n               # the toolkit's own texts in the panel's languages
     portaudio19-dev libopus-dev liblog4cplus-dev libmsgpack-cxx-dev libjemalloc-dev
     qtkeychain-qt6-dev libsecret-1-0    # the keychain loads libsecret at run time
     libgtest-dev libgmock-dev libbenchmark-dev

@@ -42,11 +42,14 @@ protected:
 
 private:
     QUrl panelUrl() const;
+    void useToolkitTranslation(const QLocale &locale);
     void connectLanguageModels();
 
     QQmlApplicationEngine m_engine;
     QString m_importPath;
     QTranslator *m_translator = nullptr;
+    // The toolkit's own texts (standard buttons, dialogs) in the same language.
+    QTranslator *m_toolkitTranslator = nullptr;
 };
 
 template<typename T>
