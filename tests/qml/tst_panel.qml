@@ -525,6 +525,74 @@ TestCase {
 
     // --- Themes ---------------------------------------------------------------------------------
 
+    // The buttons of a box keep the same gap to its left, right and bottom borders, below the
+    // title, whatever the theme's fonts; the titles use the theme's window text size.
+    function test_boxesHaveEvenPadding_data() {
+        return [
+            { tag: "modes, default", box: "modeBox", theme: "default" },
+            { tag: "steps, default", box: "stepBox", theme: "default" },
+            { tag: "antennas, default", box: "antennaBox", theme: "default" },
+            { tag: "modes, alternate", box: "modeBox", theme: "alternate" },
+            { tag: "steps, alternate", box: "stepBox", theme: "alternate" },
+            { tag: "antennas, alternate", box: "antennaBox", theme: "alternate" }
+        ]
+    }
+
+    function test_boxesHaveEvenPadding(row) {
+        ThemeManager.setCurrent(row.theme)
+        const box = button(row.box)
+        const buttons = findChild(box, "buttons")
+        const title = findChild(box, "boxTitle")
+        const left = buttons.x
+        const right = box.width - buttons.x - buttons.width
+        const bottom = box.height - buttons.y - buttons.height
+        verify(left >= 4, "room at the left: " + left)
+        verify(Math.abs(left - right) <= 1, "left " + left + ", right " + right)
+        verify(Math.abs(left - bottom) <= 1, "left " + left + ", bottom " + bottom)
+        verify(buttons.y >= title.y + title.height, "the buttons stay below the title")
+        compare(title.font.pixelSize, ThemeManager.current.windowFontSize)
+    }
+
+    // A checked button looks different from an unchecked one, enabled or not, in both themes.
+    function test_checkedButtonsStandOut_data() {
+        const rows = []
+        for (const theme of ["default", "alternate"]) {
+            for (const control of ["splitButton", "mode_LSB", "antenna_3"]) {
+                for (const enabled of [true, false])
+                    rows.push({ tag: theme + ", " + control + (enabled ? "" : ", disabled"), theme: theme, control: control, enabled: enabled })
+            }
+        }
+        return rows
+    }
+
+    function test_checkedButtonsStandOut(row) {
+        ThemeManager.setCurrent(row.theme)
+        if (row.enabled)
+            powerOn()
+        else
+            app.reports.connectOn()
+        const control = button(row.control)
+        // (Copied: a colour read from a property follows the property.)
+        const colours = () => [control.textColor, control.backgroundColor, control.borderColor].map(c => ({ r: c.r, g: c.g, b: c.b }))
+        const unchecked = colours()
+        if (row.control === "splitButton")
+            app.reports.splitOn()
+        else if (row.control === "mode_LSB")
+            app.reports.modulation(RadioInterface.LSB)
+        else
+            app.reports.antenna(RadioInterface.A3)
+        verify(control.checked)
+        const checked = colours()
+        // The largest change of any one colour, over the three channels.
+        let largest = 0
+        for (let i = 0; i < 3; ++i) {
+            const a = unchecked[i]
+            const b = checked[i]
+            largest = Math.max(largest, Math.abs(a.r - b.r) + Math.abs(a.g - b.g) + Math.abs(a.b - b.b))
+        }
+        verify(largest >= 0.3, "checked and unchecked differ by " + largest)
+    }
+
     function test_themeSwitchRecolours() {
         powerOn()
         app.reports.splitOn()
