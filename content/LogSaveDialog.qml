@@ -32,6 +32,11 @@ TavroWindow {
         return String(files.folder).replace(/\/$/, "") + "/" + encodeURIComponent(withSuffix)
     }
 
+    // The folder shown, as a path; the list's status only marks when to read it again.
+    function folderPath(status) {
+        return decodeURIComponent(String(files.folder).replace(/^file:\/\//, ""))
+    }
+
     function accept() {
         const name = nameField.text.trim()
         if (name === "" || name.indexOf("/") >= 0)
@@ -67,6 +72,7 @@ TavroWindow {
     }
 
     content: Item {
+        anchors.fill: parent
         implicitWidth: 360
         implicitHeight: 260
 
@@ -80,7 +86,7 @@ TavroWindow {
                 AnyButton {
                     objectName: "upButton"
                     text: ".."
-                    implicitHeight: Constants.fieldHeight
+                    Layout.preferredWidth: 2 * Constants.fieldHeight
                     Layout.preferredHeight: Constants.fieldHeight
                     enabled: String(files.parentFolder) !== ""
                     onClicked: files.folder = files.parentFolder
@@ -88,7 +94,8 @@ TavroWindow {
                 Label {
                     objectName: "folderText"
                     Layout.fillWidth: true
-                    text: decodeURIComponent(String(files.folder).replace(/^file:\/\//, ""))
+                    // Read again whenever the list is (re)loaded: the starting folder is not announced.
+                    text: dialog.folderPath(files.status)
                     elide: Text.ElideMiddle
                 }
             }
