@@ -23,7 +23,7 @@ DZ_PACKAGES=(
     qml6-module-qt-labs-folderlistmodel libqt6svg6            # the log dialog's folder list; SVG icons
     libgl1-mesa-dri
     # headless runs and tests: virtual display, private session bus with a secret service, serial pairs
-    xvfb xauth x11-utils dbus-bin dbus-daemon gnome-keyring socat
+    xvfb xauth x11-utils xdotool dbus-bin dbus-daemon gnome-keyring socat
     # sound and radio peers of the tests
     libhamlib-utils jackd2 libasound2-plugins alsa-utils sox
 )
