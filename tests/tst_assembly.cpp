@@ -479,8 +479,8 @@ int main(int argc, char **argv)
         settings.setValue("main/password", boxPassword);
     }
 
-    portaudio::System::initialize();
-    AudioApi::instance()->refresh();
+    // As the program starts: the sound devices are probed beside the panel.
+    AudioApi::instance()->startLoading();
     int result = 1;
     {
         Application app(argc, argv);
@@ -490,7 +490,9 @@ int main(int argc, char **argv)
         result = QTest::qExec(&test, argc, argv);
         app.finalize();
     }
-    portaudio::System::terminate();
+    AudioApi::instance()->waitUntilLoaded();
+    while (portaudio::System::exists())
+        portaudio::System::terminate();
     return result;
 }
 
