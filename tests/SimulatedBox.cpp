@@ -4,11 +4,17 @@
 #include <QRegularExpression>
 #include <QUdpSocket>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 SimulatedBox::SimulatedBox(const QStringList &arguments)
 {
     m_process.setProgram(QStringLiteral(DZ_BINARY_DIR "/remote-box-sim"));
     m_process.setArguments(arguments);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    // The box ends with the test, also when the test is killed or crashes.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process.start();
 }
 
