@@ -487,6 +487,7 @@ struct PacedFigures
     long blockingSwitches = 0;
     long preemptions = 0;
     long pageFaults = 0;
+    double longestGapMs = 0;
     double opusAllocations = 0;
     double pcmAllocations = 0;
     int xruns = 0;
@@ -514,6 +515,10 @@ public:
             return m_rig.stream->portAudioPlayCallback(input, output, count, timeInfo, flags);
         if (flags & (paInputOverflow | paInputUnderflow | paOutputUnderflow | paOutputOverflow))
             ++m_xruns;
+        const auto arrived = Clock::now();
+        if (m_lastArrival != Clock::time_point())
+            m_longestGapNs = std::max(m_longestGapNs, nanoseconds(arrived - m_lastArrival));
+        m_lastArrival = arrived;
         rusage before{};
         getrusage(RUSAGE_THREAD, &before);
         t_countAllocations = true;
@@ -602,6 +607,7 @@ public:
             figures.blockingSwitches = m_blockingSwitches;
             figures.preemptions = m_preemptions;
             figures.pageFaults = m_pageFaults;
+            figures.longestGapMs = m_longestGapNs / 1e6;
             figures.xruns = m_xruns;
             return callbacks > 0;
         } catch (const std::exception &e) {
@@ -623,6 +629,8 @@ private:
     long m_preemptions = 0;
     long m_pageFaults = 0;
     int m_xruns = 0;
+    Clock::time_point m_lastArrival;
+    double m_longestGapNs = 0;
     std::vector<double> m_costs;
 };
 
@@ -687,9 +695,11 @@ int main(int argc, char **argv)
             allocations = figures.opusAllocations;
             pcmAllocations = figures.pcmAllocations;
             std::printf("paced: %.0f s (%d s Opus, %d s raw) with TCI blocks and every core loaded; inside "
-                        "callbacks %ld lock waits, %ld blocking switches, %ld preemptions, %ld page faults\n",
+                        "callbacks %ld lock waits, %ld blocking switches, %ld preemptions, %ld page faults; "
+                        "longest gap between two callbacks %.2f ms\n",
                         figures.seconds, PacedRun::phaseSeconds, PacedRun::phaseSeconds, figures.lockWaits,
-                        figures.blockingSwitches, figures.preemptions, figures.pageFaults);
+                        figures.blockingSwitches, figures.preemptions, figures.pageFaults,
+                        figures.longestGapMs);
             reportFigure("paced_callbacks_per_s", figures.callbacksPerSecond, "1/s");
             reportFigure("paced_xruns", figures.xruns, "");
             reportFigure("paced_callback_ns", figures.medianNs, "ns");
