@@ -7,10 +7,12 @@
 #include "RadioInterface.h"
 #include "ReadingPacer.h"
 #include "RemoteConfigModel.h"
+#include "TCIServer.h"
 #include "Task.h"
 #include "TcpClient.h"
 #include "UdpClient.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
 #include <QThread>
 
@@ -64,6 +66,7 @@ bool Application::assemble()
     connectAudio(from);
     connectFinalisation();
     startThreads();
+    createTciServer();
     return true;
 }
 
@@ -186,11 +189,52 @@ void Application::startThreads()
     m_udpClient->thread()->start(QThread::InheritPriority);
 }
 
+void Application::createTciServer()
+{
+    Config *config = Config::instance();
+    m_tciServer = new TCIServer(config ? config->tciPort() : TCIServer::defaultPort);
+    if (config) {
+        m_tciServer->setListenOnAllAddresses(config->tciListenOnAllAddresses());
+        connect(config, &Config::tciListenOnAllAddressesChanged, m_tciServer,
+                &TCIServer::setListenOnAllAddresses);
+        connect(config, &Config::tciPortChanged, m_tciServer, &TCIServer::setPort);
+    }
+    QThread *thread = moveToNewThread(m_tciServer, "TCIServer", "TCIServerWorker");
+    RadioInterface *from = fromGui();
+    RadioInterface *to = toGui();
+    AudioManager *audio = AudioManager::getInstance();
+
+    connect(m_tciServer, &TCIServer::stopped, thread, &QThread::quit, Qt::DirectConnection);
+    connect(thread, &QThread::started, m_tciServer, &TCIServer::start);
+    connect(m_tciServer, &TCIServer::setTxOn, audio, &AudioManager::setAudioCaptureTypeToTCI);
+    connect(m_tciServer, &TCIServer::setTxOff, audio, &AudioManager::resetAudioCaptureType);
+    // The CAT emulator's frequency and transmit rows come with the CAT emulator.
+    connect(from, &RadioInterface::changeFreqVfoA, m_tciServer, &TCIServer::updateVfoA);
+    connect(from, &RadioInterface::changeFreqVfoB, m_tciServer, &TCIServer::updateVfoB);
+    connect(m_tciServer, &TCIServer::vfoAChanged, to, &RadioInterface::changeFreqVfoA);
+    connect(m_tciServer, &TCIServer::vfoBChanged, to, &RadioInterface::changeFreqVfoB);
+    connect(m_tciServer, &TCIServer::setTxOn, m_eventManager, &RadioEventManager::handleTxOn);
+    connect(m_tciServer, &TCIServer::setTxOff, m_eventManager, &RadioEventManager::handleTxOff);
+    connect(from, &RadioInterface::txOn, m_tciServer, &TCIServer::pttOn);
+    connect(from, &RadioInterface::txOff, m_tciServer, &TCIServer::pttOff);
+    connect(m_tciServer, &TCIServer::setTxOn, to, &RadioInterface::txOn);
+    connect(m_tciServer, &TCIServer::setTxOff, to, &RadioInterface::txOff);
+    connect(from, &RadioInterface::modulation, m_tciServer, &TCIServer::updateModulation);
+    connect(m_tciServer, &TCIServer::modulationChanged, to, &RadioInterface::modulation);
+    connect(this, &Application::stopApplication, m_tciServer, &TCIServer::stop);
+    connect(m_tciServer, &TCIServer::attemptTxWhenReadonly, to, [to] {
+        emit to->infoMessage(QCoreApplication::translate("TCIServer", "Tranciever is RX only"));
+    });
+
+    m_tciServer->allowTx(true);
+    thread->start(QThread::InheritPriority);
+}
+
 QList<QObject *> Application::stopList() const
 {
     // Stop order: TCIServer, UdpClient, FootSwitch, CwComKeyer, CatTS2000Emulator,
     // WinkeyEmulator, FlexControl, TcpClient; workers never created are skipped.
-    const QList<QObject *> inOrder{m_udpClient, m_tcpClient};
+    const QList<QObject *> inOrder{m_tciServer, m_udpClient, m_tcpClient};
     QList<QObject *> created;
     for (QObject *worker : inOrder) {
         if (worker)
