@@ -307,6 +307,9 @@ void TestTciProgram::stopsFirstAtExit()
     QVERIFY(log.indexOf("Deleted object: TCIServer") > log.indexOf("Deleted thread: TcpThread"));
     QVERIFY(log.contains("stopping server"));
     QVERIFY(!log.contains("destroying while server is running"));
+    // Clients that left were let go without writing to their closed connections.
+    QVERIFY(log.contains("client disconnected: 127.0.0.1:"));
+    QVERIFY2(!log.contains("device not open"), log.constData());
 }
 
 QTEST_GUILESS_MAIN(TestTciProgram)

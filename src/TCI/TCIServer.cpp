@@ -185,7 +185,8 @@ void TCIServer::cleanClientGarbage()
     const std::string who = identity(*client);
     // Closing must not call back into this object, whichever signal brought us here.
     disconnect(client, nullptr, this, nullptr);
-    client->close(QWebSocketProtocol::CloseCodeNormal, QString());
+    if (client->state() == QAbstractSocket::ConnectedState)
+        client->close(QWebSocketProtocol::CloseCodeNormal, QString());
     client->deleteLater();
     LOG4CPLUS_INFO(m_logger, "client disconnected: " << who);
     m_parser.clear();
