@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "AudioApi.h"
 #include "BoxOption.h"
+#include "InformationOptions.h"
 #include "LogSetup.h"
 #include "QtMessageBridge.h"
 #include "TerminationSignals.h"
@@ -73,10 +74,25 @@ int runApplication(int argc, char **argv)
     return result;
 }
 
+// Answers "--version" or "--help" when asked; true when the program has nothing more to do.
+bool answeredInformationRequest(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString answer = InformationOptions::answer(arguments, QStringLiteral(DZ_VERSION));
+    if (answer.isEmpty())
+        return false;
+    std::fputs(answer.toLocal8Bit().constData(), stdout);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (answeredInformationRequest(argc, argv))
+        return 0;
     TerminationSignals::install();
     LogSetup log;
     qInstallMessageHandler(qtLog);
@@ -91,6 +107,9 @@ int main(int argc, char **argv)
 
     QCoreApplication::setOrganizationName("ZarerOruviv");
     QCoreApplication::setApplicationName("DezavUzavazIzirer");
+    QCoreApplication::setApplicationVersion(QStringLiteral(DZ_VERSION));
+    // Desktops match the running window to the installed menu entry and icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(DZ_APP_ID));
     setToolkitEnvironment();
 
     const int exitCode = runApplication(argc, argv);
