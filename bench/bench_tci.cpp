@@ -51,15 +51,6 @@ constexpr int waitMs = 5000;
 constexpr std::uint32_t rxAudioType = 1;
 constexpr int opusFrames = 50;
 
-double p99(std::vector<double> samples)
-{
-    if (samples.empty())
-        return NAN;
-    std::sort(samples.begin(), samples.end());
-    const auto index = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(samples.size()))) - 1;
-    return samples[std::min(index, samples.size() - 1)];
-}
-
 double microseconds(Clock::duration duration)
 {
     return std::chrono::duration<double, std::micro>(duration).count();

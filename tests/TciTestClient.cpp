@@ -44,6 +44,15 @@ TciTestClient::TciTestClient(QObject *parent)
     connect(&m_socket, &QWebSocket::binaryMessageReceived, this, &TciTestClient::keepBinary);
 }
 
+QUrl TciTestClient::urlOf(const QHostAddress &address, quint16 port)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("ws"));
+    url.setHost(address.toString());
+    url.setPort(port);
+    return url;
+}
+
 bool TciTestClient::open(const QUrl &url, int timeoutMs)
 {
     QSignalSpy connected(&m_socket, &QWebSocket::connected);

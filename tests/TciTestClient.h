@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -40,6 +41,9 @@ public:
     };
 
     explicit TciTestClient(QObject *parent = nullptr);
+
+    // ws://address:port, with IPv6 addresses in brackets.
+    static QUrl urlOf(const QHostAddress &address, quint16 port);
 
     // Connects and waits for the handshake; false when the server refused or did not answer.
     bool open(const QUrl &url, int timeoutMs = 10000);

@@ -37,15 +37,6 @@ std::vector<std::int16_t> samplesOf(const QByteArray &bytes)
     return samples;
 }
 
-QUrl urlOf(const QHostAddress &address, quint16 port)
-{
-    QUrl url;
-    url.setScheme(QStringLiteral("ws"));
-    url.setHost(address.toString());
-    url.setPort(port);
-    return url;
-}
-
 } // namespace
 
 class TestTciProgram : public QObject
@@ -171,7 +162,7 @@ void TestTciProgram::cleanupTestCase()
 void TestTciProgram::announcementCarriesTheBoxFrequency()
 {
     m_client = std::make_unique<TciTestClient>();
-    QVERIFY(m_client->open(urlOf(QHostAddress::LocalHost, m_tciPort)));
+    QVERIFY(m_client->open(TciTestClient::urlOf(QHostAddress::LocalHost, m_tciPort)));
     QVERIFY(m_client->waitForText("start;", waitMs));
     QCOMPARE(m_client->texts().mid(0, 9),
              QStringList({"vfo_limits:1000000,10000000000;", "if_limits:-48000,48000;", "trx_count:0;",
@@ -271,7 +262,7 @@ void TestTciProgram::secondClientIsRefused()
 {
     QVERIFY(m_client);
     TciTestClient second;
-    second.open(urlOf(QHostAddress::LocalHost, m_tciPort));
+    second.open(TciTestClient::urlOf(QHostAddress::LocalHost, m_tciPort));
     QVERIFY(second.waitForClose(waitMs));
     QCOMPARE(second.closeCode(), QWebSocketProtocol::CloseCodeNormal);
     const qsizetype from = m_client->texts().size();
@@ -289,7 +280,7 @@ void TestTciProgram::otherAddressOfThisMachineIsRefused()
     if (other.isNull())
         QSKIP("this machine has no network address besides loopback");
     TciTestClient client;
-    QVERIFY(!client.open(urlOf(other, m_tciPort)));
+    QVERIFY(!client.open(TciTestClient::urlOf(other, m_tciPort)));
     QCOMPARE(client.socket().error(), QAbstractSocket::ConnectionRefusedError);
 }
 

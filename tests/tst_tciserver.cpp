@@ -58,15 +58,6 @@ QHostAddress otherAddressOfThisMachine(QAbstractSocket::NetworkLayerProtocol pro
     return {};
 }
 
-QUrl urlOf(const QHostAddress &address, quint16 port)
-{
-    QUrl url;
-    url.setScheme(QStringLiteral("ws"));
-    url.setHost(address.toString());
-    url.setPort(port);
-    return url;
-}
-
 // The datagram channel and a simulated box that listens to it, for transmit audio.
 struct DatagramLink
 {
@@ -278,7 +269,7 @@ quint16 TestTciServer::serverPort()
 std::unique_ptr<TciTestClient> TestTciServer::connectClient()
 {
     auto client = std::make_unique<TciTestClient>();
-    if (!client->open(urlOf(QHostAddress::LocalHost, serverPort())))
+    if (!client->open(TciTestClient::urlOf(QHostAddress::LocalHost, serverPort())))
         return nullptr;
     // The announcement is fourteen messages.
     QDeadlineTimer deadline(waitMs);
@@ -472,7 +463,7 @@ void TestTciServer::secondClientIsRefusedWhileTheFirstWorks()
     const std::unique_ptr<TciTestClient> first = connectClient();
     QVERIFY(first);
     TciTestClient second;
-    second.open(urlOf(QHostAddress::LocalHost, serverPort()));
+    second.open(TciTestClient::urlOf(QHostAddress::LocalHost, serverPort()));
     QVERIFY(second.waitForClose());
     QCOMPARE(second.closeCode(), QWebSocketProtocol::CloseCodeNormal);
     QCOMPARE(second.texts(), QStringList());
@@ -531,7 +522,7 @@ void TestTciServer::listensOnLoopbackUnlessOpened()
     QVERIFY(m_log->contains("server started", log4cplus::INFO_LOG_LEVEL));
 
     TciTestClient client;
-    QCOMPARE(client.open(urlOf(target, port)), accepted);
+    QCOMPARE(client.open(TciTestClient::urlOf(target, port)), accepted);
     if (accepted)
         QVERIFY(client.waitForText("start;"));
     else
@@ -714,7 +705,7 @@ void TestTciServer::transmitToneReachesTheBox()
 void TestTciServer::connectionScriptOfARealClient()
 {
     TciTestClient client;
-    QVERIFY(client.open(urlOf(QHostAddress::LocalHost, serverPort())));
+    QVERIFY(client.open(TciTestClient::urlOf(QHostAddress::LocalHost, serverPort())));
     QVERIFY(client.waitForText("ready;"));
     QVERIFY(client.waitForText("start;"));
     const QStringList unknown{"audio_samplerate:48000;", "audio_stream_sample_type:float32;",
