@@ -145,6 +145,7 @@ private slots:
     void secondClientIsRefusedWhileTheFirstWorks();
     void listensOnLoopbackUnlessOpened_data();
     void listensOnLoopbackUnlessOpened();
+    void scopeChangesWhileRunning();
     void portTakenIsLogged();
     void receiveAudioFrames_data();
     void receiveAudioFrames();
@@ -527,6 +528,37 @@ void TestTciServer::listensOnLoopbackUnlessOpened()
         QVERIFY(client.waitForText("start;"));
     else
         QCOMPARE(client.socket().error(), QAbstractSocket::ConnectionRefusedError);
+}
+
+void TestTciServer::scopeChangesWhileRunning()
+{
+    const QHostAddress other = otherAddressOfThisMachine(QAbstractSocket::IPv4Protocol);
+    if (other.isNull())
+        QSKIP("this machine has no network address");
+    const quint16 port = serverPort();
+    const std::unique_ptr<TciTestClient> local = connectClient();
+    QVERIFY(local);
+
+    // Opened: the same port on every address; the client is let go, and may come back.
+    QMetaObject::invokeMethod(m_server, "setListenOnAllAddresses", Q_ARG(bool, true));
+    QVERIFY(local->waitForClose(waitMs));
+    QCOMPARE(local->closeCode(), QWebSocketProtocol::CloseCodeNormal);
+    QTRY_VERIFY(m_log->contains("listening on every address, port " + QString::number(port)));
+    TciTestClient remote;
+    QVERIFY(remote.open(TciTestClient::urlOf(other, port)));
+    QVERIFY(remote.waitForText("start;"));
+    remote.close();
+    QVERIFY(remote.waitForClose());
+
+    // Closed again: only this machine.
+    QMetaObject::invokeMethod(m_server, "setListenOnAllAddresses", Q_ARG(bool, false));
+    QTRY_VERIFY(m_log->count("listening on the loopback addresses 127.0.0.1 and ::1, port "
+                             + QString::number(port))
+                == 2);
+    TciTestClient refused;
+    QVERIFY(!refused.open(TciTestClient::urlOf(other, port)));
+    TciTestClient again;
+    QVERIFY(again.open(TciTestClient::urlOf(QHostAddress::LocalHost, port)));
 }
 
 void TestTciServer::portTakenIsLogged()

@@ -60,7 +60,9 @@ bool TCIServer::listenOnScope()
                                                       << m_port << ": " << errorString().toStdString());
         return false;
     }
+    // A free port taken once stays this server's port when it listens anew.
     const quint16 port = serverPort();
+    m_port = port;
     if (m_allAddresses) {
         LOG4CPLUS_INFO(m_logger, "listening on every address, port " << port);
     } else if (listenOnIpv6Loopback(port)) {
