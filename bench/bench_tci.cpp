@@ -350,9 +350,14 @@ int main(int argc, char **argv)
 
     if (!std::isnan(rxFrameUs))
         reportFigure("tci_rx_frame_us", rxFrameUs, "us");
-    if (!rxLatencyMs.empty())
+    // The medians show the work itself; on a loaded machine the tail is time spent waiting for a core.
+    if (!rxLatencyMs.empty()) {
         reportFigure("tci_rx_audio_latency_p99_ms", p99(rxLatencyMs), "ms");
-    if (!commandToWireUs.empty())
+        reportFigure("tci_rx_audio_latency_median_ms", percentile(rxLatencyMs, 0.5), "ms");
+    }
+    if (!commandToWireUs.empty()) {
         reportFigure("tci_command_to_wire_p99_us", p99(commandToWireUs), "us");
+        reportFigure("tci_command_to_wire_median_us", percentile(commandToWireUs, 0.5), "us");
+    }
     return result;
 }
