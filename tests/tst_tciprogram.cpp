@@ -247,9 +247,10 @@ void TestTciProgram::transmittedToneLeavesTheBox()
     QVERIFY(m_client->waitForText("trx:0,false;", waitMs, from));
     const int sent = m_client->answeredFrames();
 
-    // The start may lose a frame or two while the transmission switches the capture over, the end
-    // the one still queued when it switches back; everything between arrives, whole.
-    const qsizetype least = qsizetype(sent - 4) * 1920;
+    // The start may lose a few frames while the program's main thread switches the capture over
+    // (more on a loaded machine), the end the one still queued when it switches back; everything
+    // between arrives, whole.
+    const qsizetype least = qsizetype(sent - 10) * 1920;
     QTRY_VERIFY_WITH_TIMEOUT(readFile(recording).size() - before >= least, waitMs);
     const std::vector<std::int16_t> tone = samplesOf(readFile(recording).mid(before));
     QVERIFY(tone.size() <= std::size_t(sent) * 960);

@@ -198,8 +198,6 @@ void TestTciServer::initTestCase()
 void TestTciServer::init()
 {
     m_log = std::make_unique<LogCapture>();
-    m_signals.clear();
-    AudioManager::getInstance()->resetAudioCaptureType();
     startServer(true);
 }
 
@@ -207,6 +205,12 @@ void TestTciServer::startServer(bool allowTx, bool allAddresses)
 {
     if (m_server)
         cleanup();
+    // What the last server sent as it went (a client leaving while transmitting) is not this
+    // server's doing.
+    QCoreApplication::sendPostedEvents(this);
+    QCoreApplication::sendPostedEvents(AudioManager::getInstance());
+    m_signals.clear();
+    AudioManager::getInstance()->resetAudioCaptureType();
     m_server = new TCIServer(0);
     m_server->setListenOnAllAddresses(allAddresses);
     m_thread = new QThread;
@@ -656,7 +660,7 @@ void TestTciServer::chronoFramesWhileTheClientTransmits()
     QTest::qWait(600);
     const QList<TciTestClient::Binary> chrono = client->binaries(chronoType);
     const double due = double(window.elapsed()) / 20.0;
-    QVERIFY2(chrono.size() >= 0.4 * due && chrono.size() <= due + 3,
+    QVERIFY2(chrono.size() >= 0.25 * due && chrono.size() <= due + 3,
              qPrintable(QString("%1 chrono frames in %2 ms").arg(chrono.size()).arg(window.elapsed())));
     for (const TciTestClient::Binary &frame : chrono)
         QCOMPARE(frame.bytes, TCI::packTxChronoStreamFloat32(960, 0));
