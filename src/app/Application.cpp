@@ -202,38 +202,41 @@ void Application::createTciServer()
 {
     Config *config = Config::instance();
     m_tciServer = new TCIServer(config ? config->tciPort() : TCIServer::defaultPort);
-    if (config) {
-        m_tciServer->setListenOnAllAddresses(config->tciListenOnAllAddresses());
-        connect(config, &Config::tciListenOnAllAddressesChanged, m_tciServer,
-                &TCIServer::setListenOnAllAddresses);
-        connect(config, &Config::tciPortChanged, m_tciServer, &TCIServer::setPort);
-    }
     QThread *thread = moveToNewThread(m_tciServer, "TCIServer", "TCIServerWorker");
+    if (config) {
+        // Where it listens: the loopback addresses unless the operator opens it.
+        m_tciServer->setListenOnAllAddresses(config->tciListenOnAllAddresses());
+        DZ_WIRE(m_wiring, config, &Config::tciListenOnAllAddressesChanged, m_tciServer,
+                &TCIServer::setListenOnAllAddresses);
+        DZ_WIRE(m_wiring, config, &Config::tciPortChanged, m_tciServer, &TCIServer::setPort);
+    }
     RadioInterface *from = fromGui();
     RadioInterface *to = toGui();
     AudioManager *audio = AudioManager::getInstance();
 
-    connect(m_tciServer, &TCIServer::stopped, thread, &QThread::quit, Qt::DirectConnection);
-    connect(thread, &QThread::started, m_tciServer, &TCIServer::start);
-    connect(m_tciServer, &TCIServer::setTxOn, audio, &AudioManager::setAudioCaptureTypeToTCI);
-    connect(m_tciServer, &TCIServer::setTxOff, audio, &AudioManager::resetAudioCaptureType);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::stopped, thread, &QThread::quit, Qt::DirectConnection);
+    DZ_WIRE(m_wiring, thread, &QThread::started, m_tciServer, &TCIServer::start);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOn, audio, &AudioManager::setAudioCaptureTypeToTCI);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOff, audio, &AudioManager::resetAudioCaptureType);
     // The CAT emulator's frequency and transmit rows come with the CAT emulator.
-    connect(from, &RadioInterface::changeFreqVfoA, m_tciServer, &TCIServer::updateVfoA);
-    connect(from, &RadioInterface::changeFreqVfoB, m_tciServer, &TCIServer::updateVfoB);
-    connect(m_tciServer, &TCIServer::vfoAChanged, to, &RadioInterface::changeFreqVfoA);
-    connect(m_tciServer, &TCIServer::vfoBChanged, to, &RadioInterface::changeFreqVfoB);
-    connect(m_tciServer, &TCIServer::setTxOn, m_eventManager, &RadioEventManager::handleTxOn);
-    connect(m_tciServer, &TCIServer::setTxOff, m_eventManager, &RadioEventManager::handleTxOff);
-    connect(from, &RadioInterface::txOn, m_tciServer, &TCIServer::pttOn);
-    connect(from, &RadioInterface::txOff, m_tciServer, &TCIServer::pttOff);
-    connect(m_tciServer, &TCIServer::setTxOn, to, &RadioInterface::txOn);
-    connect(m_tciServer, &TCIServer::setTxOff, to, &RadioInterface::txOff);
-    connect(from, &RadioInterface::modulation, m_tciServer, &TCIServer::updateModulation);
-    connect(m_tciServer, &TCIServer::modulationChanged, to, &RadioInterface::modulation);
-    connect(this, &Application::stopApplication, m_tciServer, &TCIServer::stop);
-    connect(m_tciServer, &TCIServer::attemptTxWhenReadonly, to, [to] {
+    DZ_WIRE(m_wiring, from, &RadioInterface::changeFreqVfoA, m_tciServer, &TCIServer::updateVfoA);
+    DZ_WIRE(m_wiring, from, &RadioInterface::changeFreqVfoB, m_tciServer, &TCIServer::updateVfoB);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::vfoAChanged, to, &RadioInterface::changeFreqVfoA);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::vfoBChanged, to, &RadioInterface::changeFreqVfoB);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOn, m_eventManager, &RadioEventManager::handleTxOn);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOff, m_eventManager, &RadioEventManager::handleTxOff);
+    DZ_WIRE(m_wiring, from, &RadioInterface::txOn, m_tciServer, &TCIServer::pttOn);
+    DZ_WIRE(m_wiring, from, &RadioInterface::txOff, m_tciServer, &TCIServer::pttOff);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOn, to, &RadioInterface::txOn);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOff, to, &RadioInterface::txOff);
+    DZ_WIRE(m_wiring, from, &RadioInterface::modulation, m_tciServer, &TCIServer::updateModulation);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::modulationChanged, to, &RadioInterface::modulation);
+    DZ_WIRE(m_wiring, this, &Application::stopApplication, m_tciServer, &TCIServer::stop);
+    // A transmit request while transmitting is barred tells the operator why nothing happens.
+    const auto infoMessage = [to] {
         emit to->infoMessage(QCoreApplication::translate("TCIServer", "Tranciever is RX only"));
-    });
+    };
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::attemptTxWhenReadonly, to, infoMessage);
 
     m_tciServer->allowTx(true);
     thread->start(QThread::InheritPriority);
