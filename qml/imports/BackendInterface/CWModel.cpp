@@ -1,0 +1,168 @@
+#include "CWModel.h"
+
+#include "Config.h"
+
+#include <log4cplus/loggingmacros.h>
+
+using Protocol::CommandsCWX;
+
+namespace {
+
+QSet<QChar> sendableCharacters()
+{
+    const QString characters
+            = QStringLiteral(".,=/qwertyuioplkjhgfdsazxcvbnm1234567890QWERTYUIOPLKJHGFDSAZXCVBNM ?!");
+    return QSet<QChar>(characters.cbegin(), characters.cend());
+}
+
+// The name the log gives a command of the box's keyer; empty for a number without one.
+const char *commandName(uint32_t command)
+{
+    switch (static_cast<CommandsCWX>(command)) {
+    case CommandsCWX::Wpm:
+        return "Wpm";
+    case CommandsCWX::StopClearBuffer:
+        return "StopClearBuffer";
+    case CommandsCWX::Text:
+        return "Text";
+    case CommandsCWX::SequenceDashDot:
+        return "SequenceDashDot";
+    case CommandsCWX::IambicBufferTime:
+        return "IambicBufferTime";
+    case CommandsCWX::IambicPttLatency:
+        return "IambicPttLatency";
+    }
+    return "";
+}
+
+} // namespace
+
+CWModel::CWModel(QObject *parent)
+    : QAbstractListModel(parent)
+    , m_sendable(sendableCharacters())
+    , m_colors{{Queued, QStringLiteral("#cecece")},
+               {Sent, QStringLiteral("#97d201")},
+               {Mismatch, QStringLiteral("#ee1010")}}
+    , m_logger(log4cplus::Logger::getInstance("CWModel"))
+{}
+
+int CWModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_symbols.size());
+}
+
+QVariant CWModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_symbols.size())
+        return {};
+    const Symbol &symbol = m_symbols.at(index.row());
+    switch (role) {
+    case TextRole:
+        return QVariant::fromValue(symbol.character);
+    case ColorRole:
+        return m_colors.value(symbol.state);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags CWModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+QHash<int, QByteArray> CWModel::roleNames() const
+{
+    return {{TextRole, "txt"}, {ColorRole, "col"}};
+}
+
+void CWModel::addText(const QString &text)
+{
+    QString filtered;
+    filtered.reserve(text.size());
+    for (const QChar c : text) {
+        const QChar upper = c.toUpper();
+        if (m_sendable.contains(upper))
+            filtered.append(upper);
+    }
+    if (filtered.isEmpty())
+        return;
+    for (const QChar c : std::as_const(filtered))
+        m_symbols.append({c, Queued});
+    emit layoutChanged();
+    send(CommandsCWX::Text, filtered);
+    emit newText();
+}
+
+void CWModel::addTransmitedChar(QChar c)
+{
+    if (m_echoPosition >= m_symbols.size())
+        return;
+    Symbol &symbol = m_symbols[m_echoPosition];
+    symbol.state = symbol.character == c ? Sent : Mismatch;
+    const QModelIndex changed = index(m_echoPosition);
+    emit dataChanged(changed, changed);
+    ++m_echoPosition;
+}
+
+void CWModel::clean(bool all)
+{
+    if (all) {
+        m_symbols.clear();
+        m_echoPosition = 0;
+        emit layoutChanged();
+        return;
+    }
+    // What the box has not keyed yet goes, and the box stops and forgets its own buffer.
+    m_symbols.resize(std::min<qsizetype>(m_echoPosition, m_symbols.size()));
+    send(CommandsCWX::StopClearBuffer);
+    emit layoutChanged();
+}
+
+void CWModel::clean()
+{
+    clean(false);
+}
+
+void CWModel::sendWpm(int value)
+{
+    send(CommandsCWX::Wpm, value);
+}
+
+void CWModel::sendCurrentWpm()
+{
+    if (Config *config = Config::instance())
+        sendWpm(config->cwxWPM());
+}
+
+void CWModel::handleTask(TaskPtr task)
+{
+    if (!task)
+        return;
+    switch (task->commandAs<CommandsCWX>()) {
+    case CommandsCWX::Text: {
+        const QString keyed = task->data().toString();
+        for (const QChar c : keyed) {
+            if (c != QLatin1Char(']'))
+                addTransmitedChar(c.toUpper());
+        }
+        break;
+    }
+    case CommandsCWX::Wpm:
+        // A changed speed comes back to the box once, through the settings' change signal.
+        if (Config *config = Config::instance())
+            config->setCwxWPM(task->data().toInt());
+        break;
+    case CommandsCWX::SequenceDashDot:
+        LOG4CPLUS_WARN(m_logger, "Protocol::CommandsCWX::SequenceDashDot NOT RELEASED");
+        break;
+    default:
+        LOG4CPLUS_WARN(m_logger, "Receive task without handle " << commandName(task->command()));
+        break;
+    }
+}
+
+void CWModel::send(CommandsCWX command, const QVariant &value)
+{
+    emit sendTask(std::make_shared<Task>(Protocol::Destination::Cwx, command, value));
+}
