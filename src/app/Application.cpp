@@ -1,7 +1,10 @@
 #include "Application.h"
 
 #include "AudioManager.h"
+#include "CwComKeyer.h"
+#include "WinkeyEmulator.h"
 
+#include "CWModel.h"
 #include "Config.h"
 #include "RadioEventManager.h"
 #include "RadioInterface.h"
@@ -59,6 +62,7 @@ bool Application::assemble()
     if (!createEventManager(from, to))
         return false;
     connectControlLink(from, to);
+    connectCwKeying(cwInput());
     connectSettings(to);
     connectDatagramLink(to);
     connectAudio(from);
@@ -89,6 +93,15 @@ void Application::createWorkers()
     m_udpClient = new UdpClient();
     m_sMeterPacer = new ReadingPacer(m_udpClient);
     moveToNewThread(m_udpClient, "UdpClient", "udp_thread");
+
+    // 1d: the paddle keyer; its constructor follows the CW speed, pitch and level settings.
+    m_cwComKeyer = new CwComKeyer();
+    moveToNewThread(m_cwComKeyer, "CwComKeyer", "CwComKeyerThread");
+
+    // 1f: the keyer emulator; its constructor follows the port setting and stores the speeds
+    // a logging program sets.
+    m_winkeyEmulator = new WinkeyEmulator();
+    moveToNewThread(m_winkeyEmulator, "WinkeyEmulator", "wkThread");
 }
 
 bool Application::createEventManager(RadioInterface *fromGui, RadioInterface *toGui)
@@ -103,7 +116,6 @@ bool Application::createEventManager(RadioInterface *fromGui, RadioInterface *to
 
 void Application::connectControlLink(RadioInterface *fromGui, RadioInterface *toGui)
 {
-    // Rows 2 and 3 (the CW model and the control channel) come with the CW model.
     connect(m_tcpClient->thread(), &QThread::started, m_tcpClient, &TcpClient::connectToRadio,
             Qt::QueuedConnection);
     connect(m_eventManager, &RadioEventManager::sendTask, m_tcpClient, &TcpClient::sendTask);
@@ -123,6 +135,29 @@ void Application::connectControlLink(RadioInterface *fromGui, RadioInterface *to
     }
     connect(m_tcpClient, &TcpClient::disconnectedRadio, m_eventManager, &RadioEventManager::handleConnectOff);
     connect(m_tcpClient, &TcpClient::versionNotSupported, toGui, &RadioInterface::infoMessage);
+}
+
+void Application::connectCwKeying(CWModel *cw)
+{
+    // The CW window's text and the paddle's elements go to the box's keyer; the box's echo and
+    // speed come back to the CW window, and the stored speed goes out on every change and
+    // whenever the link comes up. A keyer program's text and clear requests reach the CW model.
+    if (cw) {
+        connect(cw, &CWModel::sendTask, m_tcpClient, &TcpClient::sendTask);
+        connect(m_tcpClient, &TcpClient::receiveCwxTask, cw, &CWModel::handleTask);
+        if (Config *config = Config::instance())
+            connect(config, &Config::cwxWPMChanged, cw, &CWModel::sendWpm);
+        connect(m_eventManager, &RadioInterface::connectOn, cw, &CWModel::sendCurrentWpm);
+    } else {
+        LOG4CPLUS_WARN(appLogger(), "Cannot find the CW model");
+    }
+    connect(m_cwComKeyer->thread(), &QThread::started, m_cwComKeyer, &CwComKeyer::initialize);
+    connect(m_cwComKeyer, &CwComKeyer::sendTask, m_tcpClient, &TcpClient::sendTask);
+    connect(m_winkeyEmulator->thread(), &QThread::started, m_winkeyEmulator, &WinkeyEmulator::initialize);
+    if (cw) {
+        connect(m_winkeyEmulator, &WinkeyEmulator::winkeyText, cw, &CWModel::addText);
+        connect(m_winkeyEmulator, &WinkeyEmulator::winkeyClearBuffer, cw, qOverload<>(&CWModel::clean));
+    }
 }
 
 void Application::connectSettings(RadioInterface *toGui)
@@ -177,20 +212,24 @@ void Application::connectFinalisation()
     // timer running in a thread that is gone.
     connect(this, &Application::stopApplication, m_sMeterPacer, &ReadingPacer::drop);
     connect(this, &Application::stopApplication, m_udpClient, &UdpClient::finalise);
+    connect(this, &Application::stopApplication, m_cwComKeyer, &CwComKeyer::finalise);
+    connect(this, &Application::stopApplication, m_winkeyEmulator, &WinkeyEmulator::finilase);
 }
 
 void Application::startThreads()
 {
     // Order: "wkThread", "catThread", "TcpThread", "udp_thread", "FootSwitchThread", "CwComKeyerThread".
+    m_winkeyEmulator->thread()->start(QThread::InheritPriority);
     m_tcpClient->thread()->start(QThread::InheritPriority);
     m_udpClient->thread()->start(QThread::InheritPriority);
+    m_cwComKeyer->thread()->start(QThread::InheritPriority);
 }
 
 QList<QObject *> Application::stopList() const
 {
     // Stop order: TCIServer, UdpClient, FootSwitch, CwComKeyer, CatTS2000Emulator,
     // WinkeyEmulator, FlexControl, TcpClient; workers never created are skipped.
-    const QList<QObject *> inOrder{m_udpClient, m_tcpClient};
+    const QList<QObject *> inOrder{m_udpClient, m_cwComKeyer, m_winkeyEmulator, m_tcpClient};
     QList<QObject *> created;
     for (QObject *worker : inOrder) {
         if (worker)

@@ -15,6 +15,7 @@ class WinkeyEmulator;
 class FlexControl;
 class RadioEventManager;
 class TCIServer;
+class CWModel;
 class QThread;
 
 // The running system: the panel plus every worker in a thread of its own.
@@ -41,6 +42,7 @@ private:
     bool createEventManager(RadioInterface *fromGui, RadioInterface *toGui);
     // Step 3: the wiring, in the order of the rows it makes.
     void connectControlLink(RadioInterface *fromGui, RadioInterface *toGui);
+    void connectCwKeying(CWModel *cw);
     void connectSettings(RadioInterface *toGui);
     void connectDatagramLink(RadioInterface *toGui);
     void connectAudio(RadioInterface *fromGui);
