@@ -58,6 +58,7 @@ private:
     void handleCw(const Task &task);
     void followTransmitState();
     void keyNextCwCharacter();
+    void keyPaddleElement(const QString &element);
     // Drops the operator and stops answering, for a power-off or a reboot.
     void goAway(const QString &why);
     void resetStream();
@@ -75,4 +76,6 @@ private:
     QTimer *m_rebootTimer;
     QString m_cwQueue;
     QChar m_cwKeying;
+    // Elements of the character the operator's paddle is keying.
+    QString m_paddleElements;
 };
