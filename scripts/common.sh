@@ -23,6 +23,7 @@ DZ_PACKAGES=(
     libgl1-mesa-dri
     # headless runs and tests: virtual display, private session bus with a secret service, serial pairs
     xvfb xauth x11-utils dbus-bin dbus-daemon gnome-keyring socat
+    xdotool                             # scripts/run --keys types into the panel's windows
     # sound and radio peers of the tests
     libhamlib-utils jackd2 libasound2-plugins alsa-utils sox
 )
