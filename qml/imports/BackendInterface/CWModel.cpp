@@ -15,6 +15,9 @@ QSet<QChar> sendableCharacters()
     return QSet<QChar>(characters.cbegin(), characters.cend());
 }
 
+// More speeds than this unanswered: the oldest were lost (sent while the link was down).
+constexpr qsizetype speedsInFlightKept = 16;
+
 // The name the log gives a command of the box's keyer; empty for a number without one.
 const char *commandName(uint32_t command)
 {
@@ -126,13 +129,37 @@ void CWModel::clean()
 
 void CWModel::sendWpm(int value)
 {
+    // Only a speed the box takes is answered.
+    if (value > 0) {
+        m_speedsInFlight.append(value);
+        if (m_speedsInFlight.size() > speedsInFlightKept)
+            m_speedsInFlight.removeFirst();
+    }
     send(CommandsCWX::Wpm, value);
 }
 
 void CWModel::sendCurrentWpm()
 {
+    // The link has just come up: nothing sent before will be answered.
+    m_speedsInFlight.clear();
     if (Config *config = Config::instance())
         sendWpm(config->cwxWPM());
+}
+
+void CWModel::takeReportedWpm(int value)
+{
+    // A report of a speed sent earlier, while a newer one is on its way, would store the older
+    // speed and send it again, and the two would chase each other for ever.
+    const qsizetype answered = m_speedsInFlight.indexOf(value);
+    if (answered >= 0)
+        m_speedsInFlight.remove(0, answered + 1);
+    if (!m_speedsInFlight.isEmpty()) {
+        LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " speed " << value << " superseded by "
+                                              << m_speedsInFlight.last() << ", on its way to the box");
+        return;
+    }
+    if (Config *config = Config::instance())
+        config->setCwxWPM(value);
 }
 
 void CWModel::handleTask(TaskPtr task)
@@ -149,9 +176,8 @@ void CWModel::handleTask(TaskPtr task)
         break;
     }
     case CommandsCWX::Wpm:
-        // A changed speed comes back to the box once, through the settings' change signal.
-        if (Config *config = Config::instance())
-            config->setCwxWPM(task->data().toInt());
+        // A changed speed goes back to the box once, through the settings' change signal.
+        takeReportedWpm(task->data().toInt());
         break;
     case CommandsCWX::SequenceDashDot:
         LOG4CPLUS_WARN(m_logger, "Protocol::CommandsCWX::SequenceDashDot NOT RELEASED");

@@ -61,10 +61,13 @@ signals:
 
 private:
     void send(Protocol::CommandsCWX command, const QVariant &value = QVariant());
+    void takeReportedWpm(int value);
 
     const QSet<QChar> m_sendable;
     const QHash<State, QString> m_colors;
     QList<Symbol> m_symbols;
     int m_echoPosition = 0;
+    // Speeds sent to the box and not yet reported back, oldest first.
+    QList<int> m_speedsInFlight;
     log4cplus::Logger m_logger;
 };
