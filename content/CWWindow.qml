@@ -40,15 +40,16 @@ TavroWindow {
     }
 
     // Every showing sends the speed in the box again, also when the settings already hold it
-    // (they announce only a change).
-    onVisibleChanged: {
-        if (!visible)
+    // (they announce only a change). The signal's argument, not the property: the property may
+    // have moved on by the time the handler runs.
+    onVisibleChanged: (isShown) => {
+        if (!isShown)
             return
-        const shown = form.wpmBox.value
-        if (Config.cwxWPM !== shown)
-            Config.cwxWPM = shown
+        const speed = form.wpmBox.value
+        if (Config.cwxWPM !== speed)
+            Config.cwxWPM = speed
         else
-            cwModel.sendWpm(shown)
+            cwModel.sendWpm(speed)
         form.input.forceActiveFocus()
     }
 }
