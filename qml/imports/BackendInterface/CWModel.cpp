@@ -1,6 +1,7 @@
 #include "CWModel.h"
 
 #include "Config.h"
+#include "ProtocolNames.h"
 
 #include <log4cplus/loggingmacros.h>
 
@@ -17,26 +18,6 @@ QSet<QChar> sendableCharacters()
 
 // More speeds than this unanswered: the oldest were lost (sent while the link was down).
 constexpr qsizetype speedsInFlightKept = 16;
-
-// The name the log gives a command of the box's keyer; empty for a number without one.
-const char *commandName(uint32_t command)
-{
-    switch (static_cast<CommandsCWX>(command)) {
-    case CommandsCWX::Wpm:
-        return "Wpm";
-    case CommandsCWX::StopClearBuffer:
-        return "StopClearBuffer";
-    case CommandsCWX::Text:
-        return "Text";
-    case CommandsCWX::SequenceDashDot:
-        return "SequenceDashDot";
-    case CommandsCWX::IambicBufferTime:
-        return "IambicBufferTime";
-    case CommandsCWX::IambicPttLatency:
-        return "IambicPttLatency";
-    }
-    return "";
-}
 
 } // namespace
 
@@ -183,7 +164,8 @@ void CWModel::handleTask(TaskPtr task)
         LOG4CPLUS_WARN(m_logger, "Protocol::CommandsCWX::SequenceDashDot NOT RELEASED");
         break;
     default:
-        LOG4CPLUS_WARN(m_logger, "Receive task without handle " << commandName(task->command()));
+        const char *name = Protocol::commandName(Protocol::Destination::Cwx, task->command());
+        LOG4CPLUS_WARN(m_logger, "Receive task without handle " << (name ? name : ""));
         break;
     }
 }
