@@ -103,6 +103,7 @@ private slots:
     void cleanupTestCase();
 
     void typedTextTurnsGreenAsTheBoxKeysIt();
+    void escapeStopsTheBox();
     void loggingProgramSendsCqTestAt30Wpm();
     void paddleKeysTheBoxWithALocalSidetone();
 
@@ -298,6 +299,32 @@ void TestCwKeying::typedTextTurnsGreenAsTheBoxKeysIt()
     for (int i = 1; i < keyedAt.size(); ++i)
         QVERIFY2(keyedAt[i] - keyedAt[i - 1] >= dots[i] * 30 * 8 / 10,
                  qPrintable(QString("%1 ms after the one before").arg(keyedAt[i] - keyedAt[i - 1])));
+}
+
+void TestCwKeying::escapeStopsTheBox()
+{
+    startClient();
+    QSignalSpy connected(m_toGui, &RadioInterface::connectOn);
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, waitMs);
+    m_model->addText("test test test");
+    QTRY_VERIFY_WITH_TIMEOUT(m_model->echoPosition() >= 2, waitMs);
+    m_model->clean(false);
+    // A character the box keyed just before it stopped may still be on its way; the speed's
+    // report comes after it, here as there.
+    bool reported = false;
+    connect(m_client, &TcpClient::receiveCwxTask, this,
+            [&reported](const TaskPtr &task) { reported = reported || task->command() == 1; });
+    m_model->sendCurrentWpm();
+    QTRY_VERIFY_WITH_TIMEOUT(reported, waitMs);
+    QVERIFY(!m_box->lines("recv Cwx.StopClearBuffer").isEmpty());
+    const int keyed = m_model->echoPosition();
+    QCOMPARE(m_model->rowCount(), keyed);
+
+    // What the box keys next is the new text, not the rest of the old one.
+    m_model->addText("e");
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->echoPosition(), keyed + 1, waitMs);
+    QCOMPARE(m_model->symbols().last().state, CWModel::Sent);
+    QCOMPARE(shownStates(), QString(keyed + 1, 's'));
 }
 
 void TestCwKeying::loggingProgramSendsCqTestAt30Wpm()
