@@ -363,8 +363,8 @@ int main(int argc, char **argv)
     qputenv("JACK_NO_START_SERVER", "1");
     qputenv("JACK_NO_AUDIO_RESERVATION", "1");
     std::unique_ptr<QProcess> jack(startJack());
-    portaudio::System::initialize();
-    AudioApi::instance()->refresh();
+    // With PortAudio's JACK host API: the sidetone plays through it.
+    AudioApi::instance()->load(true);
 
     Rig rig;
     g_rig = &rig;
@@ -378,7 +378,9 @@ int main(int argc, char **argv)
     config.setTcpPort(port);
     config.setUser("bench");
     config.setPassword("bench");
-    config.setPlayback(""); // the bench's own stream plays the main stream's callback
+    // The bench's own stream plays the main stream's callback, on JACK, which stays open.
+    config.setAudioApi(AudioApi::jackApiName);
+    config.setPlayback("");
     config.setMicrophone("");
     config.setVacInput("");
     config.setVacOutput("");

@@ -26,6 +26,8 @@ DZ_PACKAGES=(
     xdotool                             # scripts/run --keys types into the panel's windows
     # sound and radio peers of the tests
     libhamlib-utils jackd2 libasound2-plugins alsa-utils sox
+    # the Debian package (CPack's dependency list) and the desktop's validators of its files
+    dpkg-dev file desktop-file-utils appstream
 )
 
 dz_install_packages() {

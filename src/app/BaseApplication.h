@@ -33,6 +33,10 @@ public:
 
     QQmlApplicationEngine &engine() { return m_engine; }
 
+signals:
+    // The panel's first frame is on screen.
+    void panelShown();
+
 public slots:
     void setLanguage(const QLocale &locale);
 
@@ -46,6 +50,8 @@ protected:
 private:
     QUrl panelUrl() const;
     void connectLanguageModels();
+    // Logs when the panel's first frame is on screen.
+    void reportFirstFrame();
 
     QQmlApplicationEngine m_engine;
     QString m_importPath;
