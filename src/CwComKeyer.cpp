@@ -2,6 +2,7 @@
 
 #include "AudioManager.h"
 #include "Config.h"
+#include "SerialPorts.h"
 
 #include <QMetaEnum>
 #include <QThread>
@@ -105,7 +106,15 @@ void CwComKeyer::readyRead() {}
 
 void CwComKeyer::error(QSerialPort::SerialPortError e)
 {
-    Q_UNUSED(e)
+    if (!m_port || !serialPortIsGone(e))
+        return;
+    // Left open, a port whose device has gone reports its error on every turn of the event
+    // loop. The paddle's adapter may come back under the same name.
+    LOG4CPLUS_WARN(m_logger,
+                   "Port " << m_currentPortName.toStdString() << " has gone; opening it again once a second");
+    stopPolling();
+    closePortObject();
+    m_portGone = true;
 }
 
 void CwComKeyer::finalise()
@@ -145,30 +154,39 @@ void CwComKeyer::superviseComPort()
 {
     const Config *config = Config::instance();
     const QString name = config ? config->cwKeyComPort() : QString();
-    if (name == m_currentPortName)
+    if (name == m_currentPortName) {
+        if (m_portGone && !m_port)
+            openComPort(name, true);
         return;
-    if (name.isEmpty() || m_port) {
+    }
+    if (name.isEmpty() || m_port || m_portGone) {
         // Cleared, or another port: this one goes now, the new one opens on the next round.
         stopPolling();
         destroyComPort();
         return;
     }
-    openComPort(name);
+    openComPort(name, false);
 }
 
-void CwComKeyer::openComPort(const QString &name)
+void CwComKeyer::openComPort(const QString &name, bool quiet)
 {
     m_port = new QSerialPort(name);
     m_currentPortName = name;
     connect(m_port, &QSerialPort::readyRead, this, &CwComKeyer::readyRead);
     if (!m_port->open(QIODevice::ReadOnly)) {
-        // The name stays current: it is not tried again until the setting changes.
-        LOG4CPLUS_ERROR(m_logger, "open device error: " << m_port->errorString().toStdString()
-                                                        << ". Device path" << name.toStdString());
+        // The name stays current: unless its device went away while open, it is not tried
+        // again until the setting changes.
+        if (!quiet) {
+            LOG4CPLUS_ERROR(m_logger, "open device error: " << m_port->errorString().toStdString()
+                                                            << ". Device path" << name.toStdString());
+        }
         delete m_port;
         m_port = nullptr;
         return;
     }
+    if (m_portGone)
+        LOG4CPLUS_INFO(m_logger, "Port " << name.toStdString() << " is back");
+    m_portGone = false;
     m_port->setRequestToSend(false);
     m_port->setDataTerminalReady(true);
     connect(m_port, &QSerialPort::errorOccurred, this, &CwComKeyer::error);
@@ -178,14 +196,20 @@ void CwComKeyer::openComPort(const QString &name)
 void CwComKeyer::destroyComPort()
 {
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
-    if (m_port) {
-        if (m_port->isOpen())
-            m_port->close();
-        m_port->disconnect(this);
-        m_port->deleteLater();
-        m_port = nullptr;
-    }
+    closePortObject();
     m_currentPortName.clear();
+    m_portGone = false;
+}
+
+void CwComKeyer::closePortObject()
+{
+    if (!m_port)
+        return;
+    if (m_port->isOpen())
+        m_port->close();
+    m_port->disconnect(this);
+    m_port->deleteLater();
+    m_port = nullptr;
 }
 
 void CwComKeyer::startPolling()

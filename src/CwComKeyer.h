@@ -63,8 +63,10 @@ protected:
 
 private:
     void superviseComPort();
-    void openComPort(const QString &name);
+    // Opens the port and starts polling; a failure is logged unless quiet.
+    void openComPort(const QString &name, bool quiet);
     void destroyComPort();
+    void closePortObject();
     void startPolling();
     void stopPolling();
     void startSupervision();
@@ -79,6 +81,8 @@ private:
 
     QSerialPort *m_port = nullptr;
     QString m_currentPortName;
+    // The current port's device went away; it is tried again on every supervision round.
+    bool m_portGone = false;
     int m_speed = 28;
     int m_pitch = 600;
     float m_level = 1.0f;

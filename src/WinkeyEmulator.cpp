@@ -1,16 +1,22 @@
 #include "WinkeyEmulator.h"
 
 #include "Config.h"
+#include "SerialPorts.h"
 #include "WinkeyDecoder.h"
 
 #include <QMetaEnum>
 #include <QThread>
+#include <QTimer>
 
 #include <log4cplus/loggingmacros.h>
 
 WinkeyEmulator::WinkeyEmulator()
-    : m_logger(log4cplus::Logger::getInstance("WinkeyEmulator"))
+    : m_reopenTimer(new QTimer(this))
+    , m_logger(log4cplus::Logger::getInstance("WinkeyEmulator"))
 {
+    m_reopenTimer->setSingleShot(true);
+    m_reopenTimer->setInterval(1000);
+    connect(m_reopenTimer, &QTimer::timeout, this, &WinkeyEmulator::reopenGonePort);
     if (Config *config = Config::instance()) {
         connect(config, &Config::winkeyPortChanged, this, &WinkeyEmulator::initialize);
         // A speed set by the logging program becomes the stored CW speed.
@@ -28,15 +34,24 @@ QString WinkeyEmulator::portName() const
     return m_port ? m_port->portName() : QString();
 }
 
+void WinkeyEmulator::setReopenInterval(int milliseconds)
+{
+    m_reopenTimer->setInterval(milliseconds);
+}
+
 void WinkeyEmulator::initialize()
 {
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
+    m_reopenTimer->stop();
     closePort();
     const Config *config = Config::instance();
     const QString name = config ? config->winkeyPort() : QString();
-    if (name.isEmpty())
-        return;
+    if (!name.isEmpty())
+        openPort(name, false);
+}
 
+bool WinkeyEmulator::openPort(const QString &name, bool quiet)
+{
     m_port = new QSerialPort(name);
     m_port->setBaudRate(QSerialPort::Baud9600, QSerialPort::AllDirections);
     m_port->setDataBits(QSerialPort::Data8);
@@ -45,15 +60,34 @@ void WinkeyEmulator::initialize()
     connect(m_port, &QSerialPort::readyRead, this, &WinkeyEmulator::readyRead);
     if (m_port->open(QIODevice::ReadWrite)) {
         connect(m_port, &QSerialPort::errorOccurred, this, &WinkeyEmulator::error);
-    } else {
-        LOG4CPLUS_ERROR(m_logger, Q_FUNC_INFO << " open device error: " << m_port->errorString().toStdString()
-                                              << ". Device path" << name.toStdString());
+        return true;
     }
+    if (!quiet) {
+        LOG4CPLUS_ERROR(m_logger, "void WinkeyEmulator::initialize() open device error: "
+                                          << m_port->errorString().toStdString() << ". Device path"
+                                          << name.toStdString());
+    }
+    closePort();
+    return false;
+}
+
+void WinkeyEmulator::reopenGonePort()
+{
+    const Config *config = Config::instance();
+    const QString name = config ? config->winkeyPort() : QString();
+    if (name.isEmpty())
+        return;
+    if (!openPort(name, true)) {
+        m_reopenTimer->start();
+        return;
+    }
+    LOG4CPLUS_INFO(m_logger, "Port " << name.toStdString() << " is back");
 }
 
 void WinkeyEmulator::finilase()
 {
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
+    m_reopenTimer->stop();
     closePort();
     thread()->quit();
 }
@@ -101,6 +135,14 @@ void WinkeyEmulator::error(QSerialPort::SerialPortError e)
 {
     LOG4CPLUS_DEBUG(m_logger,
                     Q_FUNC_INFO << " " << QMetaEnum::fromType<QSerialPort::SerialPortError>().valueToKey(e));
+    if (!m_port || !serialPortIsGone(e))
+        return;
+    // Left open, a port whose device has gone reports its error on every turn of the event
+    // loop. The other end of a virtual pair may come back under the same name.
+    LOG4CPLUS_WARN(m_logger, "Port " << m_port->portName().toStdString()
+                                     << " has gone; opening it again once a second");
+    closePort();
+    m_reopenTimer->start();
 }
 
 void WinkeyEmulator::sendToPort(const QByteArray &bytes)

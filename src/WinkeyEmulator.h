@@ -5,6 +5,8 @@
 #include <QSerialPort>
 #include <QString>
 
+class QTimer;
+
 #include <log4cplus/logger.h>
 
 // A WinKeyer on a local serial port (setting winkeyPort, 9600 8N2) for logging and contest
@@ -20,6 +22,8 @@ public:
     ~WinkeyEmulator() override;
 
     QString portName() const;
+    // How often a port that has gone is tried again (test seam).
+    void setReopenInterval(int milliseconds);
 
 signals:
     void winkeyClearBuffer();
@@ -33,11 +37,15 @@ public slots:
     void error(QSerialPort::SerialPortError e);
 
 private:
+    // Opens the port; a failure is logged unless quiet.
+    bool openPort(const QString &name, bool quiet);
+    void reopenGonePort();
     void closePort();
     void sendToPort(const QByteArray &bytes);
     void sendToPortChar(char byte);
 
     QSerialPort *m_port = nullptr;
+    QTimer *m_reopenTimer;
     QByteArray m_input;
     int m_speed = 24;
     int m_clearCounter = 0;

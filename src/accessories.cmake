@@ -1,6 +1,7 @@
 # The serial accessories for local programs and hardware: the WinKeyer emulator and the paddle
 # keyer with its local sidetone.
 add_library(dz_accessories STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/SerialPorts.h ${CMAKE_CURRENT_LIST_DIR}/SerialPorts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WinkeyDecoder.h ${CMAKE_CURRENT_LIST_DIR}/WinkeyDecoder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WinkeyEmulator.h ${CMAKE_CURRENT_LIST_DIR}/WinkeyEmulator.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CwElementTiming.h

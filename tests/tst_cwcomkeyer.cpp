@@ -139,6 +139,7 @@ private slots:
     void followsThePortSetting();
     void portThatCannotOpenIsLoggedOnce();
     void portIsNeverClosedWhileThePaddleIsRead();
+    void portThatGoesAwayIsOpenedAgain();
     void settingsChangeWhileKeying();
 
 private:
@@ -446,6 +447,28 @@ void TestCwComKeyer::portIsNeverClosedWhileThePaddleIsRead()
     stopKeyer();
     QVERIFY(reads > 0);
     QCOMPARE(closedReads.load(), 0);
+}
+
+void TestCwComKeyer::portThatGoesAwayIsOpenedAgain()
+{
+    std::atomic<int> reads{0};
+    startKeyer(KeyerClock::steady(), [&reads](int) {
+        ++reads;
+        return PaddleContacts{};
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(m_keyer->isPolling(), waitMs);
+    // The adapter goes: the polling stops and the port is closed, not read in a loop.
+    m_pair->unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_keyer->isPolling(), waitMs);
+    QVERIFY(m_log->contains("has gone; opening it again once a second", log4cplus::WARN_LOG_LEVEL));
+    // Back under the same name: opened again without a change of the setting.
+    QVERIFY(m_pair->plugIn());
+    QTRY_VERIFY_WITH_TIMEOUT(m_keyer->isPolling(), waitMs);
+    const int before = reads;
+    QTRY_VERIFY_WITH_TIMEOUT(reads > before, waitMs);
+    QCOMPARE(m_log->count("has gone"), 1);
+    QVERIFY(m_log->contains("INFO [CwComKeyer] Port " + m_pair->deviceEnd() + " is back"));
+    QCOMPARE(m_log->count("open device error"), 0);
 }
 
 void TestCwComKeyer::settingsChangeWhileKeying()

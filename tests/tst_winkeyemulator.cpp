@@ -84,6 +84,7 @@ private slots:
     void textIsHandedOverOncePerRead();
     void changingThePortReopensIt();
     void portThatCannotOpenIsLogged();
+    void portThatGoesAwayIsOpenedAgain();
 
 private:
     std::unique_ptr<Config> m_config;
@@ -111,6 +112,7 @@ void TestWinkeyEmulator::init()
 
     // As start-up assembles it: a thread of its own, opened when the thread starts.
     m_emulator = new WinkeyEmulator();
+    m_emulator->setReopenInterval(20);
     m_thread = new QThread();
     m_thread->setObjectName("wkThread");
     m_emulator->moveToThread(m_thread);
@@ -237,6 +239,27 @@ void TestWinkeyEmulator::portThatCannotOpenIsLogged()
     Host host(m_pair->peerEnd());
     QCOMPARE(host.ask(hex("0009"), 1).toHex(), QByteArray("0a"));
     QCOMPARE(m_log->count("open device error: "), 1);
+}
+
+void TestWinkeyEmulator::portThatGoesAwayIsOpenedAgain()
+{
+    {
+        Host host(m_pair->peerEnd());
+        QCOMPARE(host.ask(hex("0002"), 1).toHex(), QByteArray("0a"));
+    }
+    // The logging program's end goes, and with it the pair: the port is closed, not read in a
+    // loop, and opened again once the pair is back.
+    m_pair->unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->contains("has gone; opening it again", log4cplus::WARN_LOG_LEVEL),
+                             waitMs);
+    QVERIFY(m_pair->plugIn());
+    QTRY_VERIFY_WITH_TIMEOUT(
+            m_log->contains("INFO [WinkeyEmulator] Port " + m_pair->deviceEnd() + " is back"), waitMs);
+    Host host(m_pair->peerEnd());
+    QCOMPARE(host.ask(hex("000433"), 1).toHex(), QByteArray("33"));
+    QCOMPARE(m_log->count("has gone"), 1);
+    QVERIFY2(m_log->count("WinkeyEmulator::error") < 10, qPrintable(QString::number(m_log->count("error"))));
+    QCOMPARE(m_log->count("open device error"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestWinkeyEmulator)
