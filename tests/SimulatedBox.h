@@ -5,25 +5,24 @@
 #include <QString>
 #include <QStringList>
 
-// A running remote-box-sim on 127.0.0.2, on free ports of its own, with the user "op" and the
-// password "secret". Its output is one line for every task it receives or sends.
+// A running remote-box-sim, started with the given arguments (a test gives it "--port 0" and
+// a free datagram port, so it never takes a port another test uses).
 class SimulatedBox
 {
 public:
-    static constexpr const char *address = "127.0.0.2";
-
-    explicit SimulatedBox(const QStringList &extraArguments = {});
+    explicit SimulatedBox(const QStringList &arguments);
     ~SimulatedBox();
 
-    SimulatedBox(const SimulatedBox &) = delete;
-    SimulatedBox &operator=(const SimulatedBox &) = delete;
-
     // The control port, once the box says where it listens; 0 when it does not.
-    quint16 waitUntilListening();
-    // Everything the box printed so far.
+    quint16 waitUntilListening(int timeoutMs = 5000);
+    // Everything the box printed so far: one line per task it received ("recv ...") or sent
+    // ("send ...").
     QString output();
-    // The lines printed so far that contain the text, without their time stamps.
-    QStringList lines(const QString &containing);
+    // Ends the box at once, as a box that loses its power or its network.
+    void kill();
+
+    // A UDP port number free on this machine right now, for the box's datagram side.
+    static quint16 freeUdpPort();
 
 private:
     QProcess m_process;

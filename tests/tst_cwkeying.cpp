@@ -34,6 +34,19 @@
 namespace {
 
 constexpr int waitMs = 10000;
+const QString boxAddress = QStringLiteral("127.0.0.2");
+
+// The lines the box printed so far that contain the text, without their time stamps.
+QStringList boxLines(SimulatedBox &box, const QString &containing)
+{
+    QStringList found;
+    const QStringList all = box.output().split(QLatin1Char('\n'));
+    for (const QString &line : all) {
+        if (line.contains(containing))
+            found.append(line.section(QLatin1Char(' '), 1));
+    }
+    return found;
+}
 
 QByteArray hex(const char *text)
 {
@@ -44,7 +57,7 @@ QByteArray hex(const char *text)
 QStringList received(SimulatedBox &box, const QString &command)
 {
     QStringList values;
-    for (const QString &line : box.lines("recv Cwx." + command + " "))
+    for (const QString &line : boxLines(box, "recv Cwx." + command + " "))
         values.append(line.section(QLatin1Char(' '), 2));
     return values;
 }
@@ -159,7 +172,7 @@ void TestCwKeying::initTestCase()
     AudioApi::instance()->refresh();
 
     m_config = std::make_unique<Config>();
-    m_config->setAddress(SimulatedBox::address);
+    m_config->setAddress(boxAddress);
     m_config->setUser("op");
     m_config->setPassword("secret");
     m_config->setAudioApi("ALSA");
@@ -185,7 +198,9 @@ void TestCwKeying::cleanupTestCase()
 
 void TestCwKeying::init()
 {
-    m_box = std::make_unique<SimulatedBox>();
+    m_box = std::make_unique<SimulatedBox>(QStringList{"--address", boxAddress, "--port", "0", "--audio-port",
+                                                       QString::number(SimulatedBox::freeUdpPort()), "--user",
+                                                       "op", "--password", "secret"});
     const quint16 port = m_box->waitUntilListening();
     QVERIFY2(port != 0, qPrintable(m_box->output()));
     m_config->setTcpPort(port);
@@ -316,7 +331,7 @@ void TestCwKeying::escapeStopsTheBox()
             [&reported](const TaskPtr &task) { reported = reported || task->command() == 1; });
     m_model->sendCurrentWpm();
     QTRY_VERIFY_WITH_TIMEOUT(reported, waitMs);
-    QVERIFY(!m_box->lines("recv Cwx.StopClearBuffer").isEmpty());
+    QVERIFY(!boxLines(*m_box, "recv Cwx.StopClearBuffer").isEmpty());
     const int keyed = m_model->echoPosition();
     QCOMPARE(m_model->rowCount(), keyed);
 
@@ -355,7 +370,7 @@ void TestCwKeying::loggingProgramSendsCqTestAt30Wpm()
     // The box takes the speed and the text, and reports the speed back.
     QTRY_VERIFY_WITH_TIMEOUT(received(*m_box, "Wpm").contains("30"), waitMs);
     QTRY_COMPARE_WITH_TIMEOUT(unquoted(received(*m_box, "Text")).join(QString()), QString("CQ TEST"), waitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_box->lines("send Cwx.Wpm 30").isEmpty(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!boxLines(*m_box, "send Cwx.Wpm 30").isEmpty(), waitMs);
     QCOMPARE(m_config->cwxWPM(), 30);
     // And the CW window shows it turning green.
     QTRY_COMPARE_WITH_TIMEOUT(shownStates(), QString("sssssss"), waitMs);
@@ -385,7 +400,7 @@ void TestCwKeying::paddleKeysTheBoxWithALocalSidetone()
     m_paddle->arm();
 
     // Element by element at the box, which decodes the two characters.
-    QTRY_COMPARE_WITH_TIMEOUT(m_box->lines("paddle keyed"),
+    QTRY_COMPARE_WITH_TIMEOUT(boxLines(*m_box, "paddle keyed"),
                               (QStringList{"paddle keyed C (-.-.)", "paddle keyed Q (--.-)"}), waitMs);
     QStringList sequence = unquoted(received(*m_box, "SequenceDashDot"));
     // The keyer reports the pause it finds when it starts polling, before any element.

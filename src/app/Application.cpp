@@ -61,11 +61,15 @@ bool Application::assemble()
     RadioInterface *to = toGui();
     if (!createEventManager(from, to))
         return false;
-    connectControlLink(from, to);
-    connectCwKeying(cwInput());
-    connectSettings(to);
-    connectDatagramLink(to);
+    CWModel *cw = cwInput();
+    if (!cw)
+        LOG4CPLUS_WARN(appLogger(), "Cannot find the CW model");
+    connectControlLink(from, to, cw);
+    connectSettings(to, cw);
+    connectDatagramLink(to, cw);
     connectAudio(from);
+    connectPaddleKeyer();
+    connectKeyerEmulator(cw);
     connectFinalisation();
     startThreads();
     return true;
@@ -87,7 +91,8 @@ void Application::createWorkers()
     // channel quits that thread itself once it has closed its connection.
     m_tcpClient = new TcpClient();
     QThread *tcpThread = moveToNewThread(m_tcpClient, "TcpClient", "TcpThread", this);
-    connect(m_tcpClient, &TcpClient::availableStopThread, tcpThread, &QThread::quit, Qt::DirectConnection);
+    DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::availableStopThread, tcpThread, &QThread::quit,
+            Qt::DirectConnection);
 
     // 1b: the datagram channel; its constructor joins it to the audio manager's ready signals.
     m_udpClient = new UdpClient();
@@ -107,6 +112,7 @@ void Application::createWorkers()
 bool Application::createEventManager(RadioInterface *fromGui, RadioInterface *toGui)
 {
     m_eventManager = new RadioEventManager();
+    m_eventManager->setObjectName("RadioEventManager");
     if (!m_eventManager->init(fromGui, toGui) || !fromGui || !toGui) {
         LOG4CPLUS_FATAL(appLogger(), "Cannot find the panel's radio interfaces");
         return false;
@@ -114,57 +120,48 @@ bool Application::createEventManager(RadioInterface *fromGui, RadioInterface *to
     return true;
 }
 
-void Application::connectControlLink(RadioInterface *fromGui, RadioInterface *toGui)
+void Application::connectControlLink(RadioInterface *fromGui, RadioInterface *toGui, CWModel *cw)
 {
-    connect(m_tcpClient->thread(), &QThread::started, m_tcpClient, &TcpClient::connectToRadio,
+    DZ_WIRE(m_wiring, m_tcpClient->thread(), &QThread::started, m_tcpClient, &TcpClient::connectToRadio,
             Qt::QueuedConnection);
-    connect(m_eventManager, &RadioEventManager::sendTask, m_tcpClient, &TcpClient::sendTask);
-    connect(m_tcpClient, &TcpClient::receiveAntennaSwitcherTask, m_eventManager,
+    // The CW window's text goes to the box's keyer, whose echo and speed come back to it.
+    if (cw) {
+        DZ_WIRE(m_wiring, cw, &CWModel::sendTask, m_tcpClient, &TcpClient::sendTask);
+        DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::receiveCwxTask, cw, &CWModel::handleTask);
+    }
+    DZ_WIRE(m_wiring, m_eventManager, &RadioEventManager::sendTask, m_tcpClient, &TcpClient::sendTask);
+    DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::receiveAntennaSwitcherTask, m_eventManager,
             &RadioEventManager::handleTask);
-    connect(m_tcpClient, &TcpClient::receivePinsTask, m_eventManager, &RadioEventManager::handleTask);
-    connect(m_tcpClient, &TcpClient::receiveRadioSettingsTask, m_eventManager,
+    DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::receivePinsTask, m_eventManager,
             &RadioEventManager::handleTask);
-    connect(m_tcpClient, &TcpClient::receiveRadioMeasurementTask, m_eventManager,
+    DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::receiveRadioSettingsTask, m_eventManager,
             &RadioEventManager::handleTask);
-    connect(m_tcpClient, &TcpClient::receiveClientTask, m_eventManager, &RadioEventManager::handleTask);
+    DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::receiveRadioMeasurementTask, m_eventManager,
+            &RadioEventManager::handleTask);
+    DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::receiveClientTask, m_eventManager,
+            &RadioEventManager::handleTask);
     if (RemoteConfigModel *remote = remoteConfig()) {
-        connect(m_tcpClient, &TcpClient::receiveRemoteSettingsTask, remote, &RemoteConfigModel::handleTask);
-        connect(remote, &RemoteConfigModel::sendTask, m_tcpClient, &TcpClient::sendTask);
+        DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::receiveRemoteSettingsTask, remote,
+                &RemoteConfigModel::handleTask);
+        DZ_WIRE(m_wiring, remote, &RemoteConfigModel::sendTask, m_tcpClient, &TcpClient::sendTask);
     } else {
         LOG4CPLUS_WARN(appLogger(), "Cannot find the remote configuration model RemoteModel");
     }
-    connect(m_tcpClient, &TcpClient::disconnectedRadio, m_eventManager, &RadioEventManager::handleConnectOff);
-    connect(m_tcpClient, &TcpClient::versionNotSupported, toGui, &RadioInterface::infoMessage);
+    DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::disconnectedRadio, m_eventManager,
+            &RadioEventManager::handleConnectOff);
+    DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::versionNotSupported, toGui, &RadioInterface::infoMessage);
 }
 
-void Application::connectCwKeying(CWModel *cw)
-{
-    // The CW window's text and the paddle's elements go to the box's keyer; the box's echo and
-    // speed come back to the CW window, and the stored speed goes out on every change and
-    // whenever the link comes up. A keyer program's text and clear requests reach the CW model.
-    if (cw) {
-        connect(cw, &CWModel::sendTask, m_tcpClient, &TcpClient::sendTask);
-        connect(m_tcpClient, &TcpClient::receiveCwxTask, cw, &CWModel::handleTask);
-        if (Config *config = Config::instance())
-            connect(config, &Config::cwxWPMChanged, cw, &CWModel::sendWpm);
-        connect(m_eventManager, &RadioInterface::connectOn, cw, &CWModel::sendCurrentWpm);
-    } else {
-        LOG4CPLUS_WARN(appLogger(), "Cannot find the CW model");
-    }
-    connect(m_cwComKeyer->thread(), &QThread::started, m_cwComKeyer, &CwComKeyer::initialize);
-    connect(m_cwComKeyer, &CwComKeyer::sendTask, m_tcpClient, &TcpClient::sendTask);
-    connect(m_winkeyEmulator->thread(), &QThread::started, m_winkeyEmulator, &WinkeyEmulator::initialize);
-    if (cw) {
-        connect(m_winkeyEmulator, &WinkeyEmulator::winkeyText, cw, &CWModel::addText);
-        connect(m_winkeyEmulator, &WinkeyEmulator::winkeyClearBuffer, cw, qOverload<>(&CWModel::clean));
-    }
-}
-
-void Application::connectSettings(RadioInterface *toGui)
+void Application::connectSettings(RadioInterface *toGui, CWModel *cw)
 {
     announceStoredStep(toGui);
-    if (Config *config = Config::instance())
-        connect(toGui, &RadioInterface::step, config, &Config::setStep);
+    Config *config = Config::instance();
+    if (!config)
+        return;
+    // A speed stored from anywhere (the CW window, a keyer program, the box) goes to the box.
+    if (cw)
+        DZ_WIRE(m_wiring, config, &Config::cwxWPMChanged, cw, &CWModel::sendWpm);
+    DZ_WIRE(m_wiring, toGui, &RadioInterface::step, config, &Config::setStep);
 }
 
 void Application::announceStoredStep(RadioInterface *toGui)
@@ -173,47 +170,71 @@ void Application::announceStoredStep(RadioInterface *toGui)
         emit toGui->step(config->step());
 }
 
-void Application::connectDatagramLink(RadioInterface *toGui)
+void Application::connectDatagramLink(RadioInterface *toGui, CWModel *cw)
 {
     // The link quality goes to the panel; set before the thread starts.
     m_udpClient->setGuiInterface(toGui);
-    connect(m_eventManager, &RadioInterface::connectOn, m_udpClient, &UdpClient::startUdp);
-    connect(m_eventManager, &RadioInterface::connectOff, m_udpClient, &UdpClient::stopUdp);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOn, m_udpClient, &UdpClient::startUdp);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOff, m_udpClient, &UdpClient::stopUdp);
+    // The stored keying speed goes out whenever the link comes up.
+    if (cw)
+        DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOn, cw, &CWModel::sendCurrentWpm);
     // The S-meter comes with every audio datagram, 50 times a second. The panel gets the latest
     // reading at most every 40 ms; paced on the datagram channel's thread, a reading held back
     // never wakes the panel's thread, and one held back when transmitting starts is forgotten.
-    connect(m_udpClient, &UdpClient::s_meter, m_sMeterPacer, &ReadingPacer::offer);
-    connect(m_sMeterPacer, &ReadingPacer::released, toGui, &RadioInterface::s_meter);
-    connect(toGui, &RadioInterface::txOn, m_sMeterPacer, &ReadingPacer::drop);
-    connect(m_udpClient, &UdpClient::power_meter, toGui, &RadioInterface::power_meter);
-    connect(m_eventManager, &RadioInterface::power_meter, toGui, &RadioInterface::power_meter);
-    connect(m_eventManager, &RadioInterface::swr_meter, toGui, &RadioInterface::swr_meter);
+    DZ_WIRE(m_wiring, m_udpClient, &UdpClient::s_meter, m_sMeterPacer, &ReadingPacer::offer);
+    DZ_WIRE(m_wiring, m_sMeterPacer, &ReadingPacer::released, toGui, &RadioInterface::s_meter);
+    DZ_WIRE(m_wiring, toGui, &RadioInterface::txOn, m_sMeterPacer, &ReadingPacer::drop);
+    // A reading held back when the link goes is no longer the radio's.
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOff, m_sMeterPacer, &ReadingPacer::drop);
+    DZ_WIRE(m_wiring, m_udpClient, &UdpClient::power_meter, toGui, &RadioInterface::power_meter);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::power_meter, toGui, &RadioInterface::power_meter);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::swr_meter, toGui, &RadioInterface::swr_meter);
 }
 
 void Application::connectAudio(RadioInterface *fromGui)
 {
     AudioManager *audio = AudioManager::getInstance();
-    connect(fromGui, &RadioInterface::txOn, audio, &AudioManager::setAudioCaptureTypeToMic);
-    connect(fromGui, &RadioInterface::txOff, audio, &AudioManager::resetAudioCaptureType);
-    connect(fromGui, &RadioInterface::volumeOff, audio, &AudioManager::muteOn);
-    connect(fromGui, &RadioInterface::volumeOn, audio, &AudioManager::muteOff);
-    connect(fromGui, &RadioInterface::microphoneOff, audio, &AudioManager::micOff);
-    connect(fromGui, &RadioInterface::microphoneOn, audio, &AudioManager::micOn);
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::txOn, audio, &AudioManager::setAudioCaptureTypeToMic);
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::txOff, audio, &AudioManager::resetAudioCaptureType);
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::volumeOff, audio, &AudioManager::muteOn);
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::volumeOn, audio, &AudioManager::muteOff);
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::microphoneOff, audio, &AudioManager::micOff);
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::microphoneOn, audio, &AudioManager::micOn);
     if (RemoteConfigModel *remote = remoteConfig()) {
-        connect(remote, &RemoteConfigModel::compressAudioChanged, audio, &AudioManager::needCompressAudio);
-        connect(remote, &RemoteConfigModel::mtuSizeChanged, audio, &AudioManager::mtuSize);
+        DZ_WIRE(m_wiring, remote, &RemoteConfigModel::compressAudioChanged, audio,
+                &AudioManager::needCompressAudio);
+        DZ_WIRE(m_wiring, remote, &RemoteConfigModel::mtuSizeChanged, audio, &AudioManager::mtuSize);
+    }
+}
+
+void Application::connectPaddleKeyer()
+{
+    DZ_WIRE(m_wiring, m_cwComKeyer->thread(), &QThread::started, m_cwComKeyer, &CwComKeyer::initialize);
+    DZ_WIRE(m_wiring, m_cwComKeyer, &CwComKeyer::sendTask, m_tcpClient, &TcpClient::sendTask);
+}
+
+void Application::connectKeyerEmulator(CWModel *cw)
+{
+    DZ_WIRE(m_wiring, m_winkeyEmulator->thread(), &QThread::started, m_winkeyEmulator,
+            &WinkeyEmulator::initialize);
+    // A keyer program's text and clear requests reach the CW window.
+    if (cw) {
+        DZ_WIRE(m_wiring, m_winkeyEmulator, &WinkeyEmulator::winkeyText, cw, &CWModel::addText);
+        DZ_WIRE(m_wiring, m_winkeyEmulator, &WinkeyEmulator::winkeyClearBuffer, cw,
+                qOverload<>(&CWModel::clean));
     }
 }
 
 void Application::connectFinalisation()
 {
-    connect(this, &Application::stopApplication, m_tcpClient, &TcpClient::finalise);
+    DZ_WIRE(m_wiring, this, &Application::stopApplication, m_tcpClient, &TcpClient::finalise);
     // Before the channel quits its thread: a reading still held back must not leave the pacer's
     // timer running in a thread that is gone.
-    connect(this, &Application::stopApplication, m_sMeterPacer, &ReadingPacer::drop);
-    connect(this, &Application::stopApplication, m_udpClient, &UdpClient::finalise);
-    connect(this, &Application::stopApplication, m_cwComKeyer, &CwComKeyer::finalise);
-    connect(this, &Application::stopApplication, m_winkeyEmulator, &WinkeyEmulator::finilase);
+    DZ_WIRE(m_wiring, this, &Application::stopApplication, m_sMeterPacer, &ReadingPacer::drop);
+    DZ_WIRE(m_wiring, this, &Application::stopApplication, m_udpClient, &UdpClient::finalise);
+    DZ_WIRE(m_wiring, this, &Application::stopApplication, m_cwComKeyer, &CwComKeyer::finalise);
+    DZ_WIRE(m_wiring, this, &Application::stopApplication, m_winkeyEmulator, &WinkeyEmulator::finilase);
 }
 
 void Application::startThreads()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BaseApplication.h"
+#include "Wiring.h"
 
 #include <QList>
 
@@ -30,6 +31,9 @@ public:
     bool init() override;
     void finalize() override;
 
+    // Every connection the assembly made, in the order it made them.
+    const Wiring &wiring() const { return m_wiring; }
+
 signals:
     void stopApplication();
 
@@ -41,11 +45,12 @@ private:
     // Step 2: the event manager; false when the panel's interfaces are missing.
     bool createEventManager(RadioInterface *fromGui, RadioInterface *toGui);
     // Step 3: the wiring, in the order of the rows it makes.
-    void connectControlLink(RadioInterface *fromGui, RadioInterface *toGui);
-    void connectCwKeying(CWModel *cw);
-    void connectSettings(RadioInterface *toGui);
-    void connectDatagramLink(RadioInterface *toGui);
+    void connectControlLink(RadioInterface *fromGui, RadioInterface *toGui, CWModel *cw);
+    void connectSettings(RadioInterface *toGui, CWModel *cw);
+    void connectDatagramLink(RadioInterface *toGui, CWModel *cw);
     void connectAudio(RadioInterface *fromGui);
+    void connectPaddleKeyer();
+    void connectKeyerEmulator(CWModel *cw);
     void connectFinalisation();
     void announceStoredStep(RadioInterface *toGui);
     // Step 4.
@@ -67,4 +72,5 @@ private:
     FlexControl *m_flexControl = nullptr;
     RadioEventManager *m_eventManager = nullptr;
     TCIServer *m_tciServer = nullptr;
+    Wiring m_wiring;
 };
