@@ -23,16 +23,11 @@ Item {
     }
 
     // A memory's text, stored when an edit is finished; Escape goes back to the text area.
-    component MemoryField: TextField {
-        id: memoryField
-
+    component MemoryField: ThemedTextField {
         property string setting
         property Item focusOnEscape
 
         Layout.fillWidth: true
-        font.family: ThemeManager.current.windowFont.family
-        font.pixelSize: ThemeManager.current.windowFontSize
-        selectByMouse: true
         Component.onCompleted: text = Config[setting]
         onEditingFinished: Config[setting] = text
         Keys.onEscapePressed: focusOnEscape.forceActiveFocus()
@@ -89,15 +84,13 @@ Item {
             MemoryLabel {
                 text: qsTr("WPM")
             }
-            SpinBox {
+            ThemedSpinBox {
                 id: wpmBox
                 objectName: "wpmBox"
                 from: 0
                 to: 1000
                 editable: true
                 value: Config.cwxWPM
-                font.family: ThemeManager.current.windowFont.family
-                font.pixelSize: ThemeManager.current.windowFontSize
                 onValueModified: Config.cwxWPM = value
             }
         }

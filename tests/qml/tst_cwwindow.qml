@@ -49,6 +49,7 @@ TestCase {
         if (model)
             model.sendTask.disconnect(countTask)
         panelLanguage.use("en")
+        ThemeManager.setCurrent("default")
     }
 
     function inCwMode() {
@@ -228,6 +229,27 @@ TestCase {
         compare(grid.itemAtIndex(1).color, Qt.color("#ee1010"))
         compare(grid.itemAtIndex(2).color, Qt.color("#cecece"))
         compare(grid.itemAtIndex(0).text, "C")
+    }
+
+    function test_fieldsInTheThemesColours_data() {
+        return [{ tag: "default", theme: "default" }, { tag: "alternate", theme: "alternate" }]
+    }
+
+    function test_fieldsInTheThemesColours(row) {
+        openAndFocus()
+        ThemeManager.setCurrent(row.theme)
+        const colours = ThemeManager.current.btnNormal
+        for (const name of ["f1Field", "f4Field", "f5Field", "f8Field"]) {
+            const field = findChild(cw.form, name)
+            compare(field.background.color, colours.background)
+            compare(field.color, colours.text)
+        }
+        compare(cw.form.wpmBox.background.color, colours.background)
+        // Once laid out again.
+        tryVerify(() => cw.form.wpmBox.height === findChild(cw.form, "f1Field").height)
+        // A speed is no amount: no thousands separator.
+        cw.form.wpmBox.value = 1000
+        compare(cw.form.wpmBox.displayText, "1000")
     }
 
     function test_texts_data() {
