@@ -113,7 +113,7 @@ void CwComKeyer::error(QSerialPort::SerialPortError e)
     LOG4CPLUS_WARN(m_logger,
                    "Port " << m_currentPortName.toStdString() << " has gone; opening it again once a second");
     stopPolling();
-    closePortObject();
+    disposeOfSerialPort(m_port);
     m_portGone = true;
 }
 
@@ -196,20 +196,9 @@ void CwComKeyer::openComPort(const QString &name, bool quiet)
 void CwComKeyer::destroyComPort()
 {
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
-    closePortObject();
+    disposeOfSerialPort(m_port);
     m_currentPortName.clear();
     m_portGone = false;
-}
-
-void CwComKeyer::closePortObject()
-{
-    if (!m_port)
-        return;
-    if (m_port->isOpen())
-        m_port->close();
-    m_port->disconnect(this);
-    m_port->deleteLater();
-    m_port = nullptr;
 }
 
 void CwComKeyer::startPolling()

@@ -66,7 +66,6 @@ private:
     // Opens the port and starts polling; a failure is logged unless quiet.
     void openComPort(const QString &name, bool quiet);
     void destroyComPort();
-    void closePortObject();
     void startPolling();
     void stopPolling();
     void startSupervision();

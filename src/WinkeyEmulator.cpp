@@ -43,7 +43,7 @@ void WinkeyEmulator::initialize()
 {
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
     m_reopenTimer->stop();
-    closePort();
+    disposeOfSerialPort(m_port);
     const Config *config = Config::instance();
     const QString name = config ? config->winkeyPort() : QString();
     if (!name.isEmpty())
@@ -67,7 +67,7 @@ bool WinkeyEmulator::openPort(const QString &name, bool quiet)
                                           << m_port->errorString().toStdString() << ". Device path"
                                           << name.toStdString());
     }
-    closePort();
+    disposeOfSerialPort(m_port);
     return false;
 }
 
@@ -88,19 +88,8 @@ void WinkeyEmulator::finilase()
 {
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
     m_reopenTimer->stop();
-    closePort();
+    disposeOfSerialPort(m_port);
     thread()->quit();
-}
-
-void WinkeyEmulator::closePort()
-{
-    if (!m_port)
-        return;
-    if (m_port->isOpen())
-        m_port->close();
-    m_port->disconnect(this);
-    m_port->deleteLater();
-    m_port = nullptr;
 }
 
 void WinkeyEmulator::readyRead()
@@ -141,7 +130,7 @@ void WinkeyEmulator::error(QSerialPort::SerialPortError e)
     // loop. The other end of a virtual pair may come back under the same name.
     LOG4CPLUS_WARN(m_logger, "Port " << m_port->portName().toStdString()
                                      << " has gone; opening it again once a second");
-    closePort();
+    disposeOfSerialPort(m_port);
     m_reopenTimer->start();
 }
 

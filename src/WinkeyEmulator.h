@@ -40,7 +40,6 @@ private:
     // Opens the port; a failure is logged unless quiet.
     bool openPort(const QString &name, bool quiet);
     void reopenGonePort();
-    void closePort();
     void sendToPort(const QByteArray &bytes);
     void sendToPortChar(char byte);
 
