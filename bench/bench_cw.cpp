@@ -102,15 +102,6 @@ double milliseconds(std::int64_t from, std::int64_t to)
     return std::chrono::duration<double, std::milli>(Clock::duration(to - from)).count();
 }
 
-double percentile(std::vector<double> values, double share)
-{
-    if (values.empty())
-        return NAN;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<size_t>(std::ceil(share * static_cast<double>(values.size()))) - 1;
-    return values[std::min(index, values.size() - 1)];
-}
-
 // The operator's paddle: closed for as many polls as the bench asks, stamping each poll that
 // sees it closed.
 class Paddle
@@ -426,11 +417,11 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     if (!rig.toWire.empty()) {
-        reportFigure("cw_paddle_to_wire_p99_ms", percentile(rig.toWire, 0.99), "ms");
+        reportFigure("cw_paddle_to_wire_p99_ms", p99(rig.toWire), "ms");
         reportFigure("cw_paddle_to_wire_median_ms", percentile(rig.toWire, 0.5), "ms");
     }
     if (!rig.onset.empty()) {
-        reportFigure("cw_sidetone_onset_ms", percentile(rig.onset, 0.99), "ms");
+        reportFigure("cw_sidetone_onset_ms", p99(rig.onset), "ms");
         reportFigure("cw_sidetone_onset_median_ms", percentile(rig.onset, 0.5), "ms");
     }
 

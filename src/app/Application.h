@@ -55,6 +55,8 @@ private:
     void announceStoredStep(RadioInterface *toGui);
     // Step 4.
     void startThreads();
+    // Step 6: the TCI server in its own thread, wired and started.
+    void createTciServer();
 
     // A worker thread named as given; only the control channel's thread has a parent.
     static QThread *moveToNewThread(QObject *worker, const QString &objectName, const QString &threadName,
