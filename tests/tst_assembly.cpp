@@ -61,6 +61,9 @@ const Connection expectedWiring[] = {
         // The control channel and the event manager.
         {"TcpClient", "availableStopThread", "TcpThread", "quit", Direct},
         {"TcpThread", "started", "TcpClient", "connectToRadio", Queued},
+        // The CW window's text to the box's keyer, and its echo and speed back.
+        {"cwModel", "sendTask", "TcpClient", "sendTask", Auto},
+        {"TcpClient", "receiveCwxTask", "cwModel", "handleTask", Auto},
         {"RadioEventManager", "sendTask", "TcpClient", "sendTask", Auto},
         {"TcpClient", "receiveAntennaSwitcherTask", "RadioEventManager", "handleTask", Auto},
         {"TcpClient", "receivePinsTask", "RadioEventManager", "handleTask", Auto},
@@ -71,11 +74,14 @@ const Connection expectedWiring[] = {
         {"RemoteModel", "sendTask", "TcpClient", "sendTask", Auto},
         {"TcpClient", "disconnectedRadio", "RadioEventManager", "handleConnectOff", Auto},
         {"TcpClient", "versionNotSupported", "toGui", "infoMessage", Auto},
-        // The stored tuning step is announced before its changes are stored.
+        // Settings: a stored keying speed goes to the box; the stored tuning step is announced
+        // before its changes are stored.
+        {"Config", "cwxWPMChanged", "cwModel", "sendWpm", Auto},
         {"toGui", "step", "Config", "setStep", Auto},
         // The datagram channel; the S-meter is paced in its thread on the way to the panel.
         {"RadioEventManager", "connectOn", "UdpClient", "startUdp", Auto},
         {"RadioEventManager", "connectOff", "UdpClient", "stopUdp", Auto},
+        {"RadioEventManager", "connectOn", "cwModel", "sendCurrentWpm", Auto},
         {"UdpClient", "s_meter", "ReadingPacer", "offer", Auto},
         {"ReadingPacer", "released", "toGui", "s_meter", Auto},
         {"toGui", "txOn", "ReadingPacer", "drop", Auto},
@@ -92,10 +98,18 @@ const Connection expectedWiring[] = {
         {"fromGui", "microphoneOn", "AudioManager", "micOn", Auto},
         {"RemoteModel", "compressAudioChanged", "AudioManager", "needCompressAudio", Auto},
         {"RemoteModel", "mtuSizeChanged", "AudioManager", "mtuSize", Auto},
+        // The paddle keyer and the keyer emulator.
+        {"CwComKeyerThread", "started", "CwComKeyer", "initialize", Auto},
+        {"CwComKeyer", "sendTask", "TcpClient", "sendTask", Auto},
+        {"wkThread", "started", "WinkeyEmulator", "initialize", Auto},
+        {"WinkeyEmulator", "winkeyText", "cwModel", "addText", Auto},
+        {"WinkeyEmulator", "winkeyClearBuffer", "cwModel", "clean", Auto},
         // Shutdown; a reading the pacer holds is dropped before its thread ends.
         {"Application", "stopApplication", "TcpClient", "finalise", Auto},
         {"Application", "stopApplication", "ReadingPacer", "drop", Auto},
         {"Application", "stopApplication", "UdpClient", "finalise", Auto},
+        {"Application", "stopApplication", "CwComKeyer", "finalise", Auto},
+        {"Application", "stopApplication", "WinkeyEmulator", "finilase", Auto},
         // The TCI server: where it listens, then its own rows; it stops first.
         {"Config", "tciListenOnAllAddressesChanged", "TCIServer", "setListenOnAllAddresses", Auto},
         {"Config", "tciPortChanged", "TCIServer", "setPort", Auto},
@@ -121,11 +135,15 @@ const Connection expectedWiring[] = {
 
 // The thread every object at an end of a connection lives in.
 const QHash<QString, QString> expectedThreads{
-        {"Application", "MainTh"},     {"RadioEventManager", "MainTh"}, {"fromGui", "MainTh"},
-        {"toGui", "MainTh"},           {"RemoteModel", "MainTh"},       {"Config", "MainTh"},
-        {"AudioManager", "MainTh"},    {"TcpThread", "MainTh"},         {"TcpClient", "TcpThread"},
-        {"UdpClient", "udp_thread"},   {"ReadingPacer", "udp_thread"},  {"TCIServer", "TCIServerWorker"},
-        {"TCIServerWorker", "MainTh"},
+        {"Application", "MainTh"},      {"RadioEventManager", "MainTh"},
+        {"fromGui", "MainTh"},          {"toGui", "MainTh"},
+        {"RemoteModel", "MainTh"},      {"Config", "MainTh"},
+        {"AudioManager", "MainTh"},     {"TcpThread", "MainTh"},
+        {"TcpClient", "TcpThread"},     {"UdpClient", "udp_thread"},
+        {"ReadingPacer", "udp_thread"}, {"TCIServer", "TCIServerWorker"},
+        {"TCIServerWorker", "MainTh"},  {"cwModel", "MainTh"},
+        {"CwComKeyerThread", "MainTh"}, {"CwComKeyer", "CwComKeyerThread"},
+        {"wkThread", "MainTh"},         {"WinkeyEmulator", "wkThread"},
 };
 
 QString describe(const QString &sender, const QString &signal, const QString &receiver, const QString &slot)
