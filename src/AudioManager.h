@@ -29,10 +29,11 @@ class PortAudioSound;
 // Transmit audio is handed over, then framed. addPcmData runs on the capturing thread (a sound
 // stream's callback or the TCI server's thread): it copies the block into that source's capture
 // ring and, once a frame or chunk is complete, wakes the framing thread; for a sound stream's
-// block it never locks, waits, encodes, logs or allocates. frameCapturedAudio runs on the framing thread (the datagram channel's, woken
-// by its TransmitPump): it collects the blocks, encodes each 20 ms frame or cuts raw chunks, in
-// the order the blocks were captured, queues them and announces each with readyOpusAudioData or
-// readyPcmAudioData, which reach the datagram channel directly on that thread.
+// block it never locks, waits, encodes, logs or allocates. frameCapturedAudio runs on the
+// framing thread (the datagram channel's, woken by its TransmitPump): it collects the blocks,
+// encodes each 20 ms frame or cuts raw chunks, in the order the blocks were captured, queues them
+// and announces each with readyOpusAudioData or readyPcmAudioData, which reach the datagram
+// channel directly on that thread.
 //
 // Threads: the slots run on the main thread; getOpusFrame, getPCMFrame, playOpus and playPcm on
 // the datagram channel's thread; playCwKey on the serial keyer's thread.
