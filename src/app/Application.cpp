@@ -2,7 +2,10 @@
 
 #include "AudioManager.h"
 
+#include "CatTS2000Emulator.h"
 #include "Config.h"
+#include "FlexControl.h"
+#include "FootSwitch.h"
 #include "RadioEventManager.h"
 #include "RadioInterface.h"
 #include "ReadingPacer.h"
@@ -38,6 +41,16 @@ Application::~Application()
     delete m_eventManager;
 }
 
+void Application::setKnobPortLister(SerialPortLister lister)
+{
+    m_knobPortLister = std::move(lister);
+}
+
+void Application::setFootSwitchLines(std::shared_ptr<ModemLines> lines)
+{
+    m_footSwitchLines = std::move(lines);
+}
+
 bool Application::init()
 {
     Task::registerMetaType();
@@ -62,8 +75,11 @@ bool Application::assemble()
     connectSettings(to);
     connectDatagramLink(to);
     connectAudio(from);
+    connectFootSwitch();
+    connectCatEmulator(from, to);
     connectFinalisation();
     startThreads();
+    createFlexControl(from, to);
     return true;
 }
 
@@ -89,6 +105,14 @@ void Application::createWorkers()
     m_udpClient = new UdpClient();
     m_sMeterPacer = new ReadingPacer(m_udpClient);
     moveToNewThread(m_udpClient, "UdpClient", "udp_thread");
+
+    // 1c to 1f: the serial accessories; each reads its port from the settings.
+    m_footSwitch = new FootSwitch();
+    if (m_footSwitchLines)
+        m_footSwitch->setModemLines(m_footSwitchLines);
+    moveToNewThread(m_footSwitch, "FootSwitch", "FootSwitchThread");
+    m_catEmulator = new CatTS2000Emulator();
+    moveToNewThread(m_catEmulator, "catTS2000Emulator", "catThread");
 }
 
 bool Application::createEventManager(RadioInterface *fromGui, RadioInterface *toGui)
@@ -170,6 +194,38 @@ void Application::connectAudio(RadioInterface *fromGui)
     }
 }
 
+void Application::connectFootSwitch()
+{
+    AudioManager *audio = AudioManager::getInstance();
+    connect(m_footSwitch->thread(), &QThread::started, m_footSwitch, &FootSwitch::initialize);
+    connect(m_footSwitch, &FootSwitch::footSwitchPressed, m_eventManager, &RadioEventManager::handleTxOn);
+    connect(m_footSwitch, &FootSwitch::footSwitchUnpressed, m_eventManager, &RadioEventManager::handleTxOff);
+    connect(m_footSwitch, &FootSwitch::footSwitchPressed, audio, &AudioManager::setAudioCaptureTypeToMic);
+    connect(m_footSwitch, &FootSwitch::footSwitchUnpressed, audio, &AudioManager::resetAudioCaptureType);
+}
+
+void Application::connectCatEmulator(RadioInterface *fromGui, RadioInterface *toGui)
+{
+    CatTS2000Emulator *cat = m_catEmulator;
+    connect(cat->thread(), &QThread::started, cat, &CatTS2000Emulator::initialize);
+    connect(fromGui, &RadioInterface::changeFreqVfoA, cat, &CatTS2000Emulator::setVfoA);
+    connect(fromGui, &RadioInterface::modulation, cat, &CatTS2000Emulator::setModeA);
+    connect(toGui, &RadioInterface::modulation, cat, &CatTS2000Emulator::setModeA);
+    connect(toGui, &RadioInterface::changeFreqVfoA, cat, &CatTS2000Emulator::setVfoA);
+    connect(toGui, &RadioInterface::turnOn, cat, &CatTS2000Emulator::radioIsOn);
+    connect(toGui, &RadioInterface::turnOff, cat, &CatTS2000Emulator::radioIsOff);
+    connect(fromGui, &RadioInterface::txOn, cat, &CatTS2000Emulator::txOn);
+    connect(fromGui, &RadioInterface::txOff, cat, &CatTS2000Emulator::txOff);
+    // A frequency typed into the CAT program is shown on the panel, which sends it to the radio.
+    connect(cat, &CatTS2000Emulator::freqVfoA, toGui, &RadioInterface::changeFreqVfoA);
+    // A transmitter keyed by CAT takes its audio from the virtual audio cable.
+    AudioManager *audio = AudioManager::getInstance();
+    connect(cat, &CatTS2000Emulator::setTxOn, m_eventManager, &RadioEventManager::handleTxOn);
+    connect(cat, &CatTS2000Emulator::setTxOff, m_eventManager, &RadioEventManager::handleTxOff);
+    connect(cat, &CatTS2000Emulator::setTxOn, audio, &AudioManager::setAudioCaptureTypeToVAC);
+    connect(cat, &CatTS2000Emulator::setTxOff, audio, &AudioManager::resetAudioCaptureType);
+}
+
 void Application::connectFinalisation()
 {
     connect(this, &Application::stopApplication, m_tcpClient, &TcpClient::finalise);
@@ -177,20 +233,38 @@ void Application::connectFinalisation()
     // timer running in a thread that is gone.
     connect(this, &Application::stopApplication, m_sMeterPacer, &ReadingPacer::drop);
     connect(this, &Application::stopApplication, m_udpClient, &UdpClient::finalise);
+    connect(this, &Application::stopApplication, m_footSwitch, &FootSwitch::finalise);
+    connect(this, &Application::stopApplication, m_catEmulator, &CatTS2000Emulator::finilase);
 }
 
 void Application::startThreads()
 {
     // Order: "wkThread", "catThread", "TcpThread", "udp_thread", "FootSwitchThread", "CwComKeyerThread".
+    m_catEmulator->thread()->start(QThread::InheritPriority);
     m_tcpClient->thread()->start(QThread::InheritPriority);
     m_udpClient->thread()->start(QThread::InheritPriority);
+    m_footSwitch->thread()->start(QThread::InheritPriority);
+}
+
+void Application::createFlexControl(RadioInterface *fromGui, RadioInterface *toGui)
+{
+    m_flexControl = new FlexControl();
+    if (m_knobPortLister)
+        m_flexControl->setPortLister(m_knobPortLister);
+    QThread *thread = moveToNewThread(m_flexControl, "FlexControl", "flexcontrol_th");
+    connect(thread, &QThread::started, m_flexControl, &FlexControl::initialize);
+    thread->start(QThread::InheritPriority);
+    connect(fromGui, &RadioInterface::changeFreqVfoA, m_flexControl, &FlexControl::currentFreq);
+    connect(fromGui, &RadioInterface::step, m_flexControl, &FlexControl::step);
+    connect(m_flexControl, &FlexControl::freqVfoAChanged, toGui, &RadioInterface::changeFreqVfoA);
+    connect(this, &Application::stopApplication, m_flexControl, &FlexControl::finilase);
 }
 
 QList<QObject *> Application::stopList() const
 {
     // Stop order: TCIServer, UdpClient, FootSwitch, CwComKeyer, CatTS2000Emulator,
     // WinkeyEmulator, FlexControl, TcpClient; workers never created are skipped.
-    const QList<QObject *> inOrder{m_udpClient, m_tcpClient};
+    const QList<QObject *> inOrder{m_udpClient, m_footSwitch, m_catEmulator, m_flexControl, m_tcpClient};
     QList<QObject *> created;
     for (QObject *worker : inOrder) {
         if (worker)

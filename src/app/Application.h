@@ -1,8 +1,11 @@
 #pragma once
 
 #include "BaseApplication.h"
+#include "SerialPortEntry.h"
 
 #include <QList>
+
+#include <memory>
 
 class RadioInterface;
 class TcpClient;
@@ -15,6 +18,7 @@ class WinkeyEmulator;
 class FlexControl;
 class RadioEventManager;
 class TCIServer;
+class ModemLines;
 class QThread;
 
 // The running system: the panel plus every worker in a thread of its own.
@@ -28,6 +32,11 @@ public:
 
     bool init() override;
     void finalize() override;
+
+    // Where the tuning knob is looked for and how the foot switch's lines are read; the
+    // system's ports and the port's own lines unless set before init().
+    void setKnobPortLister(SerialPortLister lister);
+    void setFootSwitchLines(std::shared_ptr<ModemLines> lines);
 
 signals:
     void stopApplication();
@@ -44,10 +53,14 @@ private:
     void connectSettings(RadioInterface *toGui);
     void connectDatagramLink(RadioInterface *toGui);
     void connectAudio(RadioInterface *fromGui);
+    void connectFootSwitch();
+    void connectCatEmulator(RadioInterface *fromGui, RadioInterface *toGui);
     void connectFinalisation();
     void announceStoredStep(RadioInterface *toGui);
     // Step 4.
     void startThreads();
+    // Step 5: the tuning knob, whose thread starts at once.
+    void createFlexControl(RadioInterface *fromGui, RadioInterface *toGui);
 
     // A worker thread named as given; only the control channel's thread has a parent.
     static QThread *moveToNewThread(QObject *worker, const QString &objectName, const QString &threadName,
@@ -65,4 +78,7 @@ private:
     FlexControl *m_flexControl = nullptr;
     RadioEventManager *m_eventManager = nullptr;
     TCIServer *m_tciServer = nullptr;
+
+    SerialPortLister m_knobPortLister;
+    std::shared_ptr<ModemLines> m_footSwitchLines;
 };

@@ -1,0 +1,7 @@
+# The serial accessories, each on a real pty pair (socat) that the test drives from the far end.
+add_library(dz_test_serial STATIC PtyPair.h PtyPair.cpp SerialPeer.h SerialPeer.cpp)
+target_link_libraries(dz_test_serial PUBLIC Qt6::Core Qt6::SerialPort)
+target_include_directories(dz_test_serial PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+dz_warnings(dz_test_serial)
+
+dz_add_test(tst_catts2000emulator SOURCES tst_catts2000emulator.cpp LIBS dz_accessories dz_test_serial)
