@@ -2,6 +2,7 @@
 
 #include "Config.h"
 #include "QuotedBytes.h"
+#include "SerialPortGone.h"
 
 #include <QThread>
 #include <QTimer>
@@ -15,9 +16,12 @@
 CatTS2000Emulator::CatTS2000Emulator(QObject *parent)
     : QObject(parent)
     , m_reportTimer(new QTimer(this))
+    , m_reopenTimer(new QTimer(this))
     , m_logger(log4cplus::Logger::getInstance("CatTS2000Emulator"))
 {
     m_reportTimer->setSingleShot(true);
+    m_reopenTimer->setSingleShot(true);
+    connect(m_reopenTimer, &QTimer::timeout, this, &CatTS2000Emulator::reopen);
     connect(m_reportTimer, &QTimer::timeout, this, &CatTS2000Emulator::sendReportsWhenQuiet);
     if (Config *config = Config::instance())
         connect(config, &Config::catPortChanged, this, &CatTS2000Emulator::initialize);
@@ -30,27 +34,50 @@ void CatTS2000Emulator::setReportIdleInterval(int milliseconds)
     m_reportIdleMs = milliseconds;
 }
 
+void CatTS2000Emulator::setReopenInterval(int milliseconds)
+{
+    m_reopenIntervalMs = milliseconds;
+}
+
 void CatTS2000Emulator::initialize()
 {
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
+    m_reopenTimer->stop();
     closePort();
     const Config *config = Config::instance();
     const QString name = config ? config->catPort() : QString();
-    if (name.isEmpty())
-        return;
+    if (!name.isEmpty() && !openPort(name))
+        LOG4CPLUS_ERROR(m_logger, Q_FUNC_INFO << "open device error: " << m_port->errorString().toStdString()
+                                              << ". Device path" << name.toStdString());
+}
 
+bool CatTS2000Emulator::openPort(const QString &name)
+{
     m_port = new QSerialPort(name, this);
     m_port->setBaudRate(QSerialPort::Baud57600, QSerialPort::AllDirections);
     m_port->setDataBits(QSerialPort::Data8);
     m_port->setStopBits(QSerialPort::TwoStop);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
     connect(m_port, &QSerialPort::readyRead, this, &CatTS2000Emulator::readyRead);
-    if (m_port->open(QIODevice::ReadWrite)) {
-        connect(m_port, &QSerialPort::errorOccurred, this, &CatTS2000Emulator::error);
-    } else {
-        LOG4CPLUS_ERROR(m_logger, Q_FUNC_INFO << "open device error: " << m_port->errorString().toStdString()
-                                              << ". Device path" << name.toStdString());
+    if (!m_port->open(QIODevice::ReadWrite))
+        return false;
+    connect(m_port, &QSerialPort::errorOccurred, this, &CatTS2000Emulator::error);
+    LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " opened " << name.toStdString());
+    return true;
+}
+
+void CatTS2000Emulator::reopen()
+{
+    const Config *config = Config::instance();
+    const QString name = config ? config->catPort() : QString();
+    if (name.isEmpty() || (m_port && m_port->isOpen()))
+        return;
+    closePort();
+    if (openPort(name)) {
+        LOG4CPLUS_INFO(m_logger, "Port " << name.toStdString() << " is back");
+        return;
     }
+    m_reopenTimer->start(m_reopenIntervalMs);
 }
 
 void CatTS2000Emulator::closePort()
@@ -69,6 +96,7 @@ void CatTS2000Emulator::closePort()
 void CatTS2000Emulator::finilase()
 {
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
+    m_reopenTimer->stop();
     closePort();
     thread()->quit();
 }
@@ -144,6 +172,13 @@ void CatTS2000Emulator::error(QSerialPort::SerialPortError e)
     if (e == QSerialPort::NoError)
         return;
     LOG4CPLUS_WARN(m_logger, Q_FUNC_INFO << " " << int(e));
+    if (!serialPortIsGone(e))
+        return;
+    // The other end of the virtual pair has gone away: it may come back under the same name.
+    LOG4CPLUS_WARN(m_logger, "Port " << m_port->portName().toStdString() << " has gone; opening it again "
+                                     << "once a second");
+    closePort();
+    m_reopenTimer->start(m_reopenIntervalMs);
 }
 
 void CatTS2000Emulator::radioIsOn()

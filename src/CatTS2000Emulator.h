@@ -22,6 +22,8 @@ class QTimer;
 // reads whatever comes next as its reply. So a report never goes out while a command may be
 // waiting for its answer: it follows a reply of ours at once, or goes out once the program has
 // been silent for a while. Reports still waiting are replaced by newer ones of the same kind.
+// A port whose device goes away (the other end of a virtual pair ends) is opened again once a
+// second until it is back.
 class CatTS2000Emulator : public QObject
 {
     Q_OBJECT
@@ -29,11 +31,13 @@ class CatTS2000Emulator : public QObject
 public:
     // Silence on the line after which waiting reports go out on their own.
     static constexpr int defaultReportIdleMs = 300;
+    static constexpr int defaultReopenIntervalMs = 1000;
 
     explicit CatTS2000Emulator(QObject *parent = nullptr);
     ~CatTS2000Emulator() override;
 
     void setReportIdleInterval(int milliseconds);
+    void setReopenInterval(int milliseconds);
 
 signals:
     void freqVfoA(int freq);
@@ -53,6 +57,9 @@ public slots:
     void txOff();
 
 private:
+    // False when it cannot be opened; the closed port stays, and what is sent to it is dropped.
+    bool openPort(const QString &name);
+    void reopen();
     void closePort();
     void sendToPort(const QByteArray &bytes);
     void handleCommands(const QList<QByteArray> &commands);
@@ -71,6 +78,8 @@ private:
     CommandFramer m_framer;
     QList<QByteArray> m_reports;
     QTimer *m_reportTimer = nullptr;
+    QTimer *m_reopenTimer = nullptr;
+    int m_reopenIntervalMs = defaultReopenIntervalMs;
     QElapsedTimer m_sinceInput;
     int m_reportIdleMs = defaultReportIdleMs;
     log4cplus::Logger m_logger;

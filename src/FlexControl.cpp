@@ -3,6 +3,7 @@
 #include "Config.h"
 #include "FlexControlDial.h"
 #include "QuotedBytes.h"
+#include "SerialPortGone.h"
 
 #include <QThread>
 #include <QTimerEvent>
@@ -88,6 +89,7 @@ void FlexControl::open(const SerialPortEntry &knob)
     }
     connect(m_port, &QSerialPort::errorOccurred, this, &FlexControl::error);
     connect(m_port, &QSerialPort::readyRead, this, &FlexControl::readyRead);
+    LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " opened " << knob.portName.toStdString());
 }
 
 void FlexControl::closePort()
@@ -127,7 +129,7 @@ void FlexControl::error(QSerialPort::SerialPortError e)
     if (e == QSerialPort::NoError)
         return;
     LOG4CPLUS_ERROR(m_logger, Q_FUNC_INFO << "Error " << int(e));
-    if (e == QSerialPort::DeviceNotFoundError || e == QSerialPort::ResourceError) {
+    if (serialPortIsGone(e)) {
         LOG4CPLUS_ERROR(m_logger, "Device not found");
         // Unplugged: discovery picks the knob up again when it comes back.
         closePort();

@@ -1,6 +1,7 @@
 #include "FootSwitch.h"
 
 #include "Config.h"
+#include "SerialPortGone.h"
 
 #include <QThread>
 #include <QTimerEvent>
@@ -156,7 +157,7 @@ void FootSwitch::error(QSerialPort::SerialPortError e)
     if (e == QSerialPort::NoError)
         return;
     LOG4CPLUS_WARN(m_logger, Q_FUNC_INFO << " " << int(e));
-    if (e == QSerialPort::ResourceError || e == QSerialPort::DeviceNotFoundError) {
+    if (serialPortIsGone(e)) {
         // Gone (unplugged): its lines cannot be read any more. Polling idles until the setting
         // changes, as after a failed opening.
         closePortKeepingName();

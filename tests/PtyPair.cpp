@@ -1,6 +1,7 @@
 #include "PtyPair.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -8,9 +9,15 @@ namespace {
 
 constexpr int startMs = 10000;
 
+QString folderTemplate()
+{
+    return QDir::tempPath() + "/dz-pty-XXXXXX";
+}
+
 } // namespace
 
 PtyPair::PtyPair()
+    : m_folder(folderTemplate())
 {
     m_socat.setProgram("socat");
     m_socat.setProcessChannelMode(QProcess::MergedChannels);
@@ -20,6 +27,11 @@ PtyPair::PtyPair()
 PtyPair::~PtyPair()
 {
     unplug();
+}
+
+QString PtyPair::endNamed(const QString &role) const
+{
+    return m_folder.filePath(QFileInfo(m_folder.path()).fileName() + "-" + role);
 }
 
 bool PtyPair::isPlugged() const

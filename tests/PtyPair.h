@@ -22,14 +22,17 @@ public:
     void unplug();
 
     // The end the program under test opens, and the end the test (or a CAT program) opens.
-    QString deviceEnd() const { return m_folder.filePath("device"); }
+    // Their names are unique: the serial port module locks a port by its file name.
+    QString deviceEnd() const { return endNamed("device"); }
 
-    QString peerEnd() const { return m_folder.filePath("peer"); }
+    QString peerEnd() const { return endNamed("peer"); }
 
     // What socat said, for failure messages.
     QString diagnostics();
 
 private:
+    QString endNamed(const QString &role) const;
+
     QTemporaryDir m_folder;
     QProcess m_socat;
 };

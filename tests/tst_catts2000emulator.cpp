@@ -97,7 +97,7 @@ int openDescriptors(const QString &path)
 class CatBench
 {
 public:
-    CatBench(const Radio &state, int reportIdleMs)
+    CatBench(const Radio &state, int reportIdleMs, int reopenMs = CatTS2000Emulator::defaultReopenIntervalMs)
         : log("CatTS2000Emulator")
     {
         Config::instance()->setCatPort(pty.deviceEnd());
@@ -108,6 +108,7 @@ public:
         state.transmit ? cat->txOn() : cat->txOff();
         state.power ? cat->radioIsOn() : cat->radioIsOff();
         cat->setReportIdleInterval(reportIdleMs);
+        cat->setReopenInterval(reopenMs);
         thread.setObjectName("catThread");
         cat->moveToThread(&thread);
         QObject::connect(&thread, &QThread::started, cat, &CatTS2000Emulator::initialize);
@@ -122,14 +123,16 @@ public:
         delete cat;
     }
 
-    // Whether the emulator has its port open (opening happens in its thread).
-    bool waitUntilOpen() const
+    // Whether the emulator has opened its port (in its thread) the given number of times.
+    bool waitUntilOpen(int times = 1) const
     {
         QDeadlineTimer deadline(waitMs);
-        while (openDescriptors(pty.deviceEnd()) < 1 && !deadline.hasExpired())
+        while (opened() < times && !deadline.hasExpired())
             QThread::msleep(5);
-        return openDescriptors(pty.deviceEnd()) >= 1;
+        return opened() >= times;
     }
+
+    int opened() const { return log.matching(" opened " + pty.deviceEnd()).size(); }
 
     // Writes each piece only once the emulator has read the one before, so every piece is a
     // read of its own.
@@ -219,6 +222,7 @@ private slots:
     void reportsNeverFallInsideAReply();
     void reportsGoOutWhenTheLineIsSilent();
     void followsThePortSetting();
+    void opensAgainAPortThatWentAway();
     void logsAPortThatCannotOpen();
 
 private:
@@ -512,9 +516,10 @@ void TestCatTS2000Emulator::followsThePortSetting()
 
     // Another port in the settings: the emulator moves there at once.
     PtyPair other;
+    const QString openedOther = " opened " + other.deviceEnd();
     Config::instance()->setCatPort(other.deviceEnd());
-    QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(other.deviceEnd()), 1, waitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(bench.pty.deviceEnd()), 0, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(bench.log.matching(openedOther).size(), 1, waitMs);
+    QCOMPARE(openDescriptors(bench.pty.deviceEnd()), 0);
     SerialPeer program(other.peerEnd());
     QVERIFY(program.write("FA;"));
     QCOMPARE(program.readThrough(";"), QByteArray("FA00007074000;"));
@@ -526,9 +531,32 @@ void TestCatTS2000Emulator::followsThePortSetting()
 
     // The state survives reopening.
     Config::instance()->setCatPort(other.deviceEnd());
-    QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(other.deviceEnd()), 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(bench.log.matching(openedOther).size(), 2, waitMs);
     QVERIFY(program.write("FA;"));
     QCOMPARE(program.readThrough(";"), QByteArray("FA00003573000;"));
+}
+
+void TestCatTS2000Emulator::opensAgainAPortThatWentAway()
+{
+    CatBench bench(radio(7074000, 2, 0, 1), 100, 50);
+    QVERIFY(bench.waitUntilOpen());
+
+    // The other end of the pair ends (socat quits): the port is closed, not read in a loop.
+    bench.program.reset();
+    bench.pty.unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(bench.log.matching(" has gone; opening it again").size(), 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(bench.pty.deviceEnd()), 0, waitMs);
+    QVERIFY(bench.log.count("::error(") < 5);
+
+    // Quietly tried again until the pair is back.
+    bench.call(&CatTS2000Emulator::setVfoA, 14074000);
+    QVERIFY(bench.pty.plugIn());
+    QVERIFY(bench.waitUntilOpen(2));
+    QCOMPARE(bench.log.matching("is back").size(), 1);
+    QVERIFY(bench.log.matching("open device error").isEmpty());
+    SerialPeer program(bench.pty.peerEnd());
+    QVERIFY(program.write("FA;"));
+    QCOMPARE(program.readThrough(";"), QByteArray("FA00014074000;"));
 }
 
 void TestCatTS2000Emulator::logsAPortThatCannotOpen()

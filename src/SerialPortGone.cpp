@@ -1,0 +1,7 @@
+#include "SerialPortGone.h"
+
+bool serialPortIsGone(QSerialPort::SerialPortError error)
+{
+    return error == QSerialPort::DeviceNotFoundError || error == QSerialPort::ResourceError
+           || error == QSerialPort::ReadError;
+}
