@@ -5,3 +5,5 @@ target_include_directories(dz_test_serial PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 dz_warnings(dz_test_serial)
 
 dz_add_test(tst_catts2000emulator SOURCES tst_catts2000emulator.cpp LIBS dz_accessories dz_test_serial)
+dz_add_test(tst_flexcontrol SOURCES tst_flexcontrol.cpp LIBS dz_accessories dz_test_serial)
+dz_add_test(tst_footswitch SOURCES tst_footswitch.cpp LIBS dz_accessories dz_test_serial)
