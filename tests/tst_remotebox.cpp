@@ -1,5 +1,6 @@
 // The client's control link against the simulated remote box, both as they run for real.
 #include "LogCapture.h"
+#include "SimulatedBox.h"
 
 #include "Config.h"
 #include "RadioEventManager.h"
@@ -9,7 +10,6 @@
 #include "TcpClient.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -22,52 +22,6 @@ namespace {
 
 constexpr int waitMs = 5000;
 const QString boxAddress = QStringLiteral("127.0.0.2");
-
-// A running remote-box-sim on a free port of its own.
-class SimulatedBox
-{
-public:
-    explicit SimulatedBox(const QStringList &extraArguments = {})
-    {
-        m_process.setProgram(QStringLiteral(DZ_BINARY_DIR "/remote-box-sim"));
-        m_process.setArguments(QStringList{"--address", boxAddress, "--port", "0", "--user", "op",
-                                           "--password", "secret", "--reboot-ms", "300", "--meter-ms", "50"}
-                               + extraArguments);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start();
-    }
-
-    ~SimulatedBox()
-    {
-        m_process.kill();
-        m_process.waitForFinished(waitMs);
-    }
-
-    // The control port, once the box says where it listens; 0 when it does not.
-    quint16 waitUntilListening()
-    {
-        static const QRegularExpression listening(QStringLiteral("Listening on [0-9.]+:(\\d+)"));
-        QDeadlineTimer deadline(waitMs);
-        while (!deadline.hasExpired()) {
-            m_output += m_process.readAll();
-            const QRegularExpressionMatch match = listening.match(QString::fromUtf8(m_output));
-            if (match.hasMatch())
-                return static_cast<quint16>(match.captured(1).toUInt());
-            m_process.waitForReadyRead(50);
-        }
-        return 0;
-    }
-
-    QString output()
-    {
-        m_output += m_process.readAll();
-        return QString::fromUtf8(m_output);
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
 
 // The client's side as the application assembles it: the channel in "TcpThread", the event
 // manager between the panel's two interfaces, and the remote settings model.
