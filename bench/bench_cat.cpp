@@ -107,15 +107,6 @@ std::vector<double> catToWireUs;
 // start with the frequency the previous one ended on.
 int64_t commandsSent = 0;
 
-double p99(std::vector<double> samples)
-{
-    if (samples.empty())
-        return NAN;
-    std::sort(samples.begin(), samples.end());
-    const auto index = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(samples.size()))) - 1;
-    return samples[std::min(index, samples.size() - 1)];
-}
-
 void BM_CatCommandToWire(benchmark::State &state)
 {
     catToWireUs.clear();

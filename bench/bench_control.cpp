@@ -51,15 +51,6 @@ double microseconds(Clock::duration duration)
     return std::chrono::duration<double, std::micro>(duration).count();
 }
 
-double p99(std::vector<double> samples)
-{
-    if (samples.empty())
-        return NAN;
-    std::sort(samples.begin(), samples.end());
-    const auto index = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(samples.size()))) - 1;
-    return samples[std::min(index, samples.size() - 1)];
-}
-
 int frequency(int64_t i)
 {
     // Always the same four-byte wire form.

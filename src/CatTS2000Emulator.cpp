@@ -2,7 +2,7 @@
 
 #include "Config.h"
 #include "QuotedBytes.h"
-#include "SerialPortGone.h"
+#include "SerialPorts.h"
 
 #include <QThread>
 #include <QTimer>
@@ -85,12 +85,7 @@ void CatTS2000Emulator::closePort()
     m_framer.clear();
     m_reports.clear();
     m_reportTimer->stop();
-    if (!m_port)
-        return;
-    if (m_port->isOpen())
-        m_port->close();
-    m_port->deleteLater();
-    m_port = nullptr;
+    disposeOfSerialPort(m_port);
 }
 
 void CatTS2000Emulator::finilase()

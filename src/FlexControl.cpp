@@ -3,7 +3,7 @@
 #include "Config.h"
 #include "FlexControlDial.h"
 #include "QuotedBytes.h"
-#include "SerialPortGone.h"
+#include "SerialPorts.h"
 
 #include <QThread>
 #include <QTimerEvent>
@@ -95,12 +95,7 @@ void FlexControl::open(const SerialPortEntry &knob)
 void FlexControl::closePort()
 {
     m_framer.clear();
-    if (!m_port)
-        return;
-    if (m_port->isOpen())
-        m_port->close();
-    m_port->deleteLater();
-    m_port = nullptr;
+    disposeOfSerialPort(m_port);
 }
 
 void FlexControl::readyRead()

@@ -1,7 +1,7 @@
 #include "FootSwitch.h"
 
 #include "Config.h"
-#include "SerialPortGone.h"
+#include "SerialPorts.h"
 
 #include <QThread>
 #include <QTimerEvent>
@@ -122,13 +122,9 @@ void FootSwitch::closePort()
 
 void FootSwitch::closePortKeepingName()
 {
-    if (m_port) {
+    if (m_port)
         LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " " << m_currentPortName.toStdString());
-        if (m_port->isOpen())
-            m_port->close();
-        m_port->deleteLater();
-        m_port = nullptr;
-    }
+    disposeOfSerialPort(m_port);
     // Nobody can release a switch on a port that is gone.
     if (m_pressed)
         release();

@@ -4,7 +4,7 @@ add_library(dz_accessories STATIC
     CommandFramer.h CommandFramer.cpp
     CatTS2000Protocol.h CatTS2000Protocol.cpp
     CatTS2000Emulator.h CatTS2000Emulator.cpp
-    SerialPortGone.h SerialPortGone.cpp
+    SerialPorts.h SerialPorts.cpp
     SerialPortEntry.h SerialPortEntry.cpp
     FlexControlDial.h FlexControlDial.cpp
     FlexControl.h FlexControl.cpp

@@ -1,6 +1,7 @@
 #include "SerialPeer.h"
 
 #include <QDeadlineTimer>
+#include <QThread>
 
 SerialPeer::SerialPeer(const QString &portName)
     : m_port(portName)
@@ -15,6 +16,21 @@ bool SerialPeer::write(const QByteArray &bytes)
         return false;
     while (m_port.bytesToWrite() > 0) {
         if (!m_port.waitForBytesWritten(5000))
+            return false;
+    }
+    return true;
+}
+
+bool SerialPeer::writeInReads(const QList<QByteArray> &pieces, const std::function<int()> &readsSoFar)
+{
+    for (const QByteArray &piece : pieces) {
+        const int readsBefore = readsSoFar();
+        if (!write(piece))
+            return false;
+        QDeadlineTimer deadline(5000);
+        while (readsSoFar() == readsBefore && !deadline.hasExpired())
+            QThread::msleep(1);
+        if (readsSoFar() == readsBefore)
             return false;
     }
     return true;

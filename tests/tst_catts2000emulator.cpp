@@ -124,34 +124,12 @@ public:
     }
 
     // Whether the emulator has opened its port (in its thread) the given number of times.
-    bool waitUntilOpen(int times = 1) const
-    {
-        QDeadlineTimer deadline(waitMs);
-        while (opened() < times && !deadline.hasExpired())
-            QThread::msleep(5);
-        return opened() >= times;
-    }
+    bool waitUntilOpen(int times = 1) const { return log.waitFor(" opened " + pty.deviceEnd(), times); }
 
-    int opened() const { return log.matching(" opened " + pty.deviceEnd()).size(); }
-
-    // Writes each piece only once the emulator has read the one before, so every piece is a
-    // read of its own.
     bool writeInReads(const QList<QByteArray> &pieces)
     {
-        for (const QByteArray &piece : pieces) {
-            const int readsBefore = reads();
-            if (!program->write(piece))
-                return false;
-            QDeadlineTimer deadline(waitMs);
-            while (reads() == readsBefore && !deadline.hasExpired())
-                QThread::msleep(1);
-            if (reads() == readsBefore)
-                return false;
-        }
-        return true;
+        return program->writeInReads(pieces, [this] { return log.count("readyRead()"); });
     }
-
-    int reads() const { return log.matching("readyRead()", "CatTS2000Emulator").size(); }
 
     // What the emulator answered up to the sentinel's reply, without it.
     QByteArray answerBeforeSentinel()

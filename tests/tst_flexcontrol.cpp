@@ -76,24 +76,11 @@ public:
 
     bool waitUntilFound(int times = 1) const
     {
-        QDeadlineTimer deadline(waitMs);
-        while (found() < times && !deadline.hasExpired())
-            QThread::msleep(5);
-        return found() >= times;
+        return log.waitFor("Found flex control at port FLEX-0042", times);
     }
-
-    int found() const { return log.matching("Found flex control at port FLEX-0042").size(); }
 
     // Whether the knob's port has been opened the given number of times.
-    bool waitUntilOpen(int times = 1) const
-    {
-        QDeadlineTimer deadline(waitMs);
-        while (opened() < times && !deadline.hasExpired())
-            QThread::msleep(5);
-        return opened() >= times;
-    }
-
-    int opened() const { return log.matching(" opened " + pty.deviceEnd()).size(); }
+    bool waitUntilOpen(int times = 1) const { return log.waitFor(" opened " + pty.deviceEnd(), times); }
 
     template<typename Slot, typename Arg>
     void call(Slot slot, Arg arg)
@@ -102,23 +89,10 @@ public:
                 knob, [this, slot, arg] { (knob->*slot)(arg); }, Qt::BlockingQueuedConnection);
     }
 
-    // Writes each piece once the knob has read the one before.
     bool writeInReads(const QList<QByteArray> &pieces)
     {
-        for (const QByteArray &piece : pieces) {
-            const int readsBefore = reads();
-            if (!device->write(piece))
-                return false;
-            QDeadlineTimer deadline(waitMs);
-            while (reads() == readsBefore && !deadline.hasExpired())
-                QThread::msleep(1);
-            if (reads() == readsBefore)
-                return false;
-        }
-        return true;
+        return device->writeInReads(pieces, [this] { return log.count("readyRead()"); });
     }
-
-    int reads() const { return log.matching("readyRead()", "FlexControl").size(); }
 
     LogCapture log;
     PtyPair pty;
@@ -326,7 +300,7 @@ void TestFlexControl::findsTheKnobAmongOtherPorts()
     QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, waitMs);
     QCOMPARE(frequencies(spy), QList<int>{14074010});
     // While the knob is open it is not looked for again.
-    QCOMPARE(bench.found(), 1);
+    QCOMPARE(bench.log.count("Found flex control at port FLEX-0042"), 1);
 }
 
 void TestFlexControl::picksTheKnobUpAgainAfterReplugging()

@@ -1,7 +1,17 @@
-#include "SerialPortGone.h"
+#include "SerialPorts.h"
 
 bool serialPortIsGone(QSerialPort::SerialPortError error)
 {
     return error == QSerialPort::DeviceNotFoundError || error == QSerialPort::ResourceError
            || error == QSerialPort::ReadError;
+}
+
+void disposeOfSerialPort(QSerialPort *&port)
+{
+    if (!port)
+        return;
+    if (port->isOpen())
+        port->close();
+    port->deleteLater();
+    port = nullptr;
 }
