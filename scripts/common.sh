@@ -25,6 +25,8 @@ DZ_PACKAGES=(
     xvfb xauth x11-utils dbus-bin dbus-daemon gnome-keyring socat
     # sound and radio peers of the tests
     libhamlib-utils jackd2 libasound2-plugins alsa-utils sox
+    # the Debian package (CPack's dependency list) and the desktop's validators of its files
+    dpkg-dev file desktop-file-utils appstream
 )
 
 dz_install_packages() {

@@ -188,8 +188,8 @@ private slots:
     void eachSettingReachesOnlyItsStream();
     void settingsChangeReopensStreamAtOnce();
     void failedReopenIsLoggedAndLeavesStreamClosed();
-    void streamThatCannotOpenAtStartIsLeftOut_data();
-    void streamThatCannotOpenAtStartIsLeftOut();
+    void streamThatCannotOpenAtStartStaysClosed_data();
+    void streamThatCannotOpenAtStartStaysClosed();
     void captureOnlyDeviceStillDeliversMicrophone();
     void signalGoesRoundTheWholePath();
     void sidetonePreemptsReceiveAudioOnTheDevice();
@@ -207,6 +207,9 @@ private:
 void TestAudioManager::initTestCase()
 {
     qputenv("JACK_NO_START_SERVER", "1");
+    // Choosing JACK reopens PortAudio with its JACK host API: never on another test's server.
+    qputenv("JACK_DEFAULT_SERVER",
+            QByteArray("dz-none-") + QByteArray::number(QCoreApplication::applicationPid()));
     LogCapture::initialise();
     QCoreApplication::setOrganizationName("ZarerOruviv");
     QCoreApplication::setApplicationName("DezavUzavazIzirer");
@@ -851,14 +854,14 @@ void TestAudioManager::failedReopenIsLoggedAndLeavesStreamClosed()
     QVERIFY(m_devices->install());
 }
 
-void TestAudioManager::streamThatCannotOpenAtStartIsLeftOut_data()
+void TestAudioManager::streamThatCannotOpenAtStartStaysClosed_data()
 {
     QTest::addColumn<bool>("mainBroken");
     QTest::newRow("main stream") << true;
     QTest::newRow("cable stream") << false;
 }
 
-void TestAudioManager::streamThatCannotOpenAtStartIsLeftOut()
+void TestAudioManager::streamThatCannotOpenAtStartStaysClosed()
 {
     QFETCH(bool, mainBroken);
 
@@ -878,9 +881,11 @@ void TestAudioManager::streamThatCannotOpenAtStartIsLeftOut()
     LogCapture log("AudioManager");
     AudioManager *audio = manager();
     PortAudioSound *survivor = mainBroken ? audio->cableStream() : audio->mainStream();
-    QCOMPARE(audio->mainStream() == nullptr, mainBroken);
-    QCOMPARE(audio->cableStream() == nullptr, !mainBroken);
-    QVERIFY(survivor);
+    PortAudioSound *broken = mainBroken ? audio->mainStream() : audio->cableStream();
+    // The stream stays, closed: the other threads may hold it, and it opens once its device is
+    // usable and chosen again.
+    QVERIFY(survivor && broken);
+    QVERIFY(!broken->isRunning());
     QVERIFY2(log.contains(mainBroken ? " main stream: " : " cable stream: ", log4cplus::ERROR_LOG_LEVEL),
              qPrintable(log.lines().join('\n')));
 
@@ -898,6 +903,14 @@ void TestAudioManager::streamThatCannotOpenAtStartIsLeftOut()
     QVERIFY(survivor->isResetRequested());
     audio->stopAll();
     audio->unsubscribePcmObserver(&observer);
+
+    QVERIFY(m_devices->install());
+    if (mainBroken)
+        m_config->setMicrophone("dz_mic");
+    else
+        m_config->setVacInput("dz_vac_in");
+    QVERIFY(broken->isRunning());
+    QVERIFY(broken->hasInput());
 }
 
 void TestAudioManager::captureOnlyDeviceStillDeliversMicrophone()

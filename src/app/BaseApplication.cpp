@@ -9,6 +9,7 @@
 
 #include <QFontDatabase>
 #include <QIcon>
+#include <QQuickWindow>
 #include <QThread>
 #include <QTranslator>
 
@@ -59,9 +60,24 @@ bool BaseApplication::init()
     m_engine.load(panelUrl());
     if (m_engine.rootObjects().isEmpty())
         return false;
+    reportFirstFrame();
 
     connectLanguageModels();
     return true;
+}
+
+void BaseApplication::reportFirstFrame()
+{
+    auto *window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst());
+    if (!window)
+        return;
+    connect(
+            window, &QQuickWindow::frameSwapped, this,
+            [this] {
+                LOG4CPLUS_INFO(appLogger(), "Panel shown");
+                emit panelShown();
+            },
+            Qt::SingleShotConnection);
 }
 
 QUrl BaseApplication::panelUrl() const

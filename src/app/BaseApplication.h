@@ -30,6 +30,10 @@ public:
 
     QQmlApplicationEngine &engine() { return m_engine; }
 
+signals:
+    // The panel's first frame is on screen.
+    void panelShown();
+
 public slots:
     void setLanguage(const QLocale &locale);
 
@@ -43,6 +47,8 @@ protected:
 private:
     QUrl panelUrl() const;
     void connectLanguageModels();
+    // Logs when the panel's first frame is on screen.
+    void reportFirstFrame();
 
     QQmlApplicationEngine m_engine;
     QString m_importPath;
