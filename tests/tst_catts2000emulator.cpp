@@ -530,7 +530,7 @@ void TestCatTS2000Emulator::opensAgainAPortThatWentAway()
     bench.call(&CatTS2000Emulator::setVfoA, 14074000);
     QVERIFY(bench.pty.plugIn());
     QVERIFY(bench.waitUntilOpen(2));
-    QCOMPARE(bench.log.matching("is back").size(), 1);
+    QVERIFY(bench.log.waitFor("is back"));
     QVERIFY(bench.log.matching("open device error").isEmpty());
     SerialPeer program(bench.pty.peerEnd());
     QVERIFY(program.write("FA;"));

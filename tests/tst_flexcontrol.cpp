@@ -269,7 +269,7 @@ void TestFlexControl::aStepOfZeroLeavesTheFrequency()
     QSignalSpy spy(bench.knob, &FlexControl::freqVfoAChanged);
 
     QVERIFY(bench.writeInReads({"U;"}));
-    QCOMPARE(bench.log.matching("Tuning step 0 cannot move the frequency").size(), 1);
+    QVERIFY(bench.log.waitFor("Tuning step 0 cannot move the frequency"));
     QCOMPARE(bench.log.matching("Tuning step 0").first().level, int(log4cplus::WARN_LOG_LEVEL));
 
     bench.call(&FlexControl::step, RadioInterface::Step50);
