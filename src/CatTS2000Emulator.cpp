@@ -150,7 +150,7 @@ void CatTS2000Emulator::perform(const QByteArray &command, const CatTS2000Protoc
         break;
     case Action::Unknown:
         // As a radio that does not know the command: no answer, the CAT program times out.
-        std::printf("UNKNOWN%s\n", quotedBytes(command).c_str());
+        std::printf("UNKNOWN%s\n", escapedBytes(command).c_str());
         std::fflush(stdout);
         break;
     }

@@ -1,11 +1,10 @@
 #include "QuotedBytes.h"
 
-std::string quotedBytes(const QByteArray &data, qsizetype limit)
+std::string escapedBytes(const QByteArray &data)
 {
-    std::string text = "\"";
-    const qsizetype shown = qMin(data.size(), limit);
-    for (qsizetype i = 0; i < shown; ++i) {
-        const auto c = static_cast<unsigned char>(data.at(i));
+    std::string text;
+    for (const char byte : data) {
+        const auto c = static_cast<unsigned char>(byte);
         if (c >= 0x20 && c < 0x7f && c != '\\' && c != '"') {
             text += static_cast<char>(c);
         } else {
@@ -15,7 +14,13 @@ std::string quotedBytes(const QByteArray &data, qsizetype limit)
             text += digits[c & 0xf];
         }
     }
-    text += '"';
+    return text;
+}
+
+std::string quotedBytes(const QByteArray &data, qsizetype limit)
+{
+    const qsizetype shown = qMin(data.size(), limit);
+    std::string text = "\"" + escapedBytes(data.left(shown)) + "\"";
     if (shown < data.size())
         text += " ... (" + std::to_string(data.size()) + " bytes)";
     return text;

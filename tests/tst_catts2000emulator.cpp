@@ -381,10 +381,9 @@ void TestCatTS2000Emulator::answersThroughItsPort_data()
     QTest::newRow("RX;") << L{"RX;"} << QByteArray() << QStringList{"setTxOff"} << QByteArray();
     QTest::newRow("MD3; changes nothing, MD; answers the stored code")
             << L{"MD3;MD;"} << QByteArray("MD2;") << QStringList() << QByteArray();
-    QTest::newRow("id; is unknown") << L{"id;"} << QByteArray() << QStringList()
-                                    << QByteArray("UNKNOWN\"id\"\n");
+    QTest::newRow("id; is unknown") << L{"id;"} << QByteArray() << QStringList() << QByteArray("UNKNOWNid\n");
     QTest::newRow("unprintable bytes are shown escaped")
-            << L{"\x1b[2J;"} << QByteArray() << QStringList() << QByteArray("UNKNOWN\"\\x1b[2J\"\n");
+            << L{"\x1b[2J;"} << QByteArray() << QStringList() << QByteArray("UNKNOWN\\x1b[2J\n");
     QTest::newRow("a garbled frequency is dropped")
             << L{"FA0001x074000;FA;"} << QByteArray("FA00007074000;") << QStringList() << QByteArray();
     QTest::newRow("noise without an end is dropped, the line still answers")
