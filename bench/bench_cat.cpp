@@ -7,6 +7,7 @@
 //   cat_command_to_wire_p99_us   99th percentile of that time
 
 #include "Application.h"
+#include "AudioApi.h"
 #include "BenchSummary.h"
 #include "LoopbackBox.h"
 #include "PtyPair.h"
@@ -164,7 +165,7 @@ int main(int argc, char **argv)
 
     QCoreApplication::setOrganizationName("ZarerOruviv");
     QCoreApplication::setApplicationName("DezavUzavazIzirer");
-    portaudio::System::initialize();
+    AudioApi::instance()->startLoading();
     int result = 0;
     {
         Application app(argc, argv);
@@ -189,7 +190,9 @@ int main(int argc, char **argv)
         player.join();
         app.finalize();
     }
-    portaudio::System::terminate();
+    AudioApi::instance()->waitUntilLoaded();
+    while (portaudio::System::exists())
+        portaudio::System::terminate();
     benchmark::Shutdown();
 
     if (!catToWireUs.empty())

@@ -2,33 +2,31 @@
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QUdpSocket>
 
-namespace {
+#include <csignal>
 
-constexpr int waitMs = 5000;
+#include <sys/prctl.h>
 
-} // namespace
-
-SimulatedBox::SimulatedBox(const QStringList &extraArguments)
+SimulatedBox::SimulatedBox(const QStringList &arguments)
 {
     m_process.setProgram(QStringLiteral(DZ_BINARY_DIR "/remote-box-sim"));
-    m_process.setArguments(QStringList{"--address", "127.0.0.2", "--port", "0", "--user", "op", "--password",
-                                       "secret", "--reboot-ms", "300", "--meter-ms", "50"}
-                           + extraArguments);
+    m_process.setArguments(arguments);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    // The box ends with the test, also when the test is killed or crashes.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process.start();
 }
 
 SimulatedBox::~SimulatedBox()
 {
-    m_process.kill();
-    m_process.waitForFinished(waitMs);
+    kill();
 }
 
-quint16 SimulatedBox::waitUntilListening()
+quint16 SimulatedBox::waitUntilListening(int timeoutMs)
 {
     static const QRegularExpression listening(QStringLiteral("Listening on [0-9.]+:(\\d+)"));
-    QDeadlineTimer deadline(waitMs);
+    QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         m_output += m_process.readAll();
         const QRegularExpressionMatch match = listening.match(QString::fromUtf8(m_output));
@@ -41,11 +39,25 @@ quint16 SimulatedBox::waitUntilListening()
 
 QString SimulatedBox::output()
 {
-    m_output += m_process.readAll();
+    // Read straight from the pipe: a box started before the application object has no event
+    // loop reading its output.
+    do {
+        m_output += m_process.readAll();
+    } while (m_process.state() == QProcess::Running && m_process.waitForReadyRead(0));
     return QString::fromUtf8(m_output);
 }
 
-int SimulatedBox::count(const QString &text)
+void SimulatedBox::kill()
 {
-    return int(output().count(text));
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(5000);
+    m_output += m_process.readAll();
+}
+
+quint16 SimulatedBox::freeUdpPort()
+{
+    QUdpSocket probe;
+    return probe.bind(QHostAddress::AnyIPv4, 0) ? probe.localPort() : 0;
 }

@@ -5,24 +5,24 @@
 #include <QString>
 #include <QStringList>
 
-// A running remote-box-sim on a free control port of its own, at 127.0.0.2 unless the extra
-// arguments say otherwise, accepting user "op" with password "secret".
+// A running remote-box-sim, started with the given arguments (a test gives it "--port 0" and
+// a free datagram port, so it never takes a port another test uses).
 class SimulatedBox
 {
 public:
-    explicit SimulatedBox(const QStringList &extraArguments = {});
+    explicit SimulatedBox(const QStringList &arguments);
     ~SimulatedBox();
 
-    SimulatedBox(const SimulatedBox &) = delete;
-    SimulatedBox &operator=(const SimulatedBox &) = delete;
-
     // The control port, once the box says where it listens; 0 when it does not.
-    quint16 waitUntilListening();
-
-    // Everything the box has printed so far: one line for each task it receives or sends.
+    quint16 waitUntilListening(int timeoutMs = 5000);
+    // Everything the box printed so far: one line per task it received ("recv ...") or sent
+    // ("send ...").
     QString output();
-    // How many of its lines contain the text.
-    int count(const QString &text);
+    // Ends the box at once, as a box that loses its power or its network.
+    void kill();
+
+    // A UDP port number free on this machine right now, for the box's datagram side.
+    static quint16 freeUdpPort();
 
 private:
     QProcess m_process;

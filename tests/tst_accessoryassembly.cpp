@@ -2,6 +2,7 @@
 // the simulated box, with a real CAT program (Hamlib's rigctl) on a pty pair, a knob offered on
 // another pair and a foot switch on a third.
 #include "Application.h"
+#include "AudioApi.h"
 #include "AudioManager.h"
 #include "FlexControlDial.h"
 #include "LogCapture.h"
@@ -16,7 +17,6 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QUdpSocket>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -166,19 +166,16 @@ struct Station
     QHostAddress boxAddress{QStringLiteral("127.0.%1.%2")
                                     .arg(QRandomGenerator::global()->bounded(1, 250))
                                     .arg(QRandomGenerator::global()->bounded(2, 250))};
-    quint16 audioPort = freeUdpPort();
-    SimulatedBox box{{"--address", boxAddress.toString(), "--audio-port", QString::number(audioPort)}};
+    quint16 audioPort = SimulatedBox::freeUdpPort();
+    SimulatedBox box{{"--address", boxAddress.toString(), "--port", "0", "--audio-port",
+                      QString::number(audioPort), "--user", "op", "--password", "secret"}};
     PtyPair catLine;
     PtyPair knobLine;
     PtyPair footSwitchLine;
     std::shared_ptr<PlayedLines> footSwitch = std::make_shared<PlayedLines>();
 
-    static quint16 freeUdpPort()
-    {
-        QUdpSocket probe;
-        probe.bind(QHostAddress::AnyIPv4, 0);
-        return probe.localPort();
-    }
+    // How many of the box's lines contain the text.
+    int boxLines(const QString &text) { return int(box.output().count(text)); }
 
     // The client's settings, written before the program starts, as an operator leaves them.
     bool configureClient()
@@ -248,8 +245,8 @@ private:
 void TestAccessoryAssembly::initTestCase()
 {
     connect(m_app.toGui(), &RadioInterface::changeFreqVfoA, this, [this](int f) { m_panelFrequencies << f; });
-    QTRY_VERIFY_WITH_TIMEOUT(m_station.box.count("send RadioSettings.FreqVfoA") >= 1, waitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_station.box.count("send RadioSettings.TurnOn") >= 1, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_station.boxLines("send RadioSettings.FreqVfoA") >= 1, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_station.boxLines("send RadioSettings.TurnOn") >= 1, waitMs);
     QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), boxStartFrequency, waitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!m_log.matching(" opened " + m_station.catLine.deviceEnd()).isEmpty(), waitMs);
 }
@@ -260,9 +257,9 @@ void TestAccessoryAssembly::catProgramRunsItsRounds()
     QVERIFY2(rigctl.waitUntilReady(), qPrintable(rigctl.errors()));
 
     int frequency = panelFrequency();
-    const int txRequests = m_station.box.count("recv RadioSettings.Tx true");
-    const int txReports = m_station.box.count("send RadioSettings.Tx true");
-    const int rxReports = m_station.box.count("send RadioSettings.Tx false");
+    const int txRequests = m_station.boxLines("recv RadioSettings.Tx true");
+    const int txReports = m_station.boxLines("send RadioSettings.Tx true");
+    const int rxReports = m_station.boxLines("send RadioSettings.Tx false");
     for (int round = 0; round < rounds; ++round) {
         const QString name = QString("round %1: ").arg(round);
         // Read, set and read the mode back to back: the reports of the new frequency come
@@ -275,19 +272,19 @@ void TestAccessoryAssembly::catProgramRunsItsRounds()
 
         // The box receives the task and reports back; the panel shows the report.
         const QString task = QString("RadioSettings.FreqVfoA %1").arg(frequency);
-        QTRY_VERIFY_WITH_TIMEOUT(m_station.box.count("recv " + task) >= 1, waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(m_station.box.count("send " + task) >= 1, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_station.boxLines("recv " + task) >= 1, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_station.boxLines("send " + task) >= 1, waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), frequency, waitMs);
 
         // Keyed by CAT: the box transmits, with the virtual audio cable as the source.
         QCOMPARE(name + rigctl.run({"T 1"}).join('|'), name);
-        QTRY_COMPARE_WITH_TIMEOUT(m_station.box.count("recv RadioSettings.Tx true"), txRequests + round + 1,
+        QTRY_COMPARE_WITH_TIMEOUT(m_station.boxLines("recv RadioSettings.Tx true"), txRequests + round + 1,
                                   waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(m_station.box.count("send RadioSettings.Tx true"), txReports + round + 1,
+        QTRY_COMPARE_WITH_TIMEOUT(m_station.boxLines("send RadioSettings.Tx true"), txReports + round + 1,
                                   waitMs);
         QCOMPARE(AudioManager::getInstance()->captureType(), Vac);
         QCOMPARE(name + rigctl.run({"T 0"}).join('|'), name);
-        QTRY_COMPARE_WITH_TIMEOUT(m_station.box.count("send RadioSettings.Tx false"), rxReports + round + 1,
+        QTRY_COMPARE_WITH_TIMEOUT(m_station.boxLines("send RadioSettings.Tx false"), rxReports + round + 1,
                                   waitMs);
         QCOMPARE(AudioManager::getInstance()->captureType(), Off);
     }
@@ -298,8 +295,8 @@ void TestAccessoryAssembly::catProgramRunsWithoutPause()
 {
     CatProgram rigctl(m_station.catLine.peerEnd());
     QVERIFY2(rigctl.waitUntilReady(), qPrintable(rigctl.errors()));
-    const int txRequests = m_station.box.count("recv RadioSettings.Tx true");
-    const int rxRequests = m_station.box.count("recv RadioSettings.Tx false");
+    const int txRequests = m_station.boxLines("recv RadioSettings.Tx true");
+    const int rxRequests = m_station.boxLines("recv RadioSettings.Tx false");
 
     // Every round written at once, as a busy logging program polls: reports of the radio come
     // in the middle of other commands.
@@ -323,10 +320,9 @@ void TestAccessoryAssembly::catProgramRunsWithoutPause()
 
     // The box went through every keying and ends on the last frequency, receiving.
     const int last = 3500000 + 100 * (rounds - 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_station.box.count("recv RadioSettings.Tx true"), txRequests + rounds, waitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_station.box.count("recv RadioSettings.Tx false"), rxRequests + rounds,
-                              waitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_station.box.count(QString("send RadioSettings.FreqVfoA %1").arg(last)) >= 1,
+    QTRY_COMPARE_WITH_TIMEOUT(m_station.boxLines("recv RadioSettings.Tx true"), txRequests + rounds, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_station.boxLines("recv RadioSettings.Tx false"), rxRequests + rounds, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_station.boxLines(QString("send RadioSettings.FreqVfoA %1").arg(last)) >= 1,
                              waitMs);
     QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), last, waitMs);
     QCOMPARE(AudioManager::getInstance()->captureType(), Off);
@@ -373,26 +369,26 @@ void TestAccessoryAssembly::knobTunesTheBox()
     // One detent, one step (100 Hz) at the box.
     QVERIFY(knob.write("U;"));
     const QString oneStep = QString("RadioSettings.FreqVfoA %1").arg(start + 100);
-    QTRY_VERIFY_WITH_TIMEOUT(m_station.box.count("recv " + oneStep) >= 1, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_station.boxLines("recv " + oneStep) >= 1, waitMs);
     QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), start + 100, waitMs);
 
     // A quick spin: every detent counts, and the box ends where the knob stopped.
     for (int detent = 0; detent < 10; ++detent)
         QVERIFY(knob.write("U;"));
     const QString spun = QString("RadioSettings.FreqVfoA %1").arg(start + 1100);
-    QTRY_VERIFY_WITH_TIMEOUT(m_station.box.count("send " + spun) >= 1, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_station.boxLines("send " + spun) >= 1, waitMs);
     QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), start + 1100, waitMs);
 }
 
 void TestAccessoryAssembly::footSwitchKeysTheBoxWithTheMicrophone()
 {
-    const int keyed = m_station.box.count("send RadioSettings.Tx true");
-    const int released = m_station.box.count("send RadioSettings.Tx false");
+    const int keyed = m_station.boxLines("send RadioSettings.Tx true");
+    const int released = m_station.boxLines("send RadioSettings.Tx false");
     m_station.footSwitch->held = true;
-    QTRY_COMPARE_WITH_TIMEOUT(m_station.box.count("send RadioSettings.Tx true"), keyed + 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_station.boxLines("send RadioSettings.Tx true"), keyed + 1, waitMs);
     QCOMPARE(AudioManager::getInstance()->captureType(), Mic);
     m_station.footSwitch->held = false;
-    QTRY_COMPARE_WITH_TIMEOUT(m_station.box.count("send RadioSettings.Tx false"), released + 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_station.boxLines("send RadioSettings.Tx false"), released + 1, waitMs);
     QCOMPARE(AudioManager::getInstance()->captureType(), Off);
 }
 
@@ -418,8 +414,8 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName("DezavUzavazIzirer");
     LogCapture::initialise();
     LogCapture log;
-    // As the program starts: the sound system is there (no device is chosen).
-    portaudio::System::initialize();
+    // As the program starts: the sound devices are probed beside the panel (none is chosen).
+    AudioApi::instance()->startLoading();
     Application app(argc, argv);
     // Made once the event loop exists, so the box's lines are read as they come.
     Station station;
@@ -434,7 +430,9 @@ int main(int argc, char **argv)
     TestAccessoryAssembly test(app, station, log);
     const int failures = QTest::qExec(&test, argc, argv);
     test.finalize();
-    portaudio::System::terminate();
+    AudioApi::instance()->waitUntilLoaded();
+    while (portaudio::System::exists())
+        portaudio::System::terminate();
     return failures;
 }
 

@@ -168,6 +168,7 @@ private slots:
     void captureSourceSelection();
     void everyOpusFrameIs20ms_data();
     void everyOpusFrameIs20ms();
+    void encoderDelaysByTheLowDelayLookahead();
     void rawChunksFitTheMtu_data();
     void rawChunksFitTheMtu();
     void switchingModeResetsTheOtherRing();
@@ -370,6 +371,38 @@ void TestAudioManager::everyOpusFrameIs20ms()
                       std::size_t(1920 - rest), Tci);
     QCOMPARE(ready.count(), frames + 1);
     QCOMPARE(opus_packet_get_nb_samples(audio->getOpusFrame().data(), 600, 48000), 960);
+}
+
+void TestAudioManager::encoderDelaysByTheLowDelayLookahead()
+{
+    // The encoder's application shows in its delay: a click 480 samples into the first frame
+    // comes out of a decoder 120 samples later with the restricted low delay application, and
+    // 312 samples later with the others (which add 4 ms of delay compensation).
+    AudioManager *audio = manager();
+    audio->setAudioCaptureTypeToTCI();
+    QVector<std::int16_t> click(3 * 960, 0);
+    for (int i = 0; i < 8; ++i)
+        click[480 + i] = std::int16_t(i % 2 ? -20000 : 20000);
+    audio->addPcmData(reinterpret_cast<const unsigned char *>(click.constData()),
+                      std::size_t(click.size() * 2), Tci);
+
+    int error = OPUS_OK;
+    OpusDecoder *decoder = opus_decoder_create(48000, 1, &error);
+    QCOMPARE(error, OPUS_OK);
+    QVector<std::int16_t> decoded(3 * 960, 0);
+    for (int frame = 0; frame < 3; ++frame) {
+        const Buffer packet = audio->getOpusFrame();
+        QVERIFY(!packet.empty());
+        QCOMPARE(opus_decode(decoder, packet.data(), opus_int32(packet.size()), decoded.data() + 960 * frame,
+                             960, 0),
+                 960);
+    }
+    opus_decoder_destroy(decoder);
+    const auto loudest
+            = std::max_element(decoded.cbegin(), decoded.cend(),
+                               [](std::int16_t a, std::int16_t b) { return std::abs(a) < std::abs(b); });
+    const auto at = int(loudest - decoded.cbegin());
+    QVERIFY2(at >= 480 + 120 && at < 480 + 120 + 40, qPrintable(QString::number(at)));
 }
 
 void TestAudioManager::rawChunksFitTheMtu_data()

@@ -1,11 +1,11 @@
 // The client's control link against the simulated remote box, both as they run for real.
 #include "LogCapture.h"
-#include "SimulatedBox.h"
 
 #include "Config.h"
 #include "RadioEventManager.h"
 #include "RadioInterface.h"
 #include "RemoteConfigModel.h"
+#include "SimulatedBox.h"
 #include "Task.h"
 #include "TcpClient.h"
 
@@ -22,6 +22,18 @@ namespace {
 
 constexpr int waitMs = 5000;
 const QString boxAddress = QStringLiteral("127.0.0.2");
+
+// A box of this test's own, on free ports.
+QStringList boxArguments()
+{
+    return QStringList{"--address",    boxAddress,
+                       "--port",       "0",
+                       "--audio-port", QString::number(SimulatedBox::freeUdpPort()),
+                       "--user",       "op",
+                       "--password",   "secret",
+                       "--reboot-ms",  "300",
+                       "--meter-ms",   "50"};
+}
 
 // The client's side as the application assembles it: the channel in "TcpThread", the event
 // manager between the panel's two interfaces, and the remote settings model.
@@ -125,7 +137,7 @@ bool TestRemoteBox::pointClientAt(SimulatedBox &box)
 
 void TestRemoteBox::logsInAndFollowsTheBox()
 {
-    SimulatedBox box;
+    SimulatedBox box(boxArguments());
     QVERIFY2(pointClientAt(box), qPrintable(box.output()));
 
     ClientSide side;
@@ -182,7 +194,7 @@ void TestRemoteBox::logsInAndFollowsTheBox()
 
 void TestRemoteBox::refusesAWrongPassword()
 {
-    SimulatedBox box;
+    SimulatedBox box(boxArguments());
     QVERIFY2(pointClientAt(box), qPrintable(box.output()));
     m_config->setPassword("wrong");
 
@@ -197,7 +209,7 @@ void TestRemoteBox::refusesAWrongPassword()
 
 void TestRemoteBox::turnsAwayASecondOperator()
 {
-    SimulatedBox box;
+    SimulatedBox box(boxArguments());
     QVERIFY2(pointClientAt(box), qPrintable(box.output()));
 
     ClientSide first;
@@ -214,7 +226,7 @@ void TestRemoteBox::turnsAwayASecondOperator()
 
 void TestRemoteBox::reconnectsAfterTheBoxReboots()
 {
-    SimulatedBox box;
+    SimulatedBox box(boxArguments());
     QVERIFY2(pointClientAt(box), qPrintable(box.output()));
 
     ClientSide side;
@@ -230,7 +242,7 @@ void TestRemoteBox::reconnectsAfterTheBoxReboots()
 
 void TestRemoteBox::keysCwAndSendsItsLogs()
 {
-    SimulatedBox box;
+    SimulatedBox box(boxArguments());
     QVERIFY2(pointClientAt(box), qPrintable(box.output()));
 
     ClientSide side;

@@ -2,6 +2,7 @@
 
 #include "BaseApplication.h"
 #include "SerialPortEntry.h"
+#include "Wiring.h"
 
 #include <QList>
 
@@ -37,6 +38,9 @@ public:
     // system's ports and the port's own lines unless set before init().
     void setKnobPortLister(SerialPortLister lister);
     void setFootSwitchLines(std::shared_ptr<ModemLines> lines);
+
+    // Every connection the assembly made, in the order it made them.
+    const Wiring &wiring() const { return m_wiring; }
 
 signals:
     void stopApplication();
@@ -78,6 +82,7 @@ private:
     FlexControl *m_flexControl = nullptr;
     RadioEventManager *m_eventManager = nullptr;
     TCIServer *m_tciServer = nullptr;
+    Wiring m_wiring;
 
     SerialPortLister m_knobPortLister;
     std::shared_ptr<ModemLines> m_footSwitchLines;

@@ -9,6 +9,7 @@
 
 #include <QFontDatabase>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QQuickWindow>
 #include <QThread>
 #include <QTranslator>
@@ -33,6 +34,7 @@ BaseApplication::BaseApplication(int &argc, char **argv)
 BaseApplication::~BaseApplication()
 {
     delete m_translator;
+    delete m_toolkitTranslator;
 }
 
 BaseApplication *BaseApplication::instance()
@@ -110,6 +112,29 @@ void BaseApplication::connectLanguageModels()
     }
 }
 
+void BaseApplication::useToolkitTranslation(const QLocale &locale)
+{
+    if (m_toolkitTranslator) {
+        removeTranslator(m_toolkitTranslator);
+        delete m_toolkitTranslator;
+        m_toolkitTranslator = nullptr;
+    }
+    // The toolkit speaks English by itself; its catalogue "qt" brings in those of its modules.
+    if (locale.language() == QLocale::English || locale.language() == QLocale::C)
+        return;
+    auto *translator = new QTranslator();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(locale, "qt", "_", folder)) {
+        LOG4CPLUS_WARN(appLogger(), "Cannot load the toolkit's translation for "
+                                            << locale.name().toStdString() << " from "
+                                            << folder.toStdString());
+        delete translator;
+        return;
+    }
+    installTranslator(translator);
+    m_toolkitTranslator = translator;
+}
+
 RadioInterface *BaseApplication::fromGui() const
 {
     return findInPanel<RadioInterface>("fromGui");
@@ -138,6 +163,7 @@ void BaseApplication::setLanguage(const QLocale &locale)
         installTranslator(m_translator);
     else
         LOG4CPLUS_ERROR(appLogger(), "Cannot load translate for " << locale.name().toStdString());
+    useToolkitTranslation(locale);
     m_engine.retranslate();
     // The serial port list follows the language once it exists in the panel.
 }

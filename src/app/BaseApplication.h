@@ -46,6 +46,7 @@ protected:
 
 private:
     QUrl panelUrl() const;
+    void useToolkitTranslation(const QLocale &locale);
     void connectLanguageModels();
     // Logs when the panel's first frame is on screen.
     void reportFirstFrame();
@@ -53,6 +54,8 @@ private:
     QQmlApplicationEngine m_engine;
     QString m_importPath;
     QTranslator *m_translator = nullptr;
+    // The toolkit's own texts (standard buttons, dialogs) in the same language.
+    QTranslator *m_toolkitTranslator = nullptr;
 };
 
 template<typename T>

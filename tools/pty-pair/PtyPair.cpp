@@ -3,7 +3,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+
+#include <csignal>
+
 #include <QFileInfo>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -21,6 +25,8 @@ PtyPair::PtyPair()
 {
     m_socat.setProgram("socat");
     m_socat.setProcessChannelMode(QProcess::MergedChannels);
+    // The pair ends with its owner, also when the owner is killed or crashes.
+    m_socat.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     plugIn();
 }
 
