@@ -115,6 +115,7 @@ void FlexControl::readyRead()
             continue;
         }
         m_frequency = *tuned;
+        m_sentFrequencies.asked(m_frequency);
         emit freqVfoAChanged(m_frequency);
     }
 }
@@ -143,7 +144,8 @@ void FlexControl::txOff()
 
 void FlexControl::currentFreq(int freq)
 {
-    m_frequency = freq;
+    if (m_sentFrequencies.settles(freq))
+        m_frequency = freq;
 }
 
 void FlexControl::step(RadioInterface::Step step)

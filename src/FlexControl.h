@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandFramer.h"
+#include "FrequencyRequests.h"
 #include "RadioInterface.h"
 #include "SerialPortEntry.h"
 
@@ -13,6 +14,11 @@
 // while none is open (there is no setting for its port), turns each detent into a step of the
 // panel's tuning step and reports the new frequency. A knob unplugged is closed, so plugging
 // it back in picks it up again.
+//
+// The panel shows each new frequency and announces it back; while the knob turns quickly, that
+// announcement comes after the next detent has already moved on. An announcement of one of
+// the knob's own earlier frequencies is therefore not taken over (the next detent would step
+// from a stale value and the turn would lose detents); any other frequency is.
 class FlexControl : public QObject
 {
     Q_OBJECT
@@ -56,6 +62,8 @@ private:
     int m_frequency = 0;
     int m_step = RadioInterface::Step10;
     CommandFramer m_framer;
+    // Frequencies sent that the panel has not announced back yet.
+    FrequencyRequests m_sentFrequencies;
     SerialPortLister m_portLister = &SerialPortEntry::systemPorts;
     int m_discoveryIntervalMs = defaultDiscoveryIntervalMs;
     log4cplus::Logger m_logger;

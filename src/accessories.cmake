@@ -13,5 +13,6 @@ add_library(dz_accessories STATIC
 )
 target_include_directories(dz_accessories PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(dz_accessories PUBLIC
-    dz_protocol BackendInterface Qt6::Core Qt6::SerialPort log4cplus::log4cplus)
+    dz_protocol BackendInterface Qt6::Core Qt6::SerialPort log4cplus::log4cplus
+    dz_control) # the knob keeps its frequencies in flight as the event manager does
 dz_warnings(dz_accessories)

@@ -372,9 +372,13 @@ void TestAccessoryAssembly::knobTunesTheBox()
     QTRY_VERIFY_WITH_TIMEOUT(m_station.boxLines("recv " + oneStep) >= 1, waitMs);
     QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), start + 100, waitMs);
 
-    // A quick spin: every detent counts, and the box ends where the knob stopped.
-    for (int detent = 0; detent < 10; ++detent)
-        QVERIFY(knob.write("U;"));
+    // A quick spin, each detent a read of its own while the panel goes on working: every detent
+    // counts, and the box ends where the knob stopped.
+    const auto knobReads = [this] { return m_log.count("FlexControl::readyRead()"); };
+    for (int detent = 0; detent < 10; ++detent) {
+        QVERIFY(knob.writeInReads({"U;"}, knobReads));
+        QCoreApplication::processEvents();
+    }
     const QString spun = QString("RadioSettings.FreqVfoA %1").arg(start + 1100);
     QTRY_VERIFY_WITH_TIMEOUT(m_station.boxLines("send " + spun) >= 1, waitMs);
     QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), start + 1100, waitMs);

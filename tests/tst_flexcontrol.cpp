@@ -127,6 +127,8 @@ private slots:
     void tunesThroughItsPort_data();
     void tunesThroughItsPort();
     void aStepOfZeroLeavesTheFrequency();
+    void keepsEveryDetentOfAQuickTurn_data();
+    void keepsEveryDetentOfAQuickTurn();
     void findsTheKnobAmongOtherPorts();
     void picksTheKnobUpAgainAfterReplugging();
     void triesAgainAKnobThatCannotOpen();
@@ -276,6 +278,42 @@ void TestFlexControl::aStepOfZeroLeavesTheFrequency()
     QVERIFY(bench.writeInReads({"U;"}));
     QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, waitMs);
     QCOMPARE(frequencies(spy), QList<int>{7074050});
+}
+
+void TestFlexControl::keepsEveryDetentOfAQuickTurn_data()
+{
+    // "U;" is a detent read by the knob; "=f" the panel announcing frequency f back.
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QList<int>>("emitted");
+
+    using F = QList<int>;
+    QTest::newRow("announcements of its own come late")
+            << QStringList{"U;", "U;", "=7074010", "U;", "=7074020", "=7074030", "U;"}
+            << F{7074010, 7074020, 7074030, 7074040};
+    QTest::newRow("each announced before the next detent")
+            << QStringList{"U;", "=7074010", "U;", "=7074020", "D;"} << F{7074010, 7074020, 7074010};
+    QTest::newRow("a change made elsewhere is taken over")
+            << QStringList{"U;", "=7074010", "=3500000", "U;"} << F{7074010, 3500010};
+    QTest::newRow("also while its own are on their way")
+            << QStringList{"U;", "U;", "=7074010", "=14000000", "U;"} << F{7074010, 7074020, 14000010};
+}
+
+void TestFlexControl::keepsEveryDetentOfAQuickTurn()
+{
+    QFETCH(QStringList, events);
+    QFETCH(QList<int>, emitted);
+
+    KnobBench bench;
+    QVERIFY(bench.waitUntilOpen());
+    bench.call(&FlexControl::currentFreq, 7074000);
+    QSignalSpy spy(bench.knob, &FlexControl::freqVfoAChanged);
+    for (const QString &event : events) {
+        if (event.startsWith('='))
+            bench.call(&FlexControl::currentFreq, event.mid(1).toInt());
+        else
+            QVERIFY(bench.writeInReads({event.toLatin1()}));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(frequencies(spy), emitted, waitMs);
 }
 
 void TestFlexControl::findsTheKnobAmongOtherPorts()
