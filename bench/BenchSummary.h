@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Appends one figure, "name: value unit", to the summary file that scripts/bench prints at the
@@ -24,12 +25,17 @@ inline void reportFigure(const std::string &name, double value, const std::strin
         std::fclose(out);
 }
 
-// The 99th percentile of the samples (the smallest value at or above 99 % of them); NaN for none.
-inline double p99(std::vector<double> samples)
+// The smallest of the samples that a share (0..1] of them do not exceed; NaN when there are none.
+inline double percentile(std::vector<double> samples, double share)
 {
     if (samples.empty())
         return NAN;
     std::sort(samples.begin(), samples.end());
-    const auto index = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(samples.size()))) - 1;
-    return samples[std::min(index, samples.size() - 1)];
+    const auto rank = static_cast<size_t>(std::ceil(share * static_cast<double>(samples.size())));
+    return samples[std::min(std::max<size_t>(rank, 1) - 1, samples.size() - 1)];
+}
+
+inline double p99(std::vector<double> samples)
+{
+    return percentile(std::move(samples), 0.99);
 }

@@ -14,6 +14,7 @@
 #include "Task.h"
 
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -182,6 +183,10 @@ int main(int argc, char **argv)
             client.setValue("main/user", user);
             client.setValue("main/password", password);
             client.setValue("serial/cat/port", station.catLine.deviceEnd());
+            // The TCI server on a free port, beside any other program on the machine.
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            client.setValue("tci/port", probe.serverPort());
         }
         if (!app.init())
             return 1;

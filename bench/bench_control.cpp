@@ -137,10 +137,8 @@ bool connectLink()
     const QByteArray login = Task(Protocol::Destination::Server, Protocol::CommandsToServerApp::Login,
                                   QStringList{"bench", "bench"})
                                      .serialize();
-    if (!theLink->box.accept() || !theLink->box.send(QByteArray::fromHex("000200")))
-        return false;
     // The login goes out once the version check is through: from then on tasks flow.
-    return theLink->box.receive(static_cast<int>(login.size())) == login;
+    return theLink->box.acceptLogin(login);
 }
 
 void disconnectLink()

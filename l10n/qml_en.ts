@@ -402,6 +402,14 @@ control unit</translation>
     </message>
 </context>
 <context>
+    <name>TCIServer</name>
+    <message>
+        <source>Tranciever is RX only</source>
+        <translation>TCI TX disabled
+Tranciever is RX only</translation>
+    </message>
+</context>
+<context>
     <name>TcpClient</name>
     <message>
         <source>Version not supported. Please update box version to %1 - %2</source>

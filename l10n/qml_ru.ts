@@ -402,6 +402,14 @@
     </message>
 </context>
 <context>
+    <name>TCIServer</name>
+    <message>
+        <source>Tranciever is RX only</source>
+        <translation>Передача через TCI запрещена
+Трансивер только на приём</translation>
+    </message>
+</context>
+<context>
     <name>TcpClient</name>
     <message>
         <source>Version not supported. Please update box version to %1 - %2</source>

@@ -10,6 +10,6 @@ dz_add_test(tst_footswitch SOURCES tst_footswitch.cpp LIBS dz_accessories dz_tes
 
 # The accessories in the running program, against the simulated box, with Hamlib's rigctl.
 dz_add_test(tst_accessoryassembly SOURCES tst_accessoryassembly.cpp
-    LIBS dz_app dz_test_serial dz_test_box BackendInterfaceplugin contentplugin Qt6::Network
+    LIBS dz_app dz_test_serial dz_test_box dz_test_tci BackendInterfaceplugin contentplugin Qt6::Network
     TIMEOUT 300)
 add_dependencies(tst_accessoryassembly remote-box-sim)

@@ -11,12 +11,14 @@
 #include "RadioInterface.h"
 #include "SerialPeer.h"
 #include "SimulatedBox.h"
+#include "TciTestClient.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -167,6 +169,7 @@ struct Station
                                     .arg(QRandomGenerator::global()->bounded(1, 250))
                                     .arg(QRandomGenerator::global()->bounded(2, 250))};
     quint16 audioPort = SimulatedBox::freeUdpPort();
+    quint16 tciPort = 0;
     SimulatedBox box{{"--address", boxAddress.toString(), "--port", "0", "--audio-port",
                       QString::number(audioPort), "--user", "op", "--password", "secret"}};
     PtyPair catLine;
@@ -188,6 +191,10 @@ struct Station
         settings.setValue("main/user", "op");
         settings.setValue("main/password", "secret");
         settings.setValue("main/step", 100);
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        tciPort = probe.serverPort();
+        settings.setValue("tci/port", tciPort);
         settings.setValue("serial/cat/port", catLine.deviceEnd());
         settings.setValue("serial/foot_switch/port", footSwitchLine.deviceEnd());
         return controlPort != 0;
@@ -255,6 +262,9 @@ void TestAccessoryAssembly::catProgramRunsItsRounds()
 {
     CatProgram rigctl(m_station.catLine.peerEnd());
     QVERIFY2(rigctl.waitUntilReady(), qPrintable(rigctl.errors()));
+    // A TCI client hears what the CAT program does.
+    TciTestClient tci;
+    QVERIFY(tci.open(TciTestClient::urlOf(QHostAddress::LocalHost, m_station.tciPort)));
 
     int frequency = panelFrequency();
     const int txRequests = m_station.boxLines("recv RadioSettings.Tx true");
@@ -266,6 +276,7 @@ void TestAccessoryAssembly::catProgramRunsItsRounds()
         // while the program is still talking.
         const int previous = frequency;
         frequency = 7000000 + 1000 * round + 100;
+        qsizetype heard = tci.texts().size();
         const QStringList answers = rigctl.run({"f", "F " + QByteArray::number(frequency), "m"});
         QCOMPARE(name + answers.join('|'),
                  name + QString("Frequency: %1||Mode: USB\nPassband: 2200").arg(previous));
@@ -275,15 +286,20 @@ void TestAccessoryAssembly::catProgramRunsItsRounds()
         QTRY_VERIFY_WITH_TIMEOUT(m_station.boxLines("recv " + task) >= 1, waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(m_station.boxLines("send " + task) >= 1, waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), frequency, waitMs);
+        QVERIFY(tci.waitForText(QString("vfo:0,0,%1;").arg(frequency), waitMs, heard));
 
         // Keyed by CAT: the box transmits, with the virtual audio cable as the source.
+        heard = tci.texts().size();
         QCOMPARE(name + rigctl.run({"T 1"}).join('|'), name);
+        QVERIFY(tci.waitForText("trx:0,true;", waitMs, heard));
         QTRY_COMPARE_WITH_TIMEOUT(m_station.boxLines("recv RadioSettings.Tx true"), txRequests + round + 1,
                                   waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(m_station.boxLines("send RadioSettings.Tx true"), txReports + round + 1,
                                   waitMs);
         QCOMPARE(AudioManager::getInstance()->captureType(), Vac);
+        heard = tci.texts().size();
         QCOMPARE(name + rigctl.run({"T 0"}).join('|'), name);
+        QVERIFY(tci.waitForText("trx:0,false;", waitMs, heard));
         QTRY_COMPARE_WITH_TIMEOUT(m_station.boxLines("send RadioSettings.Tx false"), rxReports + round + 1,
                                   waitMs);
         QCOMPARE(AudioManager::getInstance()->captureType(), Off);
@@ -403,13 +419,13 @@ void TestAccessoryAssembly::stopsTheWorkersInOrder()
     QStringList waited;
     for (const LogCapture::Record &record : m_log.matching("Waiting thread: ", "Application"))
         waited << record.message.section(' ', 2, 2);
-    QCOMPARE(waited,
-             (QStringList{"udp_thread", "FootSwitchThread", "catThread", "flexcontrol_th", "TcpThread"}));
+    QCOMPARE(waited, (QStringList{"TCIServerWorker", "udp_thread", "FootSwitchThread", "catThread",
+                                  "flexcontrol_th", "TcpThread"}));
     QStringList deleted;
     for (const LogCapture::Record &record : m_log.matching("Deleted object: ", "Application"))
         deleted << record.message.section(' ', 2, 2);
-    QCOMPARE(deleted,
-             (QStringList{"UdpClient", "FootSwitch", "catTS2000Emulator", "FlexControl", "TcpClient"}));
+    QCOMPARE(deleted, (QStringList{"TCIServer", "UdpClient", "FootSwitch", "catTS2000Emulator", "FlexControl",
+                                   "TcpClient"}));
 }
 
 int main(int argc, char **argv)

@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QXmlStreamReader>
@@ -269,6 +270,11 @@ void TestInstall::installedProgramLogsInToTheInstalledBox()
                                                  controlPort, "--audio-port", audioPort},
                                                 environment);
     QVERIFY2(configure.succeeded(), configure.describe().constData());
+    // The TCI server on a free port, so runs beside other programs on this machine never clash.
+    {
+        QSettings settings(home.filePath(".config/ZarerOruviv/DezavUzavazIzirer.conf"), QSettings::IniFormat);
+        settings.setValue("tci/port", 0);
+    }
 
     // Russian from the locale: the translation must come with the program.
     QProcessEnvironment clientEnvironment = environment;

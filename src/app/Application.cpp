@@ -10,10 +10,12 @@
 #include "RadioInterface.h"
 #include "ReadingPacer.h"
 #include "RemoteConfigModel.h"
+#include "TCIServer.h"
 #include "Task.h"
 #include "TcpClient.h"
 #include "UdpClient.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
 #include <QThread>
 
@@ -80,6 +82,7 @@ bool Application::assemble()
     connectFinalisation();
     startThreads();
     createFlexControl(from, to);
+    createTciServer();
     return true;
 }
 
@@ -273,11 +276,60 @@ void Application::createFlexControl(RadioInterface *fromGui, RadioInterface *toG
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_flexControl, &FlexControl::finilase);
 }
 
+void Application::createTciServer()
+{
+    Config *config = Config::instance();
+    m_tciServer = new TCIServer(config ? config->tciPort() : TCIServer::defaultPort);
+    QThread *thread = moveToNewThread(m_tciServer, "TCIServer", "TCIServerWorker");
+    if (config) {
+        // Where it listens: the loopback addresses unless the operator opens it.
+        m_tciServer->setListenOnAllAddresses(config->tciListenOnAllAddresses());
+        DZ_WIRE(m_wiring, config, &Config::tciListenOnAllAddressesChanged, m_tciServer,
+                &TCIServer::setListenOnAllAddresses);
+        DZ_WIRE(m_wiring, config, &Config::tciPortChanged, m_tciServer, &TCIServer::setPort);
+    }
+    RadioInterface *from = fromGui();
+    RadioInterface *to = toGui();
+    AudioManager *audio = AudioManager::getInstance();
+
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::stopped, thread, &QThread::quit, Qt::DirectConnection);
+    DZ_WIRE(m_wiring, thread, &QThread::started, m_tciServer, &TCIServer::start);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOn, audio, &AudioManager::setAudioCaptureTypeToTCI);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOff, audio, &AudioManager::resetAudioCaptureType);
+    // A frequency typed into a CAT program reaches the TCI clients too.
+    DZ_WIRE(m_wiring, m_catEmulator, &CatTS2000Emulator::freqVfoA, m_tciServer, &TCIServer::updateVfoA);
+    DZ_WIRE(m_wiring, from, &RadioInterface::changeFreqVfoA, m_tciServer, &TCIServer::updateVfoA);
+    DZ_WIRE(m_wiring, from, &RadioInterface::changeFreqVfoB, m_tciServer, &TCIServer::updateVfoB);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::vfoAChanged, to, &RadioInterface::changeFreqVfoA);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::vfoBChanged, to, &RadioInterface::changeFreqVfoB);
+    // ... and so does a CAT program keying the transmitter.
+    DZ_WIRE(m_wiring, m_catEmulator, &CatTS2000Emulator::setTxOn, m_tciServer, &TCIServer::pttOn);
+    DZ_WIRE(m_wiring, m_catEmulator, &CatTS2000Emulator::setTxOff, m_tciServer, &TCIServer::pttOff);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOn, m_eventManager, &RadioEventManager::handleTxOn);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOff, m_eventManager, &RadioEventManager::handleTxOff);
+    DZ_WIRE(m_wiring, from, &RadioInterface::txOn, m_tciServer, &TCIServer::pttOn);
+    DZ_WIRE(m_wiring, from, &RadioInterface::txOff, m_tciServer, &TCIServer::pttOff);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOn, to, &RadioInterface::txOn);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOff, to, &RadioInterface::txOff);
+    DZ_WIRE(m_wiring, from, &RadioInterface::modulation, m_tciServer, &TCIServer::updateModulation);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::modulationChanged, to, &RadioInterface::modulation);
+    DZ_WIRE(m_wiring, this, &Application::stopApplication, m_tciServer, &TCIServer::stop);
+    // A transmit request while transmitting is barred tells the operator why nothing happens.
+    const auto infoMessage = [to] {
+        emit to->infoMessage(QCoreApplication::translate("TCIServer", "Tranciever is RX only"));
+    };
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::attemptTxWhenReadonly, to, infoMessage);
+
+    m_tciServer->allowTx(true);
+    thread->start(QThread::InheritPriority);
+}
+
 QList<QObject *> Application::stopList() const
 {
     // Stop order: TCIServer, UdpClient, FootSwitch, CwComKeyer, CatTS2000Emulator,
     // WinkeyEmulator, FlexControl, TcpClient; workers never created are skipped.
-    const QList<QObject *> inOrder{m_udpClient, m_footSwitch, m_catEmulator, m_flexControl, m_tcpClient};
+    const QList<QObject *> inOrder{m_tciServer,   m_udpClient,   m_footSwitch,
+                                   m_catEmulator, m_flexControl, m_tcpClient};
     QList<QObject *> created;
     for (QObject *worker : inOrder) {
         if (worker)

@@ -65,6 +65,8 @@ private:
     void startThreads();
     // Step 5: the tuning knob, whose thread starts at once.
     void createFlexControl(RadioInterface *fromGui, RadioInterface *toGui);
+    // Step 6: the TCI server in its own thread, wired and started.
+    void createTciServer();
 
     // A worker thread named as given; only the control channel's thread has a parent.
     static QThread *moveToNewThread(QObject *worker, const QString &objectName, const QString &threadName,

@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 
 #include <log4cplus/configurator.h>
@@ -143,10 +144,16 @@ int main(int argc, char **argv)
             QStringLiteral(
                     "Raw 16-bit little-endian mono 48 kHz file to play instead of the generated programme."),
             QStringLiteral("file"));
+    const QCommandLineOption recordOption(
+            QStringLiteral("record-tx"),
+            QStringLiteral(
+                    "Append the operator's transmit audio, decoded, to a raw 16-bit little-endian mono "
+                    "48 kHz file."),
+            QStringLiteral("file"));
     parser.addOptions({addressOption, portOption, audioPortOption, versionOption, userOption, passwordOption,
                        greetingOption, rebootOption, meterOption, replyDelayOption, configureOption,
                        clockOffsetOption, delayOption, echoOption, echoDelayOption, dropOption, reorderOption,
-                       programmeOption});
+                       programmeOption, recordOption});
     parser.process(app);
 
     bool ok = options.address.setAddress(parser.value(addressOption));
@@ -211,6 +218,20 @@ int main(int argc, char **argv)
     datagrams.setSettingsSource(
             [&state] { return state.setting(static_cast<uint32_t>(RS::CompressAudio)).toBool(); },
             [&state] { return state.setting(static_cast<uint32_t>(RS::MtuSize)).toInt(); });
+    QFile record;
+    if (parser.isSet(recordOption)) {
+        record.setFileName(parser.value(recordOption));
+        if (!record.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(record.fileName()),
+                         qPrintable(record.errorString()));
+            return badUsage;
+        }
+        QObject::connect(&datagrams, &SimDatagramServer::transmitAudio, &record,
+                         [&record](const QByteArray &pcm) {
+                             record.write(pcm);
+                             record.flush();
+                         });
+    }
     if (!datagrams.listen(options.address, options.audioPort))
         return 1;
     return app.exec();
