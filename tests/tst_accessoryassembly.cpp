@@ -210,15 +210,23 @@ struct Station
 
 } // namespace
 
+// What the workers the test watches log; the rest of the program logs nothing here.
+struct WorkerLogs
+{
+    LogCapture cat{"CatTS2000Emulator"};
+    LogCapture knob{"FlexControl"};
+    LogCapture application{"Application", log4cplus::DEBUG_LOG_LEVEL};
+};
+
 class TestAccessoryAssembly : public QObject
 {
     Q_OBJECT
 
 public:
-    TestAccessoryAssembly(Application &app, Station &station, LogCapture &log)
+    TestAccessoryAssembly(Application &app, Station &station, WorkerLogs &logs)
         : m_app(app)
         , m_station(station)
-        , m_log(log)
+        , m_logs(logs)
     {}
 
     // Stops the program unless the last test has done so.
@@ -244,7 +252,7 @@ private:
 
     Application &m_app;
     Station &m_station;
-    LogCapture &m_log;
+    WorkerLogs &m_logs;
     QList<int> m_panelFrequencies;
     bool m_finalized = false;
 };
@@ -255,7 +263,8 @@ void TestAccessoryAssembly::initTestCase()
     QTRY_VERIFY_WITH_TIMEOUT(m_station.boxLines("send RadioSettings.FreqVfoA") >= 1, waitMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_station.boxLines("send RadioSettings.TurnOn") >= 1, waitMs);
     QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), boxStartFrequency, waitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_log.matching(" opened " + m_station.catLine.deviceEnd()).isEmpty(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_logs.cat.matching(" opened " + m_station.catLine.deviceEnd()).isEmpty(),
+                             waitMs);
 }
 
 void TestAccessoryAssembly::catProgramRunsItsRounds()
@@ -379,7 +388,8 @@ void TestAccessoryAssembly::catProgramPollsWhileTheOperatorTunes()
 void TestAccessoryAssembly::knobTunesTheBox()
 {
     SerialPeer knob(m_station.knobLine.peerEnd());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_log.matching(" opened " + m_station.knobLine.deviceEnd()).isEmpty(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_logs.knob.matching(" opened " + m_station.knobLine.deviceEnd()).isEmpty(),
+                             waitMs);
     const int start = panelFrequency();
 
     // One detent, one step (100 Hz) at the box.
@@ -390,7 +400,7 @@ void TestAccessoryAssembly::knobTunesTheBox()
 
     // A quick spin, each detent a read of its own while the panel goes on working: every detent
     // counts, and the box ends where the knob stopped.
-    const auto knobReads = [this] { return m_log.count("FlexControl::readyRead()"); };
+    const auto knobReads = [this] { return m_logs.knob.count("FlexControl::readyRead()"); };
     for (int detent = 0; detent < 10; ++detent) {
         QVERIFY(knob.writeInReads({"U;"}, knobReads));
         QCoreApplication::processEvents();
@@ -414,15 +424,15 @@ void TestAccessoryAssembly::footSwitchKeysTheBoxWithTheMicrophone()
 
 void TestAccessoryAssembly::stopsTheWorkersInOrder()
 {
-    m_log.clear();
+    m_logs.application.clear();
     finalize();
     QStringList waited;
-    for (const LogCapture::Record &record : m_log.matching("Waiting thread: ", "Application"))
+    for (const LogCapture::Record &record : m_logs.application.matching("Waiting thread: "))
         waited << record.message.section(' ', 2, 2);
     QCOMPARE(waited, (QStringList{"TCIServerWorker", "udp_thread", "FootSwitchThread", "catThread",
                                   "flexcontrol_th", "TcpThread"}));
     QStringList deleted;
-    for (const LogCapture::Record &record : m_log.matching("Deleted object: ", "Application"))
+    for (const LogCapture::Record &record : m_logs.application.matching("Deleted object: "))
         deleted << record.message.section(' ', 2, 2);
     QCOMPARE(deleted, (QStringList{"TCIServer", "UdpClient", "FootSwitch", "catTS2000Emulator", "FlexControl",
                                    "TcpClient"}));
@@ -433,7 +443,7 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName("ZarerOruviv");
     QCoreApplication::setApplicationName("DezavUzavazIzirer");
     LogCapture::initialise();
-    LogCapture log;
+    WorkerLogs logs;
     // As the program starts: the sound devices are probed beside the panel (none is chosen).
     AudioApi::instance()->startLoading();
     Application app(argc, argv);
@@ -447,7 +457,7 @@ int main(int argc, char **argv)
     app.setFootSwitchLines(station.footSwitch);
     if (!app.init())
         return 50;
-    TestAccessoryAssembly test(app, station, log);
+    TestAccessoryAssembly test(app, station, logs);
     const int failures = QTest::qExec(&test, argc, argv);
     test.finalize();
     AudioApi::instance()->waitUntilLoaded();
