@@ -4,7 +4,9 @@
 // the emulator in "catThread", the panel and the event manager in the main thread, the control
 // channel in "TcpThread". The box is a plain socket played by the benchmark's own thread.
 //
-//   cat_command_to_wire_p99_us   99th percentile of that time
+//   cat_command_to_wire_p99_us      99th percentile of that time
+//   cat_command_to_wire_median_us   its median: the work itself, where the 99th percentile
+//                                   also holds the time spent waiting for a core
 
 #include "Application.h"
 #include "AudioApi.h"
@@ -200,7 +202,9 @@ int main(int argc, char **argv)
         portaudio::System::terminate();
     benchmark::Shutdown();
 
-    if (!catToWireUs.empty())
+    if (!catToWireUs.empty()) {
         reportFigure("cat_command_to_wire_p99_us", p99(catToWireUs), "us");
+        reportFigure("cat_command_to_wire_median_us", percentile(catToWireUs, 0.5), "us");
+    }
     return result;
 }
