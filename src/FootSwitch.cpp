@@ -86,7 +86,7 @@ void FootSwitch::poll()
 
 void FootSwitch::readSwitch()
 {
-    const QSerialPort::PinoutSignals lines = m_lines->read(*m_port);
+    const QSerialPort::PinoutSignals lines = m_lines->read(ModemLines::descriptorOf(*m_port));
     const bool active = lines & (QSerialPort::ClearToSendSignal | QSerialPort::DataSetReadySignal);
     if (active && !m_pressed)
         press();

@@ -10,6 +10,7 @@ void disposeOfSerialPort(QSerialPort *&port)
 {
     if (!port)
         return;
+    port->disconnect();
     if (port->isOpen())
         port->close();
     port->deleteLater();

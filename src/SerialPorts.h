@@ -10,4 +10,5 @@
 bool serialPortIsGone(QSerialPort::SerialPortError error);
 
 // Closes the port if it is open, disposes of it once its signals are through and forgets it.
+// Nothing the port still reports reaches its owner.
 void disposeOfSerialPort(QSerialPort *&port);

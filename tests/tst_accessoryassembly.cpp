@@ -41,7 +41,7 @@ constexpr int boxStartFrequency = 14074000;
 class PlayedLines : public ModemLines
 {
 public:
-    QSerialPort::PinoutSignals read(QSerialPort &) override
+    QSerialPort::PinoutSignals read(int) override
     {
         return held ? QSerialPort::DataSetReadySignal : QSerialPort::NoSignal;
     }
@@ -429,13 +429,13 @@ void TestAccessoryAssembly::stopsTheWorkersInOrder()
     QStringList waited;
     for (const LogCapture::Record &record : m_logs.application.matching("Waiting thread: "))
         waited << record.message.section(' ', 2, 2);
-    QCOMPARE(waited, (QStringList{"TCIServerWorker", "udp_thread", "FootSwitchThread", "catThread",
-                                  "flexcontrol_th", "TcpThread"}));
+    QCOMPARE(waited, (QStringList{"TCIServerWorker", "udp_thread", "FootSwitchThread", "CwComKeyerThread",
+                                  "catThread", "wkThread", "flexcontrol_th", "TcpThread"}));
     QStringList deleted;
     for (const LogCapture::Record &record : m_logs.application.matching("Deleted object: "))
         deleted << record.message.section(' ', 2, 2);
-    QCOMPARE(deleted, (QStringList{"TCIServer", "UdpClient", "FootSwitch", "catTS2000Emulator", "FlexControl",
-                                   "TcpClient"}));
+    QCOMPARE(deleted, (QStringList{"TCIServer", "UdpClient", "FootSwitch", "CwComKeyer", "catTS2000Emulator",
+                                   "WinkeyEmulator", "FlexControl", "TcpClient"}));
 }
 
 int main(int argc, char **argv)

@@ -61,6 +61,9 @@ const Connection expectedWiring[] = {
         // The control channel and the event manager.
         {"TcpClient", "availableStopThread", "TcpThread", "quit", Direct},
         {"TcpThread", "started", "TcpClient", "connectToRadio", Queued},
+        // The CW window's text to the box's keyer, and its echo and speed back.
+        {"cwModel", "sendTask", "TcpClient", "sendTask", Auto},
+        {"TcpClient", "receiveCwxTask", "cwModel", "handleTask", Auto},
         {"RadioEventManager", "sendTask", "TcpClient", "sendTask", Auto},
         {"TcpClient", "receiveAntennaSwitcherTask", "RadioEventManager", "handleTask", Auto},
         {"TcpClient", "receivePinsTask", "RadioEventManager", "handleTask", Auto},
@@ -71,11 +74,14 @@ const Connection expectedWiring[] = {
         {"RemoteModel", "sendTask", "TcpClient", "sendTask", Auto},
         {"TcpClient", "disconnectedRadio", "RadioEventManager", "handleConnectOff", Auto},
         {"TcpClient", "versionNotSupported", "toGui", "infoMessage", Auto},
-        // The stored tuning step is announced before its changes are stored.
+        // Settings: a stored keying speed goes to the box; the stored tuning step is announced
+        // before its changes are stored.
+        {"Config", "cwxWPMChanged", "cwModel", "sendWpm", Auto},
         {"toGui", "step", "Config", "setStep", Auto},
         // The datagram channel; the S-meter is paced in its thread on the way to the panel.
         {"RadioEventManager", "connectOn", "UdpClient", "startUdp", Auto},
         {"RadioEventManager", "connectOff", "UdpClient", "stopUdp", Auto},
+        {"RadioEventManager", "connectOn", "cwModel", "sendCurrentWpm", Auto},
         {"UdpClient", "s_meter", "ReadingPacer", "offer", Auto},
         {"ReadingPacer", "released", "toGui", "s_meter", Auto},
         {"toGui", "txOn", "ReadingPacer", "drop", Auto},
@@ -92,12 +98,14 @@ const Connection expectedWiring[] = {
         {"fromGui", "microphoneOn", "AudioManager", "micOn", Auto},
         {"RemoteModel", "compressAudioChanged", "AudioManager", "needCompressAudio", Auto},
         {"RemoteModel", "mtuSizeChanged", "AudioManager", "mtuSize", Auto},
-        // The foot switch: transmits with the microphone.
+        // The foot switch (transmits with the microphone) and the paddle keyer.
         {"FootSwitchThread", "started", "FootSwitch", "initialize", Auto},
         {"FootSwitch", "footSwitchPressed", "RadioEventManager", "handleTxOn", Auto},
         {"FootSwitch", "footSwitchUnpressed", "RadioEventManager", "handleTxOff", Auto},
         {"FootSwitch", "footSwitchPressed", "AudioManager", "setAudioCaptureTypeToMic", Auto},
         {"FootSwitch", "footSwitchUnpressed", "AudioManager", "resetAudioCaptureType", Auto},
+        {"CwComKeyerThread", "started", "CwComKeyer", "initialize", Auto},
+        {"CwComKeyer", "sendTask", "TcpClient", "sendTask", Auto},
         // The CAT emulator: follows both panel interfaces, tunes through the panel, transmits with
         // the virtual audio cable.
         {"catThread", "started", "catTS2000Emulator", "initialize", Auto},
@@ -114,12 +122,18 @@ const Connection expectedWiring[] = {
         {"catTS2000Emulator", "setTxOff", "RadioEventManager", "handleTxOff", Auto},
         {"catTS2000Emulator", "setTxOn", "AudioManager", "setAudioCaptureTypeToVAC", Auto},
         {"catTS2000Emulator", "setTxOff", "AudioManager", "resetAudioCaptureType", Auto},
+        // The keyer emulator.
+        {"wkThread", "started", "WinkeyEmulator", "initialize", Auto},
+        {"WinkeyEmulator", "winkeyText", "cwModel", "addText", Auto},
+        {"WinkeyEmulator", "winkeyClearBuffer", "cwModel", "clean", Auto},
         // Shutdown; a reading the pacer holds is dropped before its thread ends.
         {"Application", "stopApplication", "TcpClient", "finalise", Auto},
         {"Application", "stopApplication", "ReadingPacer", "drop", Auto},
         {"Application", "stopApplication", "UdpClient", "finalise", Auto},
         {"Application", "stopApplication", "FootSwitch", "finalise", Auto},
+        {"Application", "stopApplication", "CwComKeyer", "finalise", Auto},
         {"Application", "stopApplication", "catTS2000Emulator", "finilase", Auto},
+        {"Application", "stopApplication", "WinkeyEmulator", "finilase", Auto},
         // The tuning knob: its thread starts before it follows the panel.
         {"flexcontrol_th", "started", "FlexControl", "initialize", Auto},
         {"fromGui", "changeFreqVfoA", "FlexControl", "currentFreq", Auto},
@@ -154,25 +168,18 @@ const Connection expectedWiring[] = {
 
 // The thread every object at an end of a connection lives in.
 const QHash<QString, QString> expectedThreads{
-        {"Application", "MainTh"},
-        {"RadioEventManager", "MainTh"},
-        {"fromGui", "MainTh"},
-        {"toGui", "MainTh"},
-        {"RemoteModel", "MainTh"},
-        {"Config", "MainTh"},
-        {"AudioManager", "MainTh"},
-        {"TcpThread", "MainTh"},
-        {"TcpClient", "TcpThread"},
-        {"UdpClient", "udp_thread"},
-        {"ReadingPacer", "udp_thread"},
-        {"TCIServer", "TCIServerWorker"},
-        {"TCIServerWorker", "MainTh"},
-        {"FootSwitchThread", "MainTh"},
-        {"FootSwitch", "FootSwitchThread"},
-        {"catThread", "MainTh"},
-        {"catTS2000Emulator", "catThread"},
-        {"flexcontrol_th", "MainTh"},
-        {"FlexControl", "flexcontrol_th"},
+        {"Application", "MainTh"},      {"RadioEventManager", "MainTh"},
+        {"fromGui", "MainTh"},          {"toGui", "MainTh"},
+        {"RemoteModel", "MainTh"},      {"Config", "MainTh"},
+        {"AudioManager", "MainTh"},     {"TcpThread", "MainTh"},
+        {"TcpClient", "TcpThread"},     {"UdpClient", "udp_thread"},
+        {"ReadingPacer", "udp_thread"}, {"TCIServer", "TCIServerWorker"},
+        {"TCIServerWorker", "MainTh"},  {"cwModel", "MainTh"},
+        {"CwComKeyerThread", "MainTh"}, {"CwComKeyer", "CwComKeyerThread"},
+        {"wkThread", "MainTh"},         {"WinkeyEmulator", "wkThread"},
+        {"FootSwitchThread", "MainTh"}, {"FootSwitch", "FootSwitchThread"},
+        {"catThread", "MainTh"},        {"catTS2000Emulator", "catThread"},
+        {"flexcontrol_th", "MainTh"},   {"FlexControl", "flexcontrol_th"},
 };
 
 QString describe(const QString &sender, const QString &signal, const QString &receiver, const QString &slot)

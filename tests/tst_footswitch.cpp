@@ -25,7 +25,7 @@ enum Lines { None = 0, Cts = 1, Dsr = 2, Both = 3 };
 class PlayedLines : public ModemLines
 {
 public:
-    QSerialPort::PinoutSignals read(QSerialPort &) override
+    QSerialPort::PinoutSignals read(int) override
     {
         ++reads;
         QSerialPort::PinoutSignals signals_ = QSerialPort::NoSignal;

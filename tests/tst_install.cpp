@@ -208,8 +208,10 @@ void TestInstall::informationOptionsNeedNoDisplayAndWriteNoLog_data()
     QTest::newRow("--version") << QStringList{"--version"} << version;
     QTest::newRow("-v") << QStringList{"-v"} << version;
     QTest::newRow("after --box") << QStringList{"--box", "127.0.0.1:7000", "--version"} << version;
-    QTest::newRow("--help") << QStringList{"--help"} << "Usage: dezavuzavazizirer [--box HOST[:PORT]]\n*";
-    QTest::newRow("-h") << QStringList{"-h"} << "Usage: dezavuzavazizirer [--box HOST[:PORT]]\n*";
+    QTest::newRow("after --window") << QStringList{"--window", "-v", "--version"} << version;
+    const QString usage = QStringLiteral("Usage: dezavuzavazizirer [--box HOST[:PORT]] [--window cw]\n*");
+    QTest::newRow("--help") << QStringList{"--help"} << usage;
+    QTest::newRow("-h") << QStringList{"-h"} << usage;
 }
 
 void TestInstall::informationOptionsNeedNoDisplayAndWriteNoLog()

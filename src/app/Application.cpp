@@ -1,7 +1,10 @@
 #include "Application.h"
 
 #include "AudioManager.h"
+#include "CwComKeyer.h"
+#include "WinkeyEmulator.h"
 
+#include "CWModel.h"
 #include "CatTS2000Emulator.h"
 #include "Config.h"
 #include "FlexControl.h"
@@ -73,12 +76,17 @@ bool Application::assemble()
     RadioInterface *to = toGui();
     if (!createEventManager(from, to))
         return false;
-    connectControlLink(from, to);
-    connectSettings(to);
-    connectDatagramLink(to);
+    CWModel *cw = cwInput();
+    if (!cw)
+        LOG4CPLUS_WARN(appLogger(), "Cannot find the CW model");
+    connectControlLink(from, to, cw);
+    connectSettings(to, cw);
+    connectDatagramLink(to, cw);
     connectAudio(from);
     connectFootSwitch();
+    connectPaddleKeyer();
     connectCatEmulator(from, to);
+    connectKeyerEmulator(cw);
     connectFinalisation();
     startThreads();
     createFlexControl(from, to);
@@ -98,25 +106,34 @@ QThread *Application::moveToNewThread(QObject *worker, const QString &objectName
 
 void Application::createWorkers()
 {
-    // 1a: the control channel; only its thread has the application as parent, and the
+    // The control channel; only its thread has the application as parent, and the
     // channel quits that thread itself once it has closed its connection.
     m_tcpClient = new TcpClient();
     QThread *tcpThread = moveToNewThread(m_tcpClient, "TcpClient", "TcpThread", this);
     DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::availableStopThread, tcpThread, &QThread::quit,
             Qt::DirectConnection);
 
-    // 1b: the datagram channel; its constructor joins it to the audio manager's ready signals.
+    // The datagram channel; its constructor joins it to the audio manager's ready signals.
     m_udpClient = new UdpClient();
     m_sMeterPacer = new ReadingPacer(m_udpClient);
     moveToNewThread(m_udpClient, "UdpClient", "udp_thread");
 
-    // 1c to 1f: the serial accessories; each reads its port from the settings.
+    // The serial accessories; each follows its port setting.
     m_footSwitch = new FootSwitch();
     if (m_footSwitchLines)
         m_footSwitch->setModemLines(m_footSwitchLines);
     moveToNewThread(m_footSwitch, "FootSwitch", "FootSwitchThread");
+
+    // The paddle keyer's constructor follows the CW speed, pitch and level settings too.
+    m_cwComKeyer = new CwComKeyer();
+    moveToNewThread(m_cwComKeyer, "CwComKeyer", "CwComKeyerThread");
+
     m_catEmulator = new CatTS2000Emulator();
     moveToNewThread(m_catEmulator, "catTS2000Emulator", "catThread");
+
+    // The keyer emulator's constructor also stores the speeds a logging program sets.
+    m_winkeyEmulator = new WinkeyEmulator();
+    moveToNewThread(m_winkeyEmulator, "WinkeyEmulator", "wkThread");
 }
 
 bool Application::createEventManager(RadioInterface *fromGui, RadioInterface *toGui)
@@ -130,11 +147,15 @@ bool Application::createEventManager(RadioInterface *fromGui, RadioInterface *to
     return true;
 }
 
-void Application::connectControlLink(RadioInterface *fromGui, RadioInterface *toGui)
+void Application::connectControlLink(RadioInterface *fromGui, RadioInterface *toGui, CWModel *cw)
 {
-    // Rows 2 and 3 (the CW model and the control channel) come with the CW model.
     DZ_WIRE(m_wiring, m_tcpClient->thread(), &QThread::started, m_tcpClient, &TcpClient::connectToRadio,
             Qt::QueuedConnection);
+    // The CW window's text goes to the box's keyer, whose echo and speed come back to it.
+    if (cw) {
+        DZ_WIRE(m_wiring, cw, &CWModel::sendTask, m_tcpClient, &TcpClient::sendTask);
+        DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::receiveCwxTask, cw, &CWModel::handleTask);
+    }
     DZ_WIRE(m_wiring, m_eventManager, &RadioEventManager::sendTask, m_tcpClient, &TcpClient::sendTask);
     DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::receiveAntennaSwitcherTask, m_eventManager,
             &RadioEventManager::handleTask);
@@ -158,11 +179,16 @@ void Application::connectControlLink(RadioInterface *fromGui, RadioInterface *to
     DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::versionNotSupported, toGui, &RadioInterface::infoMessage);
 }
 
-void Application::connectSettings(RadioInterface *toGui)
+void Application::connectSettings(RadioInterface *toGui, CWModel *cw)
 {
     announceStoredStep(toGui);
-    if (Config *config = Config::instance())
-        DZ_WIRE(m_wiring, toGui, &RadioInterface::step, config, &Config::setStep);
+    Config *config = Config::instance();
+    if (!config)
+        return;
+    // A speed stored from anywhere (the CW window, a keyer program, the box) goes to the box.
+    if (cw)
+        DZ_WIRE(m_wiring, config, &Config::cwxWPMChanged, cw, &CWModel::sendWpm);
+    DZ_WIRE(m_wiring, toGui, &RadioInterface::step, config, &Config::setStep);
 }
 
 void Application::announceStoredStep(RadioInterface *toGui)
@@ -171,12 +197,15 @@ void Application::announceStoredStep(RadioInterface *toGui)
         emit toGui->step(config->step());
 }
 
-void Application::connectDatagramLink(RadioInterface *toGui)
+void Application::connectDatagramLink(RadioInterface *toGui, CWModel *cw)
 {
     // The link quality goes to the panel; set before the thread starts.
     m_udpClient->setGuiInterface(toGui);
     DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOn, m_udpClient, &UdpClient::startUdp);
     DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOff, m_udpClient, &UdpClient::stopUdp);
+    // The stored keying speed goes out whenever the link comes up.
+    if (cw)
+        DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOn, cw, &CWModel::sendCurrentWpm);
     // The S-meter comes with every audio datagram, 50 times a second. The panel gets the latest
     // reading at most every 40 ms; paced on the datagram channel's thread, a reading held back
     // never wakes the panel's thread, and one held back when transmitting starts is forgotten.
@@ -220,6 +249,12 @@ void Application::connectFootSwitch()
             &AudioManager::resetAudioCaptureType);
 }
 
+void Application::connectPaddleKeyer()
+{
+    DZ_WIRE(m_wiring, m_cwComKeyer->thread(), &QThread::started, m_cwComKeyer, &CwComKeyer::initialize);
+    DZ_WIRE(m_wiring, m_cwComKeyer, &CwComKeyer::sendTask, m_tcpClient, &TcpClient::sendTask);
+}
+
 void Application::connectCatEmulator(RadioInterface *fromGui, RadioInterface *toGui)
 {
     CatTS2000Emulator *cat = m_catEmulator;
@@ -242,6 +277,18 @@ void Application::connectCatEmulator(RadioInterface *fromGui, RadioInterface *to
     DZ_WIRE(m_wiring, cat, &CatTS2000Emulator::setTxOff, audio, &AudioManager::resetAudioCaptureType);
 }
 
+void Application::connectKeyerEmulator(CWModel *cw)
+{
+    DZ_WIRE(m_wiring, m_winkeyEmulator->thread(), &QThread::started, m_winkeyEmulator,
+            &WinkeyEmulator::initialize);
+    // A keyer program's text and clear requests reach the CW window.
+    if (cw) {
+        DZ_WIRE(m_wiring, m_winkeyEmulator, &WinkeyEmulator::winkeyText, cw, &CWModel::addText);
+        DZ_WIRE(m_wiring, m_winkeyEmulator, &WinkeyEmulator::winkeyClearBuffer, cw,
+                qOverload<>(&CWModel::clean));
+    }
+}
+
 void Application::connectFinalisation()
 {
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_tcpClient, &TcpClient::finalise);
@@ -250,16 +297,20 @@ void Application::connectFinalisation()
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_sMeterPacer, &ReadingPacer::drop);
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_udpClient, &UdpClient::finalise);
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_footSwitch, &FootSwitch::finalise);
+    DZ_WIRE(m_wiring, this, &Application::stopApplication, m_cwComKeyer, &CwComKeyer::finalise);
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_catEmulator, &CatTS2000Emulator::finilase);
+    DZ_WIRE(m_wiring, this, &Application::stopApplication, m_winkeyEmulator, &WinkeyEmulator::finilase);
 }
 
 void Application::startThreads()
 {
     // Order: "wkThread", "catThread", "TcpThread", "udp_thread", "FootSwitchThread", "CwComKeyerThread".
+    m_winkeyEmulator->thread()->start(QThread::InheritPriority);
     m_catEmulator->thread()->start(QThread::InheritPriority);
     m_tcpClient->thread()->start(QThread::InheritPriority);
     m_udpClient->thread()->start(QThread::InheritPriority);
     m_footSwitch->thread()->start(QThread::InheritPriority);
+    m_cwComKeyer->thread()->start(QThread::InheritPriority);
 }
 
 void Application::createFlexControl(RadioInterface *fromGui, RadioInterface *toGui)
@@ -328,8 +379,8 @@ QList<QObject *> Application::stopList() const
 {
     // Stop order: TCIServer, UdpClient, FootSwitch, CwComKeyer, CatTS2000Emulator,
     // WinkeyEmulator, FlexControl, TcpClient; workers never created are skipped.
-    const QList<QObject *> inOrder{m_tciServer,   m_udpClient,   m_footSwitch,
-                                   m_catEmulator, m_flexControl, m_tcpClient};
+    const QList<QObject *> inOrder{m_tciServer,   m_udpClient,      m_footSwitch,  m_cwComKeyer,
+                                   m_catEmulator, m_winkeyEmulator, m_flexControl, m_tcpClient};
     QList<QObject *> created;
     for (QObject *worker : inOrder) {
         if (worker)

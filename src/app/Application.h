@@ -20,6 +20,7 @@ class FlexControl;
 class RadioEventManager;
 class TCIServer;
 class ModemLines;
+class CWModel;
 class QThread;
 
 // The running system: the panel plus every worker in a thread of its own.
@@ -53,12 +54,14 @@ private:
     // Step 2: the event manager; false when the panel's interfaces are missing.
     bool createEventManager(RadioInterface *fromGui, RadioInterface *toGui);
     // Step 3: the wiring, in the order of the rows it makes.
-    void connectControlLink(RadioInterface *fromGui, RadioInterface *toGui);
-    void connectSettings(RadioInterface *toGui);
-    void connectDatagramLink(RadioInterface *toGui);
+    void connectControlLink(RadioInterface *fromGui, RadioInterface *toGui, CWModel *cw);
+    void connectSettings(RadioInterface *toGui, CWModel *cw);
+    void connectDatagramLink(RadioInterface *toGui, CWModel *cw);
     void connectAudio(RadioInterface *fromGui);
     void connectFootSwitch();
+    void connectPaddleKeyer();
     void connectCatEmulator(RadioInterface *fromGui, RadioInterface *toGui);
+    void connectKeyerEmulator(CWModel *cw);
     void connectFinalisation();
     void announceStoredStep(RadioInterface *toGui);
     // Step 4.

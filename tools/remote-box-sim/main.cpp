@@ -35,6 +35,14 @@ bool parseVersion(const QString &text, quint8 (&version)[3])
     return true;
 }
 
+// The radio's modes by name, as the panel's buttons show them.
+int modulationNamed(const QString &name)
+{
+    static const QStringList names{"AM", "LSB", "USB", "CW", "FM", "NFM"};
+    const qsizetype index = names.indexOf(name.toUpper());
+    return index < 0 ? 0 : static_cast<int>(index) + 1;
+}
+
 bool parsePort(const QString &text, quint16 &port)
 {
     bool ok = false;
@@ -99,6 +107,10 @@ int main(int argc, char **argv)
     const QCommandLineOption passwordOption(QStringLiteral("password"),
                                             QStringLiteral("Password the box accepts."),
                                             QStringLiteral("password"), options.password);
+    const QCommandLineOption modeOption(QStringLiteral("mode"),
+                                        QStringLiteral("Mode the radio starts in: AM, LSB, USB (default), "
+                                                       "CW, FM or NFM."),
+                                        QStringLiteral("mode"), QStringLiteral("USB"));
     const QCommandLineOption greetingOption(QStringLiteral("greeting"),
                                             QStringLiteral("Control message sent after each login."),
                                             QStringLiteral("text"));
@@ -150,10 +162,10 @@ int main(int argc, char **argv)
                     "Append the operator's transmit audio, decoded, to a raw 16-bit little-endian mono "
                     "48 kHz file."),
             QStringLiteral("file"));
-    parser.addOptions({addressOption, portOption, audioPortOption, versionOption, userOption, passwordOption,
-                       greetingOption, rebootOption, meterOption, replyDelayOption, configureOption,
-                       clockOffsetOption, delayOption, echoOption, echoDelayOption, dropOption, reorderOption,
-                       programmeOption, recordOption});
+    parser.addOptions({addressOption,   portOption,        audioPortOption, versionOption, userOption,
+                       passwordOption,  greetingOption,    rebootOption,    meterOption,   replyDelayOption,
+                       configureOption, clockOffsetOption, delayOption,     echoOption,    echoDelayOption,
+                       dropOption,      reorderOption,     programmeOption, recordOption,  modeOption});
     parser.process(app);
 
     bool ok = options.address.setAddress(parser.value(addressOption));
@@ -188,13 +200,15 @@ int main(int argc, char **argv)
     const int echoDelay = parser.value(echoDelayOption).toInt(&echoDelayOk);
     const double dropShare = parser.value(dropOption).toDouble(&dropOk);
     const double reorderShare = parser.value(reorderOption).toDouble(&reorderOk);
-    if (!offsetOk || !delayOk || !echoDelayOk || !dropOk || !reorderOk || oneWayDelay < 0 || echoDelay < 0
-        || dropShare < 0 || dropShare > 1 || reorderShare < 0 || reorderShare > 1) {
+    const int mode = modulationNamed(parser.value(modeOption));
+    if (!offsetOk || !delayOk || !echoDelayOk || !dropOk || !reorderOk || mode == 0 || oneWayDelay < 0
+        || echoDelay < 0 || dropShare < 0 || dropShare > 1 || reorderShare < 0 || reorderShare > 1) {
         std::fprintf(stderr, "bad option value; see --help\n");
         return badUsage;
     }
 
     SimRadioState state(options.versionText());
+    state.setModulation(mode);
     SimControlServer control(options, state);
     if (!control.start())
         return 1;
