@@ -1,15 +1,13 @@
 #pragma once
 
 #include "Task.h"
+#include "TaskStreamReader.h"
 
 #include <QAbstractSocket>
 #include <QObject>
 #include <QString>
 
-#include <memory>
-
 #include <log4cplus/logger.h>
-#include <msgpack.hpp>
 
 class QTcpSocket;
 class QTimer;
@@ -30,6 +28,7 @@ public:
 
     // Longest message taken from the box; one still incomplete beyond this is malformed.
     static constexpr qint64 largestMessageBytes = 65 * 1024 * 1024;
+    static_assert(largestMessageBytes == TaskStreamReader::Limits{}.messageBytes);
 
     explicit TcpClient(QObject *parent = nullptr);
     ~TcpClient() override;
@@ -66,18 +65,19 @@ private slots:
 
 private:
     void createConnection();
-    void resetUnpacker();
     // Reads the three version bytes; true when the box's version is accepted and login was sent.
     bool checkVersion();
     void login();
     // Feeds what the socket holds to the unpacker and hands out every complete task.
     void readTasks();
+    // Hands out every complete task; false when the stream had to be given up.
+    bool handOutTasks();
     void dispatch(const TaskPtr &task);
     void dropMalformedStream(const char *reason);
     void setKeepAlive();
 
     QTcpSocket *m_socket = nullptr;
-    std::unique_ptr<msgpack::unpacker> m_unpacker;
+    TaskStreamReader m_stream;
     QTimer *m_reconnectTimer = nullptr;
     QTimer *m_connectTimer = nullptr;
     bool m_awaitingVersion = true;
