@@ -8,3 +8,4 @@ add_dependencies(tst_startup dezavuzavazizirer)
 dz_add_test(tst_silent_secret_store SOURCES tst_silent_secret_store.cpp LIBS BackendInterface Qt6::DBus
     RUNNER dbus-run-session --)
 dz_add_test(tst_taskstreamreader SOURCES tst_taskstreamreader.cpp LIBS dz_protocol)
+dz_add_test(tst_logging SOURCES tst_logging.cpp LIBS dz_log)
