@@ -29,6 +29,9 @@ DZ_PACKAGES=(
     dpkg-dev file desktop-file-utils appstream
 )
 
+# Only for scripts/fuzz: clang with libFuzzer.
+DZ_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
 dz_install_packages() {
     local missing=()
     local pkg
