@@ -11,6 +11,9 @@ namespace {
 // instead of growing step by step (and copying) while it comes in.
 constexpr std::uint64_t reserveWholeBodyFrom = 64 * 1024;
 
+// Memory one decoded value takes: a variant and its share of the list that holds it.
+constexpr std::uint64_t bytesPerValue = 48;
+
 // Past this much room, an empty buffer gives its memory back.
 constexpr qsizetype keptCapacity = 1024 * 1024;
 
@@ -349,6 +352,7 @@ TaskStreamReader::Result TaskStreamReader::finishMessage(TaskPtr &task)
     m_openAt.clear();
     if (dropped)
         return Result::Dropped;
+    m_lastCost = 2 * static_cast<std::uint64_t>(end - start) + bytesPerValue * m_values;
 
     // The scan has checked every bound; the unpacker's own limits only repeat them.
     const auto elementBytes = static_cast<std::size_t>(m_limits.elementBytes);

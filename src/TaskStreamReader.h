@@ -63,6 +63,10 @@ public:
     // Bytes held for the message in progress (and any not yet scanned).
     qsizetype bufferedBytes() const { return m_buffer.size() - m_begin; }
 
+    // What the message last handed out as a task may cost in memory once decoded: its bytes
+    // (a string's characters take twice as many) and a variant for each of its values.
+    std::uint64_t lastMessageCost() const { return m_lastCost; }
+
 private:
     enum class Scan { NeedMore, Complete, Malformed };
 
@@ -93,6 +97,7 @@ private:
     std::vector<std::uint64_t> m_openAt; // per open array or map: m_pending at which it closes
     bool m_dropping = false;             // over a bound: scanned to its end, not kept
 
+    std::uint64_t m_lastCost = 0;
     bool m_malformed = false;
     QString m_problem;
 };

@@ -23,6 +23,9 @@ constexpr int keepAliveProbes = 6;
 // Room given to each read from the socket.
 constexpr qint64 readChunk = 64 * 1024;
 
+// How soon reading resumes to look whether the receivers have caught up.
+constexpr int resumeIntervalMs = 5;
+
 QString versionText(int version)
 {
     return QStringLiteral("%1.%2.%3")
@@ -43,6 +46,7 @@ TcpClient::~TcpClient()
     delete m_socket;
     delete m_reconnectTimer;
     delete m_connectTimer;
+    delete m_resumeTimer;
 }
 
 void TcpClient::setRetryInterval(int milliseconds)
@@ -59,6 +63,11 @@ void TcpClient::setConnectTimeout(int milliseconds)
         m_connectTimer->setInterval(milliseconds);
 }
 
+void TcpClient::setHandOutBudget(qint64 bytes)
+{
+    m_handOutBudget = bytes;
+}
+
 void TcpClient::createConnection()
 {
     m_reconnectTimer = new QTimer();
@@ -66,6 +75,13 @@ void TcpClient::createConnection()
     m_reconnectTimer->setInterval(m_retryIntervalMs);
 
     m_socket = new QTcpSocket();
+    // Unread bytes stay in the connection, so a box that sends faster than the tasks are
+    // handled is held back by the connection's own flow control.
+    m_socket->setReadBufferSize(socketReadBuffer);
+
+    m_resumeTimer = new QTimer();
+    m_resumeTimer->setSingleShot(true);
+    m_resumeTimer->setInterval(resumeIntervalMs);
 
     m_connectTimer = new QTimer();
     m_connectTimer->setSingleShot(true);
@@ -79,6 +95,7 @@ void TcpClient::createConnection()
     connect(m_socket, &QTcpSocket::errorOccurred, this, &TcpClient::handleSocketError);
     connect(m_reconnectTimer, &QTimer::timeout, this, &TcpClient::connectToRadio);
     connect(m_connectTimer, &QTimer::timeout, this, &TcpClient::handleConnectTimeout);
+    connect(m_resumeTimer, &QTimer::timeout, this, &TcpClient::readData);
 }
 
 void TcpClient::connectToRadio()
@@ -102,6 +119,7 @@ void TcpClient::connectToRadio()
     // Every connection starts with the version bytes and a fresh stream.
     m_awaitingVersion = true;
     m_stream.reset();
+    m_resumeTimer->stop();
 
     m_socket->connectToHost(address, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     m_connectTimer->start();
@@ -201,28 +219,34 @@ void TcpClient::login()
 
 void TcpClient::readTasks()
 {
-    // Everything the socket holds is taken now: the socket announces only new bytes, so
-    // bytes left behind would wait for the box's next message.
-    while (m_socket->bytesAvailable() > 0) {
+    // Everything the socket holds is taken now, while the receivers keep up: the socket
+    // announces only new bytes, so bytes left behind are looked at again by the resume timer.
+    for (;;) {
+        if (!handOutTasks())
+            return;
+        if (overBudget()) {
+            m_resumeTimer->start();
+            return;
+        }
+        if (m_socket->bytesAvailable() <= 0)
+            return;
         char *space = m_stream.appendSpace(readChunk);
         const qint64 got = m_socket->read(space, readChunk);
         m_stream.commit(got);
         if (got <= 0)
-            return;
-        if (!handOutTasks())
             return;
     }
 }
 
 bool TcpClient::handOutTasks()
 {
-    for (;;) {
+    while (!overBudget()) {
         TaskPtr task;
         switch (m_stream.next(task)) {
         case TaskStreamReader::Result::NeedMore:
             return true;
         case TaskStreamReader::Result::Task:
-            dispatch(task);
+            dispatch(counted(task, static_cast<qint64>(m_stream.lastMessageCost())));
             break;
         case TaskStreamReader::Result::NotATask:
             LOG4CPLUS_ERROR(m_logger, "recive not valid task data");
@@ -235,6 +259,13 @@ bool TcpClient::handOutTasks()
             return false;
         }
     }
+    return true;
+}
+
+TaskPtr TcpClient::counted(const TaskPtr &task, qint64 cost)
+{
+    m_handedOut->fetch_add(cost);
+    return TaskPtr(task.get(), [task, handedOut = m_handedOut, cost](Task *) { handedOut->fetch_sub(cost); });
 }
 
 void TcpClient::dispatch(const TaskPtr &task)
@@ -279,6 +310,7 @@ void TcpClient::dropMalformedStream(const char *reason)
     LOG4CPLUS_ERROR(m_logger, "Malformed data from the remote box ("
                                       << reason << "). Close connection, try reconnect after 3s.");
     m_stream.reset();
+    m_resumeTimer->stop();
     m_awaitingVersion = true;
     m_socket->abort();
     m_reconnectTimer->start();
@@ -305,6 +337,8 @@ void TcpClient::disconnectFromRadio()
         m_reconnectTimer->stop();
     if (m_connectTimer)
         m_connectTimer->stop();
+    if (m_resumeTimer)
+        m_resumeTimer->stop();
     if (m_socket) {
         if (m_socket->state() == QAbstractSocket::ConnectedState)
             m_socket->disconnectFromHost();

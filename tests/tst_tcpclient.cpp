@@ -72,6 +72,7 @@ private slots:
     void startsOverAfterMalformedBytes();
     void dropsAMessageOverItsBoundsAndStaysConnected_data();
     void dropsAMessageOverItsBoundsAndStaysConnected();
+    void holdsTheBoxBackWhileReceiversAreBehind();
     void startsEachConnectionWithACleanStream();
     void sendsTasksOnlyOnceLoggedIn();
     void runsAndStopsInItsOwnThread();
@@ -448,6 +449,50 @@ void TestTcpClient::dropsAMessageOverItsBoundsAndStaysConnected()
     QCOMPARE(m_log->matching(logged, "TcpClient").first().level, int(log4cplus::ERROR_LOG_LEVEL));
     QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
     QCOMPARE(lost.count(), 0);
+}
+
+void TestTcpClient::holdsTheBoxBackWhileReceiversAreBehind()
+{
+    // Each task costs about 2 kB once decoded; the receivers may hold 4 kB of them.
+    m_client->setHandOutBudget(4096);
+    QList<TaskPtr> held;
+    int handedOut = 0;
+    connect(m_client, &TcpClient::receiveCwxTask, this, [&](const TaskPtr &task) {
+        held.append(task);
+        ++handedOut;
+    });
+    m_client->connectToRadio();
+    QTcpSocket *peer = loggedInPeer();
+    QVERIFY(peer);
+
+    const int count = 300;
+    QByteArray tasks;
+    for (int i = 0; i < count; ++i)
+        tasks += Task(Destination::Cwx, CommandsCWX::Text,
+                      QStringLiteral("%1 ").arg(i, 4) + QString(995, 'c'))
+                         .serialize();
+    peer->write(tasks);
+    peer->flush();
+
+    // Two tasks are out and held: nothing more comes while they are.
+    QTRY_COMPARE_WITH_TIMEOUT(handedOut, 2, waitMs);
+    QTest::qWait(200);
+    QCOMPARE(handedOut, 2);
+    QVERIFY(m_client->handedOutBytes() > 4096);
+
+    // As the receivers let go, the rest follows, in order, and the count goes back to zero.
+    QDeadlineTimer deadline(10 * waitMs);
+    while (handedOut < count && !deadline.hasExpired()) {
+        held.clear();
+        QTest::qWait(10);
+    }
+    held.clear();
+    QCOMPARE(handedOut, count);
+    QCOMPARE(m_client->handedOutBytes(), 0);
+    QCOMPARE(m_received.size(), count);
+    for (int i = 0; i < count; ++i)
+        QVERIFY(m_received.at(i).startsWith(QStringLiteral("cwx 5/3 %1 ").arg(i, 4)));
+    QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
 }
 
 void TestTcpClient::startsEachConnectionWithACleanStream()
