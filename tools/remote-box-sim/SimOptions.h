@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHostAddress>
 #include <QString>
 
@@ -19,6 +20,9 @@ struct SimOptions
     int rebootMs = 2000;
     // Pause between the meter readings sent while transmitting.
     int meterIntervalMs = 200;
+    // Bytes sent as they are, unchecked, after each accepted login (to try the client on
+    // messages no real box sends); empty for none.
+    QByteArray afterLogin;
 
     QString versionText() const
     {

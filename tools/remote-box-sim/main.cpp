@@ -7,7 +7,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
+#include <QTimer>
 
 #include <log4cplus/configurator.h>
 #include <log4cplus/initializer.h>
@@ -139,9 +141,18 @@ int main(int argc, char **argv)
             QStringLiteral(
                     "Raw 16-bit little-endian mono 48 kHz file to play instead of the generated programme."),
             QStringLiteral("file"));
+    const QCommandLineOption afterLoginOption(
+            QStringLiteral("after-login"),
+            QStringLiteral("File whose bytes are sent as they are after each login (no real box does)."),
+            QStringLiteral("file"));
+    const QCommandLineOption statsOption(
+            QStringLiteral("stats-ms"),
+            QStringLiteral("Print what the datagram side received and sent every ms milliseconds."),
+            QStringLiteral("ms"), QStringLiteral("0"));
     parser.addOptions({addressOption, portOption, audioPortOption, versionOption, userOption, passwordOption,
                        greetingOption, rebootOption, meterOption, configureOption, clockOffsetOption,
-                       delayOption, echoOption, echoDelayOption, dropOption, reorderOption, programmeOption});
+                       delayOption, echoOption, echoDelayOption, dropOption, reorderOption, programmeOption,
+                       afterLoginOption, statsOption});
     parser.process(app);
 
     bool ok = options.address.setAddress(parser.value(addressOption));
@@ -179,6 +190,21 @@ int main(int argc, char **argv)
         return badUsage;
     }
 
+    if (parser.isSet(afterLoginOption)) {
+        QFile file(parser.value(afterLoginOption));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(file.fileName()));
+            return badUsage;
+        }
+        options.afterLogin = file.readAll();
+    }
+    bool statsOk = false;
+    const int statsMs = parser.value(statsOption).toInt(&statsOk);
+    if (!statsOk || statsMs < 0) {
+        std::fprintf(stderr, "bad option value; see --help\n");
+        return badUsage;
+    }
+
     SimRadioState state(options.versionText());
     SimControlServer control(options, state);
     if (!control.start())
@@ -205,5 +231,17 @@ int main(int argc, char **argv)
             [&state] { return state.setting(static_cast<uint32_t>(RS::MtuSize)).toInt(); });
     if (!datagrams.listen(options.address, options.audioPort))
         return 1;
+    QTimer stats;
+    if (statsMs > 0) {
+        QObject::connect(&stats, &QTimer::timeout, &datagrams, [&datagrams] {
+            const SimDatagramServer::Counters &c = datagrams.counters();
+            std::printf("stats: received audio %d (Opus valid %d, invalid %d), pings %d, time requests %d, "
+                        "malformed %d; sent audio %d, dropped %d\n",
+                        c.audioDatagrams, c.validOpusFrames, c.invalidOpusFrames, c.pings, c.timeRequests,
+                        c.malformed, c.sentAudio, c.droppedAudio);
+            std::fflush(stdout);
+        });
+        stats.start(statsMs);
+    }
     return app.exec();
 }
