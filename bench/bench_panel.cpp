@@ -3,6 +3,9 @@
 // sits idle afterwards. The client runs under its own virtual X display with fresh settings.
 //
 //   startup_to_window_ms       process start to the main window mapped and painted (median of runs)
+//   startup_to_login_ms        process start to the login task read by the simulated box on
+//                              loopback, with the box's address and login in fresh settings
+//                              (median of runs)
 //   rss_idle_mb                resident memory 10 s after the window appeared
 //   idle_cpu_percent           processor time of all threads over the following 10 s, of one core
 //   rx_audio_cpu_percent       processor time while logged in to the simulated box, which sends
@@ -34,6 +37,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <poll.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -64,7 +68,8 @@ constexpr auto idleWindow = 10s;
 // burst of the virtual machine's own noise in one window does not decide the figure.
 constexpr int receiveWindows = 3;
 
-pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv)
+// Starts a program; its standard output goes to outputFd when given, to /dev/null otherwise.
+pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv, int outputFd = -1)
 {
     std::vector<std::string> env;
     for (char **e = environ; *e; ++e)
@@ -87,7 +92,10 @@ pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string>
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (outputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
@@ -456,6 +464,90 @@ std::optional<double> receiveAudioCpu(xcb_connection_t *c, const std::string &cl
     return windows[windows.size() / 2];
 }
 
+// Reads what a child prints until a line contains `needle`; false when timeout passes first.
+bool waitForLine(int fd, std::string &pending, const std::string &needle, Clock::duration timeout)
+{
+    const auto until = Clock::now() + timeout;
+    while (Clock::now() < until) {
+        const auto newline = pending.find('\n');
+        if (newline != std::string::npos) {
+            const std::string line = pending.substr(0, newline);
+            pending.erase(0, newline + 1);
+            if (line.find(needle) != std::string::npos)
+                return true;
+            continue;
+        }
+        pollfd ready{fd, POLLIN, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (poll(&ready, 1, static_cast<int>(std::max<long long>(left.count(), 0))) <= 0)
+            continue;
+        char chunk[4096];
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got <= 0)
+            return false;
+        pending.append(chunk, static_cast<std::size_t>(got));
+    }
+    return false;
+}
+
+// Milliseconds from starting the client to the simulated box reading its login task (median of
+// startupRuns), with the box on loopback and fresh settings that lead to it. The password is
+// in the settings file: where no secret service answers, that is where it stays.
+std::optional<double> startupToLogin(const std::string &client, const std::string &display,
+                                     const std::string &home)
+{
+    const int tag = getpid() + 7;
+    const std::string address
+            = "127.0." + std::to_string(100 + tag % 100) + "." + std::to_string(2 + tag % 250);
+    const std::string controlPort = std::to_string(20000 + tag % 20000);
+    const std::string audioPort = std::to_string(40000 + tag % 20000);
+    int output[2];
+    if (pipe(output) != 0)
+        return std::nullopt;
+    const pid_t box
+            = spawn({DZ_BOX_PATH, "--address", address, "--port", controlPort, "--audio-port", audioPort}, {},
+                    output[1]);
+    close(output[1]);
+    std::string pending;
+    std::vector<double> logins;
+    if (box > 0 && waitForLine(output[0], pending, "Listening on", 10s)) {
+        for (int run = 0; run < startupRuns; ++run) {
+            const std::string config = home + "/login" + std::to_string(run);
+            mkdir(config.c_str(), 0700);
+            mkdir((config + "/ZarerOruviv").c_str(), 0700);
+            const std::string settings = "[main]\naddress=" + address + "\ncontrol_port=" + controlPort
+                                         + "\naudio_port=" + audioPort
+                                         + "\nuser=operator\npassword=sim-remote\n";
+            if (!writeFile(config + "/ZarerOruviv/DezavUzavazIzirer.conf", settings))
+                break;
+            const std::vector<std::string> env = {
+                    "DISPLAY=" + display,    "XDG_CONFIG_HOME=" + config, "XDG_RUNTIME_DIR=" + home,
+                    "QT_QPA_PLATFORM=xcb",   "LANG=en_US.UTF-8",          "JACK_DEFAULT_SERVER=dzbench-none",
+                    "JACK_NO_START_SERVER=1"};
+            const auto start = Clock::now();
+            const pid_t pid = spawn({client}, env);
+            const bool loggedIn = pid > 0 && waitForLine(output[0], pending, ".Login", windowTimeout);
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            stop(pid);
+            if (!loggedIn) {
+                std::fprintf(stderr, "the box saw no login\n");
+                logins.clear();
+                break;
+            }
+            std::printf("login %d: %.1f ms\n", run + 1, ms);
+            logins.push_back(ms);
+            // The box notices the operator has gone before the next one comes.
+            waitForLine(output[0], pending, "disconnected", 5s);
+        }
+    }
+    stop(box);
+    close(output[0]);
+    if (logins.empty())
+        return std::nullopt;
+    std::sort(logins.begin(), logins.end());
+    return logins[logins.size() / 2];
+}
+
 // Starts the dummy JACK server that paces the virtual sound device, unless it runs already;
 // returns the process to stop afterwards, or -1.
 //
@@ -478,9 +570,13 @@ pid_t startJackServer(const std::string &server)
 
 } // namespace
 
-int main()
+// --startup-only measures the two start-up figures and stops there; DZ_BENCH_CLIENT names another
+// build of the client to measure (the same figures of two builds side by side).
+int main(int argc, char **argv)
 {
-    const std::string client = DZ_CLIENT_PATH;
+    const bool startupOnly = argc > 1 && std::strcmp(argv[1], "--startup-only") == 0;
+    const char *otherClient = std::getenv("DZ_BENCH_CLIENT");
+    const std::string client = otherClient ? otherClient : DZ_CLIENT_PATH;
 
     int number = 200 + getpid() % 300;
     while (!displayFree(number))
@@ -539,6 +635,19 @@ int main()
     std::sort(startups.begin(), startups.end());
     const double startup = startups[startups.size() / 2];
 
+    if (startupOnly) {
+        stop(pid);
+        const std::optional<double> login = startupToLogin(client, display, home);
+        xcb_disconnect(c);
+        stop(xvfb);
+        if (std::system(("rm -rf '" + home + "'").c_str()) != 0)
+            std::fprintf(stderr, "could not remove %s\n", home.c_str());
+        reportFigure("startup_to_window_ms", startup, "ms");
+        if (login)
+            reportFigure("startup_to_login_ms", *login, "ms");
+        return 0;
+    }
+
     // The last client stays: memory after it has settled, then processor time while it idles.
     std::this_thread::sleep_for(settleTime);
     const double rss = residentMegabytes(pid);
@@ -548,6 +657,8 @@ int main()
     const double busy = cpuNanoseconds(pid) - before;
     const double elapsed = std::chrono::duration<double, std::nano>(Clock::now() - from).count();
     stop(pid);
+
+    const std::optional<double> login = startupToLogin(client, display, home);
 
     const std::string server = "dzbench-panel";
     const pid_t jack = startJackServer(server);
@@ -563,6 +674,8 @@ int main()
 
     std::printf("startup %.1f ms, resident %.1f MB, idle %.3f %%\n", startup, rss, 100.0 * busy / elapsed);
     reportFigure("startup_to_window_ms", startup, "ms");
+    if (login)
+        reportFigure("startup_to_login_ms", *login, "ms");
     reportFigure("rss_idle_mb", rss, "MB");
     reportFigure("idle_cpu_percent", 100.0 * busy / elapsed, "%");
     if (rxAudio)

@@ -5,6 +5,9 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
 pkg_check_modules(PORTAUDIOCPP REQUIRED IMPORTED_TARGET portaudiocpp)
 pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
+# ALSA to release its plugins after the devices are probed; JACK's header for the client gate.
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+pkg_check_modules(JACK REQUIRED jack)
 pkg_check_modules(JEMALLOC REQUIRED IMPORTED_TARGET jemalloc)
 find_package(log4cplus REQUIRED)
 find_package(msgpack REQUIRED)  # gives msgpackc-cxx

@@ -37,9 +37,12 @@ Button {
     font.family: ThemeManager.current.selBtnFont.family
     font.pixelSize: ThemeManager.current.selBtnFontSize
 
+    // A label longer than the button ("SPLIT") is set smaller rather than cut.
     contentItem: Text {
         text: control.text
         font: control.font
+        fontSizeMode: Text.Fit
+        minimumPixelSize: 8
         color: control.textColor
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

@@ -203,6 +203,7 @@ Window {
         function onConnectOff() {
             panel.state = "unconnected"
             resetTransmitMeters()
+            panel.sMeterValue = 0
         }
         function onTurnOn() {
             panel.state = "PowerOn"
@@ -266,8 +267,10 @@ Window {
                 panel.swrValue = 0
             }
         }
+        // While transmitting the receiver reads nothing: the meter rests at zero.
         function onS_meter(value) {
-            panel.sMeterValue = value
+            if (panel.valcoder.state !== "transmit")
+                panel.sMeterValue = value
         }
         function onPower_meter(value) {
             panel.powerValue = value
@@ -278,6 +281,9 @@ Window {
         function onSignalLevel(level) {
             const names = ["excelent", "good", "mid", "bad", "none"]
             panel.signalLevel.state = names[level] !== undefined ? names[level] : "none"
+            // Without the link the last reading is no longer the radio's.
+            if (panel.signalLevel.state === "none")
+                panel.sMeterValue = 0
         }
         function onInfoMessage(message) {
             infoLoader.active = true
@@ -343,12 +349,15 @@ Window {
     Loader {
         id: logDialogLoader
         active: false
-        source: "LogSaveDialog.qml"
+        sourceComponent: LogSaveDialog {
+            x: mainWindow.x + (mainWindow.width - width) / 2
+            y: mainWindow.y + (mainWindow.height - height) / 3
+        }
         onLoaded: item.open()
         Connections {
             target: logDialogLoader.item
-            function onAccepted() {
-                fromGui.saveLogs(logDialogLoader.item.selectedFile.toString())
+            function onFileChosen(file) {
+                fromGui.saveLogs(file)
                 logDialogLoader.active = false
             }
             function onRejected() {

@@ -72,21 +72,26 @@ Rectangle {
     signal bandClicked(int band)
     signal antennaClicked(int antenna)
 
-    // A group of controls under a title.
+    // A group of controls under a title. Its controls sit with the same gap to the left, right
+    // and bottom borders (see evenPadding), below the title.
     component Box: Rectangle {
+        id: box
         property string title: ""
-        color: "#1effffff"
+        readonly property real titleBottom: titleText.y + titleText.height
+        color: Qt.tint(ThemeManager.current.color2, "#1effffff")
         border.color: ThemeManager.current.borderColor
         border.width: 1
         radius: 6
 
         Text {
+            id: titleText
+            objectName: "boxTitle"
             x: 8
             y: 3
-            text: parent.title
+            text: box.title
             color: ThemeManager.current.textColor
             font.family: ThemeManager.current.windowFont.family
-            font.pixelSize: 14
+            font.pixelSize: ThemeManager.current.windowFontSize
             font.bold: true
         }
     }
@@ -109,7 +114,7 @@ Rectangle {
             width: slider.availableWidth
             height: 5
             radius: 2
-            color: "#242424"
+            color: ThemeManager.current.btnNormal.background
             Rectangle {
                 width: slider.visualPosition * parent.width
                 height: parent.height
@@ -123,7 +128,7 @@ Rectangle {
             width: 12
             height: 12
             radius: 6
-            color: slider.pressed ? "#f0f0f0" : "#c8c8c8"
+            color: slider.pressed ? ThemeManager.current.btnPressed.text : ThemeManager.current.btnNormal.text
             border.color: slider.tint
             border.width: 2
         }
@@ -226,7 +231,7 @@ Rectangle {
             text: "ZarerOruviv"
             color: ThemeManager.current.headerTextColor
             font.family: ThemeManager.current.windowFont.family
-            font.pixelSize: 16
+            font.pixelSize: ThemeManager.current.windowFontSize
             font.bold: true
         }
 
@@ -301,7 +306,6 @@ Rectangle {
             height: 24
             anchors.verticalCenter: parent.verticalCenter
             text: "CW"
-            font.pixelSize: 14
             toolTipText: qsTr("CW button")
             onClicked: root.openCw()
         }
@@ -315,7 +319,7 @@ Rectangle {
             text: root.radioName !== "" ? root.radioName : texts.noRadio
             color: ThemeManager.current.headerTextColor
             font.family: ThemeManager.current.windowFont.family
-            font.pixelSize: 16
+            font.pixelSize: ThemeManager.current.windowFontSize
         }
 
         Row {
@@ -464,6 +468,7 @@ Rectangle {
     // 4. Modes.
     Box {
         id: modeBox
+        objectName: "modeBox"
         x: 595
         y: 65
         width: 200
@@ -471,10 +476,12 @@ Rectangle {
         title: qsTr("Active modulation")
 
         Grid {
-            x: 7
-            y: 25
+            objectName: "buttons"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: (parent.width - width) / 2
             columns: 3
-            spacing: 6
+            spacing: 4
 
             Repeater {
                 model: [
@@ -502,6 +509,7 @@ Rectangle {
     // 5. Frequencies: VFO A with push to talk, VFO B and the buttons that act on them.
     Box {
         id: frequencyBox
+        objectName: "frequencyBox"
         x: 5
         y: 180
         width: 585
@@ -515,7 +523,7 @@ Rectangle {
             width: 427
             height: 92
             fontSize: 74
-            border.color: "#9a9a9a"
+            border.color: ThemeManager.current.headerTextColor
             border.width: 1
             enabled: root.radioControlsEnabled
             toolTipText: qsTr("vFoA")
@@ -541,7 +549,7 @@ Rectangle {
                 text: "ATT / PRE"
                 color: ThemeManager.current.textColor
                 font.family: ThemeManager.current.windowFont.family
-                font.pixelSize: 12
+                font.pixelSize: ThemeManager.current.windowFontSize
             }
             Row {
                 spacing: 6
@@ -585,7 +593,6 @@ Rectangle {
                 id: splitButton
                 objectName: "splitButton"
                 text: "SPLIT"
-                font.pixelSize: 15
                 checked: root.split
                 enabled: root.radioControlsEnabled
                 toolTipText: qsTr("split button")
@@ -628,6 +635,7 @@ Rectangle {
 
     Box {
         id: stepBox
+        objectName: "stepBox"
         x: 595
         y: 445
         width: 200
@@ -635,10 +643,12 @@ Rectangle {
         title: qsTr("Frequency valcoder step")
 
         Grid {
-            x: 7
-            y: 25
+            objectName: "buttons"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: (parent.width - width) / 2
             columns: 3
-            spacing: 6
+            spacing: 4
 
             Repeater {
                 model: [
@@ -669,6 +679,7 @@ Rectangle {
     // 7. Antennas: automatic selection and antennas 1 to 8.
     Box {
         id: antennaBox
+        objectName: "antennaBox"
         x: 5
         y: 345
         width: 585
@@ -676,8 +687,10 @@ Rectangle {
         title: qsTr("Active antena select")
 
         Row {
-            x: 8
-            y: 25
+            objectName: "buttons"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: (parent.width - width) / 2
             spacing: 5
 
             AntButton {
@@ -717,6 +730,7 @@ Rectangle {
     // 8. Bands 160 m to 70 cm.
     Box {
         id: bandBox
+        objectName: "bandBox"
         x: 5
         y: 455
         width: 585
@@ -724,8 +738,10 @@ Rectangle {
         title: qsTr("Current band")
 
         Grid {
+            objectName: "buttons"
             anchors.horizontalCenter: parent.horizontalCenter
-            y: 32
+            // In the middle of the room below the title.
+            y: parent.titleBottom + (parent.height - parent.titleBottom - height) / 2
             columns: 6
             columnSpacing: 20
             rowSpacing: 12
@@ -786,7 +802,7 @@ Rectangle {
             text: qsTr("Radio is not connected")
             color: "#b03115"
             font.family: ThemeManager.current.windowFont.family
-            font.pixelSize: 48
+            font.pixelSize: 2 * ThemeManager.current.headerFontSize
             font.bold: true
         }
     }

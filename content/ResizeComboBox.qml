@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import BackendInterface
 
-// Combo box as wide as the widest of its texts.
+// Combo box as wide as the widest of its texts, in the colours of the theme and as tall as
+// every other field.
 ComboBox {
     id: control
 
@@ -18,10 +19,24 @@ ComboBox {
     }
 
     implicitWidth: widestText + leftPadding + rightPadding + 30
+    implicitHeight: Constants.fieldHeight
     font.family: ThemeManager.current.windowFont.family
     font.pixelSize: ThemeManager.current.windowFontSize
     textRole: "txt"
     valueRole: "value"
+    // The list that drops down and its lines take the same colours.
+    palette.base: ThemeManager.current.btnNormal.background
+    palette.text: ThemeManager.current.btnNormal.text
+    palette.window: ThemeManager.current.btnNormal.background
+    palette.windowText: ThemeManager.current.btnNormal.text
+    palette.button: ThemeManager.current.btnNormal.background
+    palette.buttonText: ThemeManager.current.btnNormal.text
+    palette.light: ThemeManager.current.btnNormal.background
+    palette.midlight: ThemeManager.current.btnPressed.background
+    palette.mid: ThemeManager.current.btnPressed.background
+    palette.dark: ThemeManager.current.btnNormal.border
+    palette.highlight: ThemeManager.current.btnPressed.background
+    palette.highlightedText: ThemeManager.current.btnPressed.text
 
     onCountChanged: measure()
     onModelChanged: measure()
@@ -32,20 +47,28 @@ ComboBox {
         font: control.font
     }
 
-    indicator: Image {
+    contentItem: Text {
+        leftPadding: 6
+        rightPadding: control.indicator.width + 8
+        text: control.displayText
+        font: control.font
+        color: ThemeManager.current.btnNormal.text
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+
+    indicator: Text {
         x: control.width - width - 8
         y: (control.height - height) / 2
-        width: 12
-        height: 8
-        sourceSize.width: 24
-        sourceSize.height: 16
-        source: "icons/combobox_arrow.svg"
+        text: "\u25BE"
+        color: ThemeManager.current.btnNormal.text
+        font.family: ThemeManager.current.windowFont.family
+        font.pixelSize: ThemeManager.current.windowFontSize
     }
 
     background: Rectangle {
-        implicitHeight: 28
-        color: control.down ? "#d8d8d8" : "#ececec"
-        border.color: ThemeManager.current.borderColor
+        color: control.down ? ThemeManager.current.btnPressed.background : ThemeManager.current.btnNormal.background
+        border.color: control.activeFocus ? ThemeManager.current.btnPressed.border : ThemeManager.current.btnNormal.border
         radius: 3
     }
 }

@@ -12,13 +12,13 @@ TavroWindow {
     property LanguageModel languageModel
 
     readonly property var logLevels: [
-        { txt: "off", value: 60000 },
-        { txt: "fatal", value: 50000 },
-        { txt: "error", value: 40000 },
-        { txt: "warning", value: 30000 },
-        { txt: "info", value: 20000 },
-        { txt: "debug", value: 10000 },
-        { txt: "trace", value: 0 }
+        { txt: qsTr("off"), value: 60000 },
+        { txt: qsTr("fatal"), value: 50000 },
+        { txt: qsTr("error"), value: 40000 },
+        { txt: qsTr("warning"), value: 30000 },
+        { txt: qsTr("info"), value: 20000 },
+        { txt: qsTr("debug"), value: 10000 },
+        { txt: qsTr("trace"), value: 0 }
     ]
 
     objectName: "settingsWindow"
@@ -48,22 +48,37 @@ TavroWindow {
         }
     }
 
-    component Field: TextField {
+    component Field: ThemedTextField {
         Layout.fillWidth: true
         Layout.preferredWidth: 200
-        font.family: ThemeManager.current.windowFont.family
-        font.pixelSize: ThemeManager.current.windowFontSize
-        selectByMouse: true
     }
 
+    // Every field is as tall as the others and takes its colours from the theme.
     component PortBox: SpinBox {
+        id: portBox
         Layout.fillWidth: true
+        implicitHeight: Constants.fieldHeight
         from: 0
         to: 65535
         editable: true
         wheelEnabled: true
         font.family: ThemeManager.current.windowFont.family
         font.pixelSize: ThemeManager.current.windowFontSize
+        palette.base: ThemeManager.current.btnNormal.background
+        palette.text: ThemeManager.current.btnNormal.text
+        palette.button: ThemeManager.current.btnNormal.background
+        palette.buttonText: ThemeManager.current.btnNormal.text
+        palette.mid: ThemeManager.current.btnPressed.background
+        palette.dark: ThemeManager.current.btnNormal.border
+        palette.highlight: ThemeManager.current.btnPressed.border
+        palette.highlightedText: ThemeManager.current.btnPressed.text
+        background: Rectangle {
+            implicitWidth: 140
+            color: ThemeManager.current.btnNormal.background
+            border.color: portBox.activeFocus ? ThemeManager.current.btnPressed.border
+                                              : ThemeManager.current.btnNormal.border
+            radius: 3
+        }
         // No thousands separators: a port number is not an amount.
         textFromValue: (value) => String(value)
         valueFromText: (text) => parseInt(text, 10)
@@ -223,7 +238,7 @@ TavroWindow {
                         text: settingsWindow.languageModel
                               ? settingsWindow.languageModel.getText(languageBox.currentIndex) : ""
                         font: languageBox.font
-                        color: "#202020"
+                        color: ThemeManager.current.btnNormal.text
                     }
                 }
 
@@ -247,6 +262,7 @@ TavroWindow {
                             anchors.verticalCenter: parent.verticalCenter
                             text: name
                             font: languageBox.font
+                            color: ThemeManager.current.btnNormal.text
                         }
                     }
                 }

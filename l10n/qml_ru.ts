@@ -270,20 +270,36 @@
         <source>Load remote log file</source>
         <translation>Загрузить журналы с удалённого блока</translation>
     </message>
+    <message>
+        <source>File name</source>
+        <translation>Имя файла</translation>
+    </message>
+    <message>
+        <source>Log files</source>
+        <translation>Файлы журналов</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Disabled</source>
-        <translation type="unfinished"></translation>
+        <translation>Отключено</translation>
     </message>
     <message>
         <source>PTT</source>
-        <translation type="unfinished"></translation>
+        <translation>PTT</translation>
     </message>
     <message>
         <source>CW</source>
-        <translation type="unfinished"></translation>
+        <translation>CW</translation>
     </message>
 </context>
 <context>
@@ -356,12 +372,40 @@
         <source>Theme</source>
         <translation>Цветовая тема</translation>
     </message>
+    <message>
+        <source>off</source>
+        <translation>выключен</translation>
+    </message>
+    <message>
+        <source>fatal</source>
+        <translation>фатальные ошибки</translation>
+    </message>
+    <message>
+        <source>error</source>
+        <translation>ошибки</translation>
+    </message>
+    <message>
+        <source>warning</source>
+        <translation>предупреждения</translation>
+    </message>
+    <message>
+        <source>info</source>
+        <translation>сведения</translation>
+    </message>
+    <message>
+        <source>debug</source>
+        <translation>отладка</translation>
+    </message>
+    <message>
+        <source>trace</source>
+        <translation>трассировка</translation>
+    </message>
 </context>
 <context>
     <name>TcpClient</name>
     <message>
         <source>Version not supported. Please update box version to %1 - %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Версия блока не поддерживается. Обновите программу блока до версии от %1 до %2</translation>
     </message>
 </context>
 </TS>

@@ -9,6 +9,7 @@ DZ_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-declarative-dev qt6-serialport-dev qt6-websockets-dev
     qt6-l10n-tools                      # lrelease
+    qt6-translations-l10n               # the toolkit's own texts in the panel's languages
     portaudio19-dev libopus-dev liblog4cplus-dev libmsgpack-cxx-dev libjemalloc-dev
     qtkeychain-qt6-dev libsecret-1-0    # the keychain loads libsecret at run time
     libgtest-dev libgmock-dev libbenchmark-dev
@@ -22,7 +23,7 @@ DZ_PACKAGES=(
     qml6-module-qt-labs-folderlistmodel libqt6svg6            # the log dialog's folder list; SVG icons
     libgl1-mesa-dri
     # headless runs and tests: virtual display, private session bus with a secret service, serial pairs
-    xvfb xauth x11-utils dbus-bin dbus-daemon gnome-keyring socat
+    xvfb xauth x11-utils xdotool dbus-bin dbus-daemon gnome-keyring socat
     # sound and radio peers of the tests
     libhamlib-utils jackd2 libasound2-plugins alsa-utils sox
     # the Debian package (CPack's dependency list) and the desktop's validators of its files

@@ -1,5 +1,6 @@
 #include "AudioManager.h"
 
+#include "AudioApi.h"
 #include "Config.h"
 #include "PortAudioSound.h"
 
@@ -62,28 +63,18 @@ AudioManager::AudioManager()
         m_encoder = nullptr;
     }
 
-    try {
-        createMainStream();
-    } catch (const std::exception &e) {
-        LOG4CPLUS_ERROR(m_logger, Q_FUNC_INFO << " main stream: " << e.what());
-        delete m_mainStream;
-        m_mainStream = nullptr;
-    } catch (...) {
-        LOG4CPLUS_ERROR(m_logger, Q_FUNC_INFO << " main stream: unknown error");
-        delete m_mainStream;
-        m_mainStream = nullptr;
+    // Before the streams' own connections: PortAudio must run the host API a stream turns to
+    // before the stream reopens on it.
+    if (Config *config = Config::instance()) {
+        connect(config, &Config::audioApiChanged, this,
+                [this](const QString &) { followHostApis(m_mainStream); });
+        connect(config, &Config::vacApiChanged, this,
+                [this](const QString &) { followHostApis(m_cableStream); });
     }
-    try {
-        createCableStream();
-    } catch (const std::exception &e) {
-        LOG4CPLUS_ERROR(m_logger, Q_FUNC_INFO << " cable stream: " << e.what());
-        delete m_cableStream;
-        m_cableStream = nullptr;
-    } catch (...) {
-        LOG4CPLUS_ERROR(m_logger, Q_FUNC_INFO << " cable stream: unknown error");
-        delete m_cableStream;
-        m_cableStream = nullptr;
-    }
+    createMainStream();
+    createCableStream();
+    // PortAudio may still be probing the devices: the streams open once it is done.
+    AudioApi::instance()->whenLoaded(this, [this] { openStreams(); });
 }
 
 AudioManager::~AudioManager()
@@ -123,7 +114,6 @@ void AudioManager::createMainStream()
     stream->setCaptureDeviceName(config->microphone());
     stream->setCaptureLevel(config->micLevel());
     stream->setAudioBufferLen(config->audioBufferLen());
-    stream->startPlaying();
 }
 
 void AudioManager::createCableStream()
@@ -151,7 +141,54 @@ void AudioManager::createCableStream()
     stream->setCaptureDeviceName(config->vacInput());
     stream->setPlayLevel(config->vacOutputLevel());
     stream->setCaptureLevel(config->vacInputLevel());
-    stream->startPlaying();
+}
+
+void AudioManager::openStreams()
+{
+    if (Config *config = Config::instance()) {
+        const QStringList hostApis{config->audioApi(), config->vacApi()};
+        // The choice may have changed while PortAudio was opening.
+        if (AudioApi::instance()->needsReopenFor(hostApis))
+            AudioApi::instance()->reopen(AudioApi::needsJack(hostApis));
+    }
+    open(m_mainStream, "main stream");
+    open(m_cableStream, "cable stream");
+}
+
+void AudioManager::open(PortAudioSound *stream, const char *which)
+{
+    if (!stream || !Config::instance())
+        return;
+    try {
+        stream->startPlaying();
+    } catch (const std::exception &e) {
+        LOG4CPLUS_ERROR(m_logger, Q_FUNC_INFO << " " << which << ": " << e.what());
+    } catch (...) {
+        LOG4CPLUS_ERROR(m_logger, Q_FUNC_INFO << " " << which << ": unknown error");
+    }
+}
+
+void AudioManager::followHostApis(PortAudioSound *changed)
+{
+    const Config *config = Config::instance();
+    AudioApi *catalogue = AudioApi::instance();
+    // A load still in progress checks the choice again when it ends.
+    if (!config || catalogue->isLoading())
+        return;
+    const QStringList hostApis{config->audioApi(), config->vacApi()};
+    if (!catalogue->needsReopenFor(hostApis))
+        return;
+    // Closing PortAudio closes every stream: the other stream is opened again afterwards, the
+    // changed one reopens on its new host API by itself.
+    PortAudioSound *other = changed == m_mainStream ? m_cableStream : m_mainStream;
+    const bool otherWasRunning = other && other->isRunning();
+    for (PortAudioSound *stream : {m_mainStream, m_cableStream}) {
+        if (stream)
+            stream->stopPlaying();
+    }
+    catalogue->reopen(AudioApi::needsJack(hostApis));
+    if (otherWasRunning)
+        open(other, other == m_mainStream ? "main stream" : "cable stream");
 }
 
 bool AudioManager::accepts(AudioStreamType source) const

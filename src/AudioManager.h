@@ -105,6 +105,13 @@ private:
 
     void createMainStream();
     void createCableStream();
+    // Opens both streams on their configured devices; a stream that cannot open stays closed
+    // until its settings change.
+    void openStreams();
+    void open(PortAudioSound *stream, const char *which);
+    // Reopens PortAudio when the streams' host APIs need another set of PortAudio's host APIs
+    // (JACK's or not); changed is the stream whose host API is about to change.
+    void followHostApis(PortAudioSound *changed);
     bool accepts(AudioStreamType source) const;
     // Both run with the accumulator lock held and return how many items they queued.
     int encodeFrames();

@@ -76,6 +76,17 @@ void NetworkStatistics::newLattency(int ms)
     emit signalLevel(changedTo);
 }
 
+void NetworkStatistics::linkLost()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_level == RadioInterface::None)
+            return;
+        m_level = RadioInterface::None;
+    }
+    emit signalLevel(RadioInterface::None);
+}
+
 void NetworkStatistics::receivedBytes(int count)
 {
     QMutexLocker lock(&m_mutex);

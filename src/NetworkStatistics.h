@@ -39,6 +39,9 @@ public:
     void calculateRate(float seconds);
     void incrementReceivedDatagrams();
     void droppedDatagramsCount(int count);
+    // Nothing comes from the box any more: the level falls to None at once. The next latency
+    // measured sets it again.
+    void linkLost();
 
     RadioInterface::NetworkQuality level() const;
     int getLattency() const;

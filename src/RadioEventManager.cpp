@@ -13,6 +13,18 @@ namespace {
 
 constexpr int maxPowerPercent = 100;
 
+// The file the panel's save dialog chose: a file URL, or the bare path that some dialogs give
+// (with only '%' written as "%25"). Empty for anything else.
+QString localFileOf(const QString &chosen)
+{
+    const QUrl url(chosen, QUrl::TolerantMode);
+    if (url.isLocalFile())
+        return url.toLocalFile();
+    if (url.scheme().isEmpty() && chosen.startsWith(QLatin1Char('/')))
+        return QUrl::fromPercentEncoding(chosen.toUtf8());
+    return QString();
+}
+
 } // namespace
 
 RadioEventManager::RadioEventManager(QObject *parent)
@@ -92,12 +104,44 @@ void RadioEventManager::handleTurnOff()
 
 void RadioEventManager::handleChangeFreqVfoA(int freq)
 {
-    send(Destination::RadioSettings, Protocol::CommandsRadioSettings::FreqVfoA, freq);
+    requestFrequency(m_vfoA, Protocol::CommandsRadioSettings::FreqVfoA, freq);
 }
 
 void RadioEventManager::handleChangeFreqVfoB(int freq)
 {
-    send(Destination::RadioSettings, Protocol::CommandsRadioSettings::FreqVfoB, freq);
+    requestFrequency(m_vfoB, Protocol::CommandsRadioSettings::FreqVfoB, freq);
+}
+
+void RadioEventManager::requestFrequency(Vfo &vfo, Protocol::CommandsRadioSettings command, int freq)
+{
+    // The display showing the box's report announces it: the box holds it already.
+    if (vfo.showingReport && freq == vfo.shownReport)
+        return;
+    vfo.requests.asked(freq);
+    send(Destination::RadioSettings, command, freq);
+}
+
+void RadioEventManager::showFrequency(Vfo &vfo, void (RadioInterface::*shown)(int), int freq)
+{
+    if (!vfo.requests.settles(freq)) {
+        // The display keeps the operator's newer choice; its own report is on its way.
+        LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " " << freq << " answers an earlier request; "
+                                              << vfo.requests.pending() << " still on their way");
+        return;
+    }
+    const bool wasShowing = vfo.showingReport;
+    const int wasShown = vfo.shownReport;
+    vfo.showingReport = true;
+    vfo.shownReport = freq;
+    emit(this->*shown)(freq);
+    vfo.showingReport = wasShowing;
+    vfo.shownReport = wasShown;
+}
+
+void RadioEventManager::forgetFrequencyRequests()
+{
+    m_vfoA.requests.clear();
+    m_vfoB.requests.clear();
 }
 
 void RadioEventManager::handleAttOn()
@@ -195,6 +239,8 @@ void RadioEventManager::handleConnectOn()
 void RadioEventManager::handleConnectOff()
 {
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
+    // Requests lost with the connection are never answered.
+    forgetFrequencyRequests();
     emit connectOff();
 }
 
@@ -242,6 +288,7 @@ void RadioEventManager::handleClientTask(const Task &task)
         const QString text = state.size() > 1 ? shownText(state.at(1)) : QString();
         LOG4CPLUS_ERROR(m_logger, "Autrhorization state changed to: " << text.toStdString());
         if (state.at(0).toBool()) {
+            forgetFrequencyRequests();
             emit connectOn();
         } else {
             emit connectOff();
@@ -266,16 +313,17 @@ void RadioEventManager::writeLogArchive(const QByteArray &archive)
 {
     if (archive.isEmpty())
         return;
-    const QString fileName = QUrl(m_logFilePath, QUrl::TolerantMode).toLocalFile();
+    const QString fileName = localFileOf(m_logFilePath);
+    const QString shownName = fileName.isEmpty() ? m_logFilePath : fileName;
     m_logFilePath.clear();
 
     QFile file(fileName);
-    const bool written
-            = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(archive) == archive.size();
+    const bool written = !fileName.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                         && file.write(archive) == archive.size();
     file.close();
     if (!written) {
-        LOG4CPLUS_ERROR(m_logger, "Cannot write logs to " << fileName.toStdString());
-        emit infoMessage(QStringLiteral("Cannot write logs to ") + fileName);
+        LOG4CPLUS_ERROR(m_logger, "Cannot write logs to " << shownName.toStdString());
+        emit infoMessage(QStringLiteral("Cannot write logs to ") + shownName);
         return;
     }
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " Received logs");
@@ -304,10 +352,10 @@ void RadioEventManager::handleRadioSettingsTask(const Task &task)
         data.toBool() ? emit txOn() : emit txOff();
         break;
     case CommandsRadioSettings::FreqVfoA:
-        emit changeFreqVfoA(data.toInt());
+        showFrequency(m_vfoA, &RadioInterface::changeFreqVfoA, data.toInt());
         break;
     case CommandsRadioSettings::FreqVfoB:
-        emit changeFreqVfoB(data.toInt());
+        showFrequency(m_vfoB, &RadioInterface::changeFreqVfoB, data.toInt());
         break;
     case CommandsRadioSettings::Modulation:
         emit modulation(static_cast<Modulation>(data.toInt()));

@@ -118,6 +118,7 @@ void TcpClient::connectToRadio()
         m_socket->abort();
     // Every connection starts with the version bytes and a fresh stream.
     m_awaitingVersion = true;
+    m_awaitingPassword = false;
     m_stream.reset();
     m_resumeTimer->stop();
 
@@ -134,6 +135,7 @@ void TcpClient::handleSocketError(QAbstractSocket::SocketError error)
     emit disconnectedRadio();
     m_reconnectTimer->start();
     m_awaitingVersion = true;
+    m_awaitingPassword = false;
 }
 
 void TcpClient::handleConnectTimeout()
@@ -178,7 +180,7 @@ bool TcpClient::checkVersion()
         m_awaitingVersion = false;
         LOG4CPLUS_INFO(m_logger, "Connected to " << m_socket->peerAddress().toString().toStdString());
         setKeepAlive();
-        login();
+        loginWhenPasswordKnown();
         return true;
     }
 
@@ -206,6 +208,30 @@ void TcpClient::setKeepAlive()
     setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &keepAliveIdle, sizeof keepAliveIdle);
     setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &keepAliveInterval, sizeof keepAliveInterval);
     setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &keepAliveProbes, sizeof keepAliveProbes);
+}
+
+void TcpClient::loginWhenPasswordKnown()
+{
+    Config *config = Config::instance();
+    if (config && !config->isPasswordKnown()) {
+        // Connected first and asked again after: an answer that came in between is not missed.
+        connect(config, &Config::passwordKnown, this, &TcpClient::handlePasswordKnown, Qt::UniqueConnection);
+        if (!config->isPasswordKnown()) {
+            LOG4CPLUS_INFO(m_logger, "Waiting for the secret store before logging in");
+            m_awaitingPassword = true;
+            return;
+        }
+    }
+    m_awaitingPassword = false;
+    login();
+}
+
+void TcpClient::handlePasswordKnown()
+{
+    if (!m_awaitingPassword || !m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    m_awaitingPassword = false;
+    login();
 }
 
 void TcpClient::login()
@@ -321,7 +347,8 @@ void TcpClient::sendTask(TaskPtr task)
     if (!task)
         return;
     // Before the login the box takes nothing else; a task then is lost like one sent offline.
-    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState || m_awaitingVersion) {
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState || m_awaitingVersion
+        || m_awaitingPassword) {
         LOG4CPLUS_WARN(m_logger, "Not connected to the remote box, task dropped: " << static_cast<uint32_t>(
                                          task->destination()) << "/" << task->command());
         return;

@@ -75,11 +75,15 @@ public slots:
 private slots:
     void handleSocketError(QAbstractSocket::SocketError error);
     void handleConnectTimeout();
+    void handlePasswordKnown();
 
 private:
     void createConnection();
     // Reads the three version bytes; true when the box's version is accepted and login was sent.
     bool checkVersion();
+    // Logs in now, or once the password is known: never with a password the secret store is
+    // still to confirm.
+    void loginWhenPasswordKnown();
     void login();
     // Feeds what the socket holds to the unpacker and hands out every complete task.
     void readTasks();
@@ -100,6 +104,8 @@ private:
     QTimer *m_connectTimer = nullptr;
     QTimer *m_resumeTimer = nullptr;
     bool m_awaitingVersion = true;
+    // The box accepted our version; the login waits for the password.
+    bool m_awaitingPassword = false;
 
     int m_retryIntervalMs = defaultRetryIntervalMs;
     int m_connectTimeoutMs = defaultConnectTimeoutMs;

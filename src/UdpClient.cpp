@@ -45,11 +45,6 @@ constexpr char pingText[] = "pingping";
 // Longest part of a bad datagram written to the log.
 constexpr qsizetype loggedBytesLimit = 512;
 
-qint64 nowMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 // The bytes between double quotes, unprintable ones escaped, long ones cut.
 std::string quoted(const QByteArray &data)
 {
@@ -78,6 +73,7 @@ UdpClient::UdpClient(QObject *parent)
     : QObject(parent)
     , m_audioManager(AudioManager::getInstance())
     , m_statistics(this)
+    , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
     , m_logger(log4cplus::Logger::getInstance("UdpClient"))
 {
     // The ready signals come from the capturing thread and carry the source across threads.
@@ -108,6 +104,11 @@ void UdpClient::setServiceInterval(int milliseconds)
 void UdpClient::setSequenceNumber(quint32 number)
 {
     m_sequenceNumber = number;
+}
+
+void UdpClient::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
 }
 
 UdpClient::LinkState UdpClient::linkState() const
@@ -172,6 +173,7 @@ void UdpClient::startUdp()
     m_handshakeDone = false;
     m_timeSynchronised = false;
     m_statistics.init(m_gui);
+    m_lastReceiveTime = m_clock();
 
     if (Config *config = Config::instance()) {
         m_port = config->udpPort();
@@ -234,6 +236,7 @@ void UdpClient::stopUdp()
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
     stopServiceTimer();
     closeSocket();
+    m_statistics.linkLost();
     announceState();
 }
 
@@ -285,13 +288,16 @@ void UdpClient::timerEvent(QTimerEvent *event)
     if (m_socket && m_socket->hasPendingDatagrams())
         readPendingDatagramms();
 
+    if (m_clock() - m_lastReceiveTime >= silenceLimitMs)
+        m_statistics.linkLost();
+
     if (!m_handshakeDone) {
         sendDatagramm(PayloadType::Handshake, handshakeText, qsizetype(sizeof(handshakeText) - 1), false, 0);
     } else if (!m_timeSynchronised) {
         const QByteArray request = NtpPacket().toJson();
         sendDatagramm(PayloadType::Ntp, request.constData(), request.size(), false, 0);
     } else {
-        if (nowMs() - m_lastSendTime > m_serviceIntervalMs - 1)
+        if (m_clock() - m_lastSendTime > m_serviceIntervalMs - 1)
             sendDatagramm(PayloadType::Ping, pingText, qsizetype(sizeof(pingText) - 1), false, 0);
         m_statistics.calculateRate(float(m_serviceIntervalMs) / 1000.0f);
     }
@@ -304,7 +310,7 @@ bool UdpClient::sendDatagramm(PayloadType type, const char *data, qsizetype size
 {
     if (!m_socket || m_boxAddress.isNull())
         return false;
-    const qint64 now = nowMs();
+    const qint64 now = m_clock();
     ClientDatagram{type, flag, static_cast<std::int32_t>(sequence), now, QByteArrayView(data, size)}
             .encodeInto(m_sendBuffer);
     m_statistics.sendedBytes(16 * int(m_sendBuffer.size()));
@@ -407,7 +413,8 @@ bool UdpClient::processTheDatagram(QNetworkDatagram &datagram)
     const std::optional<BoxDatagram> decoded = BoxDatagram::decode(data);
     if (!decoded)
         return false;
-    const qint64 now = nowMs();
+    const qint64 now = m_clock();
+    m_lastReceiveTime = now;
     const auto type = static_cast<quint8>(decoded->type);
 
     switch (type) {

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 #include <log4cplus/logger.h>
 
@@ -43,6 +44,11 @@ public:
     // robin), or else this nice value.
     static constexpr int realtimePriority = 5;
     static constexpr int niceValue = -10;
+    // With nothing from the box for this long the link is shown as lost.
+    static constexpr qint64 silenceLimitMs = 1500;
+
+    // Milliseconds since the epoch; replaceable so tests can craft time replies and silences.
+    using Clock = std::function<qint64()>;
 
     explicit UdpClient(QObject *parent = nullptr);
     ~UdpClient() override;
@@ -53,6 +59,7 @@ public:
     void setServiceInterval(int milliseconds);
     // Number that the next outgoing audio datagram gets.
     void setSequenceNumber(quint32 number);
+    void setClock(Clock clock);
 
     quint32 sequenceNumber() const { return m_sequenceNumber; }
 
@@ -116,12 +123,14 @@ private:
     QString m_address;
     quint16 m_port = 6992;
     qint64 m_lastSendTime = 0;
+    qint64 m_lastReceiveTime = 0;
     quint32 m_sequenceNumber = 0;
 
     QHostAddress m_boxAddress;
     int m_lookupId = -1;
     int m_serviceIntervalMs = defaultServiceIntervalMs;
     RadioInterface *m_gui = nullptr;
+    Clock m_clock;
     LinkState m_announcedState = LinkState::Stopped;
     bool m_priorityRaised = false;
     QByteArray m_sendBuffer;

@@ -2,6 +2,7 @@
 add_library(dz_control STATIC
     TcpClient.h TcpClient.cpp
     RadioEventManager.h RadioEventManager.cpp
+    FrequencyRequests.h FrequencyRequests.cpp
 )
 target_include_directories(dz_control PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(dz_control PUBLIC Qt6::Core Qt6::Network BackendInterface dz_protocol log4cplus::log4cplus)

@@ -2,5 +2,16 @@
 dz_add_test(tst_tcpclient SOURCES tst_tcpclient.cpp LIBS dz_control Qt6::Network)
 dz_add_test(tst_radioeventmanager SOURCES tst_radioeventmanager.cpp LIBS dz_control)
 dz_add_test(tst_remoteconfigmodel SOURCES tst_remoteconfigmodel.cpp LIBS BackendInterface BackendInterfaceplugin)
-dz_add_test(tst_remotebox SOURCES tst_remotebox.cpp LIBS dz_control Qt6::Network)
-add_dependencies(tst_remotebox remote-box-sim)
+# The simulated box as a process of its own, for the tests that talk to it.
+add_library(dz_test_box STATIC SimulatedBox.h SimulatedBox.cpp)
+target_link_libraries(dz_test_box PUBLIC Qt6::Core Qt6::Network)
+target_include_directories(dz_test_box PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(dz_test_box PRIVATE DZ_BINARY_DIR="${CMAKE_BINARY_DIR}")
+dz_warnings(dz_test_box)
+add_dependencies(dz_test_box remote-box-sim)
+
+dz_add_test(tst_remotebox SOURCES tst_remotebox.cpp LIBS dz_control dz_test_box Qt6::Network)
+
+# The whole program against the simulated box: the assembly's wiring and what a user does.
+dz_add_test(tst_assembly SOURCES tst_assembly.cpp
+    LIBS dz_app BackendInterfaceplugin contentplugin dz_test_box Qt6::Quick)

@@ -5,10 +5,16 @@
 #include "LogCapture.h"
 #include "QtMessageBridge.h"
 #include "RadioInterface.h"
+#include "RemoteConfigModel.h"
+#include "RemoteItemModel.h"
+#include "TcpClient.h"
 
 #include <QMutex>
 #include <QQmlComponent>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
@@ -56,6 +62,8 @@ private slots:
     void enumerationsReachQml_data();
     void enumerationsReachQml();
     void radioSignalsCrossThreads();
+    void programAndToolkitTextsFollowTheLanguage_data();
+    void programAndToolkitTextsFollowTheLanguage();
 
 private:
     LanguageModel *languageModel() const;
@@ -370,6 +378,59 @@ void TestApplication::radioSignalsCrossThreads()
         QCOMPARE(thread, &worker);
     worker.quit();
     worker.wait();
+}
+
+void TestApplication::programAndToolkitTextsFollowTheLanguage_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("lineRole");    // a text of the remote configuration model
+    QTest::addColumn<QString>("versionText"); // the control channel's message on a box too new
+    QTest::addColumn<QString>("cancel");      // a standard button of the toolkit
+
+    QTest::newRow("russian") << QLocale(QLocale::Russian, QLocale::Russia) << QString::fromUtf8("Отключено")
+                             << QString::fromUtf8("Версия блока не поддерживается. Обновите программу блока "
+                                                  "до версии от 0.2.0 до 0.2.255")
+                             << QString::fromUtf8("Отмена");
+    QTest::newRow("english") << QLocale(QLocale::English) << "Disabled"
+                             << "Version not supported. Please update box version to 0.2.0 - 0.2.255"
+                             << "Cancel";
+}
+
+void TestApplication::programAndToolkitTextsFollowTheLanguage()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, lineRole);
+    QFETCH(QString, versionText);
+    QFETCH(QString, cancel);
+
+    m_app.setLanguage(locale);
+
+    // The panel's remote configuration model was made before any language was chosen.
+    RemoteConfigModel *remote = m_app.remoteConfig();
+    QVERIFY(remote);
+    QCOMPARE(remote->rtsModel()->data(remote->rtsModel()->index(0), RemoteItemModel::Text).toString(),
+             lineRole);
+    QCOMPARE(remote->dtrModel()->data(remote->dtrModel()->index(0), RemoteItemModel::Text).toString(),
+             lineRole);
+
+    // A box of a version the client does not speak.
+    QTcpServer box;
+    QVERIFY(box.listen(QHostAddress::LocalHost, 0));
+    connect(&box, &QTcpServer::newConnection, &box, [&box] {
+        QTcpSocket *peer = box.nextPendingConnection();
+        peer->write(QByteArray::fromHex("000300"));
+    });
+    Config::instance()->setAddress("127.0.0.1");
+    Config::instance()->setTcpPort(box.serverPort());
+    TcpClient client;
+    client.setRetryInterval(60000);
+    QSignalSpy refused(&client, &TcpClient::versionNotSupported);
+    client.connectToRadio();
+    QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, 5000);
+    QCOMPARE(refused.first().first().toString(), versionText);
+    client.disconnectFromRadio();
+
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
 }
 
 int main(int argc, char **argv)

@@ -168,6 +168,7 @@ private slots:
     void captureSourceSelection();
     void everyOpusFrameIs20ms_data();
     void everyOpusFrameIs20ms();
+    void encoderDelaysByTheLowDelayLookahead();
     void rawChunksFitTheMtu_data();
     void rawChunksFitTheMtu();
     void switchingModeResetsTheOtherRing();
@@ -188,8 +189,8 @@ private slots:
     void eachSettingReachesOnlyItsStream();
     void settingsChangeReopensStreamAtOnce();
     void failedReopenIsLoggedAndLeavesStreamClosed();
-    void streamThatCannotOpenAtStartIsLeftOut_data();
-    void streamThatCannotOpenAtStartIsLeftOut();
+    void streamThatCannotOpenAtStartStaysClosed_data();
+    void streamThatCannotOpenAtStartStaysClosed();
     void captureOnlyDeviceStillDeliversMicrophone();
     void signalGoesRoundTheWholePath();
     void sidetonePreemptsReceiveAudioOnTheDevice();
@@ -207,6 +208,9 @@ private:
 void TestAudioManager::initTestCase()
 {
     qputenv("JACK_NO_START_SERVER", "1");
+    // Choosing JACK reopens PortAudio with its JACK host API: never on another test's server.
+    qputenv("JACK_DEFAULT_SERVER",
+            QByteArray("dz-none-") + QByteArray::number(QCoreApplication::applicationPid()));
     LogCapture::initialise();
     QCoreApplication::setOrganizationName("ZarerOruviv");
     QCoreApplication::setApplicationName("DezavUzavazIzirer");
@@ -367,6 +371,38 @@ void TestAudioManager::everyOpusFrameIs20ms()
                       std::size_t(1920 - rest), Tci);
     QCOMPARE(ready.count(), frames + 1);
     QCOMPARE(opus_packet_get_nb_samples(audio->getOpusFrame().data(), 600, 48000), 960);
+}
+
+void TestAudioManager::encoderDelaysByTheLowDelayLookahead()
+{
+    // The encoder's application shows in its delay: a click 480 samples into the first frame
+    // comes out of a decoder 120 samples later with the restricted low delay application, and
+    // 312 samples later with the others (which add 4 ms of delay compensation).
+    AudioManager *audio = manager();
+    audio->setAudioCaptureTypeToTCI();
+    QVector<std::int16_t> click(3 * 960, 0);
+    for (int i = 0; i < 8; ++i)
+        click[480 + i] = std::int16_t(i % 2 ? -20000 : 20000);
+    audio->addPcmData(reinterpret_cast<const unsigned char *>(click.constData()),
+                      std::size_t(click.size() * 2), Tci);
+
+    int error = OPUS_OK;
+    OpusDecoder *decoder = opus_decoder_create(48000, 1, &error);
+    QCOMPARE(error, OPUS_OK);
+    QVector<std::int16_t> decoded(3 * 960, 0);
+    for (int frame = 0; frame < 3; ++frame) {
+        const Buffer packet = audio->getOpusFrame();
+        QVERIFY(!packet.empty());
+        QCOMPARE(opus_decode(decoder, packet.data(), opus_int32(packet.size()), decoded.data() + 960 * frame,
+                             960, 0),
+                 960);
+    }
+    opus_decoder_destroy(decoder);
+    const auto loudest
+            = std::max_element(decoded.cbegin(), decoded.cend(),
+                               [](std::int16_t a, std::int16_t b) { return std::abs(a) < std::abs(b); });
+    const auto at = int(loudest - decoded.cbegin());
+    QVERIFY2(at >= 480 + 120 && at < 480 + 120 + 40, qPrintable(QString::number(at)));
 }
 
 void TestAudioManager::rawChunksFitTheMtu_data()
@@ -851,14 +887,14 @@ void TestAudioManager::failedReopenIsLoggedAndLeavesStreamClosed()
     QVERIFY(m_devices->install());
 }
 
-void TestAudioManager::streamThatCannotOpenAtStartIsLeftOut_data()
+void TestAudioManager::streamThatCannotOpenAtStartStaysClosed_data()
 {
     QTest::addColumn<bool>("mainBroken");
     QTest::newRow("main stream") << true;
     QTest::newRow("cable stream") << false;
 }
 
-void TestAudioManager::streamThatCannotOpenAtStartIsLeftOut()
+void TestAudioManager::streamThatCannotOpenAtStartStaysClosed()
 {
     QFETCH(bool, mainBroken);
 
@@ -878,9 +914,11 @@ void TestAudioManager::streamThatCannotOpenAtStartIsLeftOut()
     LogCapture log("AudioManager");
     AudioManager *audio = manager();
     PortAudioSound *survivor = mainBroken ? audio->cableStream() : audio->mainStream();
-    QCOMPARE(audio->mainStream() == nullptr, mainBroken);
-    QCOMPARE(audio->cableStream() == nullptr, !mainBroken);
-    QVERIFY(survivor);
+    PortAudioSound *broken = mainBroken ? audio->mainStream() : audio->cableStream();
+    // The stream stays, closed: the other threads may hold it, and it opens once its device is
+    // usable and chosen again.
+    QVERIFY(survivor && broken);
+    QVERIFY(!broken->isRunning());
     QVERIFY2(log.contains(mainBroken ? " main stream: " : " cable stream: ", log4cplus::ERROR_LOG_LEVEL),
              qPrintable(log.lines().join('\n')));
 
@@ -898,6 +936,14 @@ void TestAudioManager::streamThatCannotOpenAtStartIsLeftOut()
     QVERIFY(survivor->isResetRequested());
     audio->stopAll();
     audio->unsubscribePcmObserver(&observer);
+
+    QVERIFY(m_devices->install());
+    if (mainBroken)
+        m_config->setMicrophone("dz_mic");
+    else
+        m_config->setVacInput("dz_vac_in");
+    QVERIFY(broken->isRunning());
+    QVERIFY(broken->hasInput());
 }
 
 void TestAudioManager::captureOnlyDeviceStillDeliversMicrophone()

@@ -418,6 +418,7 @@ void TestConfig::passwordFallsBackToPrivateSettingsFile()
     QCOMPARE(fileMode(settingsPath()), 0600);
 
     Config again;
+    QTRY_VERIFY_WITH_TIMEOUT(again.isPasswordKnown(), 10000);
     QCOMPARE(again.password(), secret);
 
     QCOMPARE(log.matching("No secret store available").size(), 2); // one per store built
@@ -437,6 +438,7 @@ void TestConfig::clearTextPasswordIsReadAndFileMadePrivate()
     Config config;
     QCOMPARE(config.password(), QString("old"));
     QCOMPARE(config.user(), QString("op"));
+    QTRY_VERIFY_WITH_TIMEOUT(config.isPasswordKnown(), 10000);
     QCOMPARE(fileMode(settingsPath()), 0600);
 }
 

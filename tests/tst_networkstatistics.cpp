@@ -18,6 +18,7 @@ private slots:
     void noLossBeforeFirstDatagram();
     void rate();
     void clearKeepsLevel();
+    void lostLinkShowsNoneAtOnce();
     void report();
     void initJoinsPanelOnce();
     void countersSaturate();
@@ -99,6 +100,28 @@ void TestNetworkStatistics::levelHold()
         seen.append(int(arguments.at(0).value<RadioInterface::NetworkQuality>()));
     QCOMPARE(seen, emitted);
     QCOMPARE(int(statistics.level()), finalLevel);
+}
+
+void TestNetworkStatistics::lostLinkShowsNoneAtOnce()
+{
+    qint64 now = 1765540000000;
+    NetworkStatistics statistics;
+    statistics.setClock([&now] { return now; });
+    QSignalSpy spy(&statistics, &NetworkStatistics::signalLevel);
+    statistics.newLattency(5);
+    now += 100;
+    // Within the hold, and said once however often.
+    statistics.linkLost();
+    statistics.linkLost();
+    QCOMPARE(int(statistics.level()), int(RadioInterface::None));
+    QCOMPARE(spy.size(), 2);
+    QCOMPARE(int(spy.at(1).at(0).value<RadioInterface::NetworkQuality>()), int(RadioInterface::None));
+
+    // The link back: the next latency past the hold shows its level.
+    now += NetworkStatistics::levelHoldMs;
+    statistics.newLattency(30);
+    QCOMPARE(int(statistics.level()), int(RadioInterface::Good));
+    QCOMPARE(spy.size(), 3);
 }
 
 void TestNetworkStatistics::lossPercent_data()

@@ -114,7 +114,11 @@ private slots:
     void reportsBecomeState_data();
     void reportsBecomeState();
     void forwardsStateButNeverSendsIt();
+    void frequencyReportsNeverGoBack_data();
+    void frequencyReportsNeverGoBack();
     void writesTheLogArchiveToTheChosenFile();
+    void logArchiveFileFromTheDialog_data();
+    void logArchiveFileFromTheDialog();
 
 private:
     std::unique_ptr<LogCapture> m_log;
@@ -338,6 +342,97 @@ void TestRadioEventManager::forwardsStateButNeverSendsIt()
     QCOMPARE(shown, QStringList{"connectOff"});
 }
 
+void TestRadioEventManager::frequencyReportsNeverGoBack_data()
+{
+    // Steps: "operator A f" turns the VFO A display to f; "program A f" is a local program or
+    // device setting f on toGui; "box A f" is the box reporting f; "lost" the connection dropping.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("sent");  // frequency tasks for the box
+    QTest::addColumn<QStringList>("shown"); // box reports forwarded to the panel
+    QTest::addColumn<QString>("display");   // both displays at the end, "A B"
+
+    QTest::newRow("operator burst answered in order")
+            << QStringList{"operator A 101", "operator A 102", "operator A 103",
+                           "box A 101",      "box A 102",      "box A 103"}
+            << QStringList{"A 101", "A 102", "A 103"} << QStringList{"A 103"} << "103 0";
+    QTest::newRow("turned up and back down")
+            << QStringList{"operator A 101", "operator A 100", "box A 101", "box A 100"}
+            << QStringList{"A 101", "A 100"} << QStringList{"A 100"} << "100 0";
+    QTest::newRow("vfo b burst") << QStringList{"operator B 7", "operator B 8", "box B 7", "box B 8"}
+                                 << QStringList{"B 7", "B 8"} << QStringList{"B 8"} << "0 8";
+    QTest::newRow("both vfos at once")
+            << QStringList{"operator A 1", "operator B 2", "operator A 3", "box A 1", "box B 2", "box A 3"}
+            << QStringList{"A 1", "B 2", "A 3"} << QStringList{"B 2", "A 3"} << "3 2";
+    QTest::newRow("box tuned at the site") << QStringList{"box A 555", "box B 666"} << QStringList{}
+                                           << QStringList{"A 555", "B 666"} << "555 666";
+    QTest::newRow("box answers only the newest")
+            << QStringList{"operator A 1", "operator A 2", "operator A 3", "box A 3"}
+            << QStringList{"A 1", "A 2", "A 3"} << QStringList{"A 3"} << "3 0";
+    QTest::newRow("box changes the vfo itself mid-burst")
+            << QStringList{"operator A 1", "operator A 2", "box A 50", "box A 1", "box A 2"}
+            << QStringList{"A 1", "A 2"} << QStringList{"A 50", "A 1", "A 2"} << "2 0";
+    QTest::newRow("local program burst reaches the box")
+            << QStringList{"program A 11", "program A 12", "program A 13", "box A 11", "box A 12", "box A 13"}
+            << QStringList{"A 11", "A 12", "A 13"} << QStringList{"A 13"} << "13 0";
+    QTest::newRow("local program sets what the box reported")
+            << QStringList{"box A 20", "program A 21", "program A 20", "box A 21", "box A 20"}
+            << QStringList{"A 21", "A 20"} << QStringList{"A 20", "A 20"} << "20 0";
+    QTest::newRow("lost connection forgets the requests")
+            << QStringList{"operator A 1", "operator A 2", "lost", "box A 1"} << QStringList{"A 1", "A 2"}
+            << QStringList{"A 1"} << "1 0";
+}
+
+void TestRadioEventManager::frequencyReportsNeverGoBack()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, display);
+
+    // The panel as it behaves: a display shows every value it is given on toGui and announces
+    // every change of its value on fromGui.
+    int displays[2] = {0, 0};
+    const auto setDisplay = [this, &displays](int vfo, int freq) {
+        if (displays[vfo] == freq)
+            return;
+        displays[vfo] = freq;
+        vfo == 0 ? emit m_fromGui->changeFreqVfoA(freq) : emit m_fromGui->changeFreqVfoB(freq);
+    };
+    connect(m_toGui, &RadioInterface::changeFreqVfoA, this, [&setDisplay](int f) { setDisplay(0, f); });
+    connect(m_toGui, &RadioInterface::changeFreqVfoB, this, [&setDisplay](int f) { setDisplay(1, f); });
+    QStringList forwarded;
+    connect(m_manager, &RadioInterface::changeFreqVfoA, this,
+            [&forwarded](int f) { forwarded.append(QStringLiteral("A %1").arg(f)); });
+    connect(m_manager, &RadioInterface::changeFreqVfoB, this,
+            [&forwarded](int f) { forwarded.append(QStringLiteral("B %1").arg(f)); });
+
+    for (const QString &step : steps) {
+        const QStringList words = step.split(' ');
+        const int vfo = words.value(1) == "B" ? 1 : 0;
+        const int freq = words.value(2).toInt();
+        if (words.first() == "operator") {
+            setDisplay(vfo, freq);
+        } else if (words.first() == "program") {
+            vfo == 0 ? emit m_toGui->changeFreqVfoA(freq) : emit m_toGui->changeFreqVfoB(freq);
+        } else if (words.first() == "box") {
+            const auto command = vfo == 0 ? CommandsRadioSettings::FreqVfoA : CommandsRadioSettings::FreqVfoB;
+            m_manager->handleTask(std::make_shared<Task>(Destination::RadioSettings, command, freq));
+        } else if (words.first() == "lost") {
+            m_manager->handleConnectOff();
+        }
+    }
+
+    QStringList tasks;
+    for (const TaskPtr &task : std::as_const(m_sent)) {
+        QCOMPARE(task->destination(), Destination::RadioSettings);
+        const bool isA = task->commandAs<CommandsRadioSettings>() == CommandsRadioSettings::FreqVfoA;
+        tasks.append(QStringLiteral("%1 %2").arg(isA ? "A" : "B").arg(task->data().toInt()));
+    }
+    QCOMPARE(tasks, sent);
+    QCOMPARE(forwarded, shown);
+    QCOMPARE(QStringLiteral("%1 %2").arg(displays[0]).arg(displays[1]), display);
+}
+
 void TestRadioEventManager::writesTheLogArchiveToTheChosenFile()
 {
     QTemporaryDir dir;
@@ -388,6 +483,58 @@ void TestRadioEventManager::writesTheLogArchiveToTheChosenFile()
     m_manager->handleTask(archive("late"));
     QVERIFY(shown.isEmpty());
     QVERIFY(!QFile::exists(unwritable));
+}
+
+void TestRadioEventManager::logArchiveFileFromTheDialog_data()
+{
+    // What a save dialog gives, with DIR for a folder of the test's own; the file written
+    // (empty when none may be) and the message shown.
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("file url") << "file://DIR/box.log"
+                              << "DIR/box.log"
+                              << "Received logs. DIR/box.log";
+    QTest::newRow("file url with a blank") << "file://DIR/my%20box.log"
+                                           << "DIR/my box.log"
+                                           << "Received logs. DIR/my box.log";
+    QTest::newRow("bare path") << "DIR/new.log"
+                               << "DIR/new.log"
+                               << "Received logs. DIR/new.log";
+    QTest::newRow("bare path with a blank") << "DIR/new box.log"
+                                            << "DIR/new box.log"
+                                            << "Received logs. DIR/new box.log";
+    QTest::newRow("bare path with a percent sign") << "DIR/50%25.log"
+                                                   << "DIR/50%.log"
+                                                   << "Received logs. DIR/50%.log";
+    QTest::newRow("name without a folder") << ".log" << QString() << "Cannot write logs to .log";
+    QTest::newRow("not a local file")
+            << "http://example.org/box.log" << QString() << "Cannot write logs to http://example.org/box.log";
+}
+
+void TestRadioEventManager::logArchiveFileFromTheDialog()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto inDir = [&dir](QString text) { return text.replace("DIR", dir.path()); };
+    QStringList shown;
+    recordSignals(m_toGui, shown);
+
+    emit m_fromGui->saveLogs(inDir(chosen));
+    m_manager->handleTask(received(hex("930103c403") + "tar"));
+    QCOMPARE(shown, QStringList{"infoMessage " + inDir(message)});
+    if (!written.isEmpty()) {
+        QFile file(inDir(written));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        QCOMPARE(file.readAll(), QByteArray("tar"));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), written.isEmpty() ? 0 : 1);
+    QVERIFY(!QFile::exists(".log"));
 }
 
 QTEST_GUILESS_MAIN(TestRadioEventManager)

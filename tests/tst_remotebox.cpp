@@ -5,11 +5,11 @@
 #include "RadioEventManager.h"
 #include "RadioInterface.h"
 #include "RemoteConfigModel.h"
+#include "SimulatedBox.h"
 #include "Task.h"
 #include "TcpClient.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -23,51 +23,17 @@ namespace {
 constexpr int waitMs = 5000;
 const QString boxAddress = QStringLiteral("127.0.0.2");
 
-// A running remote-box-sim on a free port of its own.
-class SimulatedBox
+// A box of this test's own, on free ports.
+QStringList boxArguments()
 {
-public:
-    explicit SimulatedBox(const QStringList &extraArguments = {})
-    {
-        m_process.setProgram(QStringLiteral(DZ_BINARY_DIR "/remote-box-sim"));
-        m_process.setArguments(QStringList{"--address", boxAddress, "--port", "0", "--user", "op",
-                                           "--password", "secret", "--reboot-ms", "300", "--meter-ms", "50"}
-                               + extraArguments);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start();
-    }
-
-    ~SimulatedBox()
-    {
-        m_process.kill();
-        m_process.waitForFinished(waitMs);
-    }
-
-    // The control port, once the box says where it listens; 0 when it does not.
-    quint16 waitUntilListening()
-    {
-        static const QRegularExpression listening(QStringLiteral("Listening on [0-9.]+:(\\d+)"));
-        QDeadlineTimer deadline(waitMs);
-        while (!deadline.hasExpired()) {
-            m_output += m_process.readAll();
-            const QRegularExpressionMatch match = listening.match(QString::fromUtf8(m_output));
-            if (match.hasMatch())
-                return static_cast<quint16>(match.captured(1).toUInt());
-            m_process.waitForReadyRead(50);
-        }
-        return 0;
-    }
-
-    QString output()
-    {
-        m_output += m_process.readAll();
-        return QString::fromUtf8(m_output);
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
+    return QStringList{"--address",    boxAddress,
+                       "--port",       "0",
+                       "--audio-port", QString::number(SimulatedBox::freeUdpPort()),
+                       "--user",       "op",
+                       "--password",   "secret",
+                       "--reboot-ms",  "300",
+                       "--meter-ms",   "50"};
+}
 
 // The client's side as the application assembles it: the channel in "TcpThread", the event
 // manager between the panel's two interfaces, and the remote settings model.
@@ -171,7 +137,7 @@ bool TestRemoteBox::pointClientAt(SimulatedBox &box)
 
 void TestRemoteBox::logsInAndFollowsTheBox()
 {
-    SimulatedBox box;
+    SimulatedBox box(boxArguments());
     QVERIFY2(pointClientAt(box), qPrintable(box.output()));
 
     ClientSide side;
@@ -228,7 +194,7 @@ void TestRemoteBox::logsInAndFollowsTheBox()
 
 void TestRemoteBox::refusesAWrongPassword()
 {
-    SimulatedBox box;
+    SimulatedBox box(boxArguments());
     QVERIFY2(pointClientAt(box), qPrintable(box.output()));
     m_config->setPassword("wrong");
 
@@ -243,7 +209,7 @@ void TestRemoteBox::refusesAWrongPassword()
 
 void TestRemoteBox::turnsAwayASecondOperator()
 {
-    SimulatedBox box;
+    SimulatedBox box(boxArguments());
     QVERIFY2(pointClientAt(box), qPrintable(box.output()));
 
     ClientSide first;
@@ -260,7 +226,7 @@ void TestRemoteBox::turnsAwayASecondOperator()
 
 void TestRemoteBox::reconnectsAfterTheBoxReboots()
 {
-    SimulatedBox box;
+    SimulatedBox box(boxArguments());
     QVERIFY2(pointClientAt(box), qPrintable(box.output()));
 
     ClientSide side;
@@ -276,7 +242,7 @@ void TestRemoteBox::reconnectsAfterTheBoxReboots()
 
 void TestRemoteBox::keysCwAndSendsItsLogs()
 {
-    SimulatedBox box;
+    SimulatedBox box(boxArguments());
     QVERIFY2(pointClientAt(box), qPrintable(box.output()));
 
     ClientSide side;

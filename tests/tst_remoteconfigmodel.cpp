@@ -27,15 +27,9 @@ QByteArray hex(const char *text)
     return QByteArray::fromHex(text);
 }
 
-QByteArray settingWire(CommandsRemoteSettings command, const QVariant &value)
-{
-    return Task(Destination::RemoteSettings, command, value).serialize();
-}
-
 // The task as the control channel hands it out after decoding the box's bytes.
-TaskPtr fromBox(CommandsRemoteSettings command, const QVariant &value)
+TaskPtr decoded(const QByteArray &bytes)
 {
-    const QByteArray bytes = settingWire(command, value);
     msgpack::object_handle handle = msgpack::unpack(bytes.constData(), static_cast<size_t>(bytes.size()));
     return Task::parse(handle.get());
 }
@@ -129,21 +123,19 @@ void TestRemoteConfigModel::settersSendOnlyChanges_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QByteArray>("expected");
 
-    using C = CommandsRemoteSettings;
     QTest::newRow("tty port") << "ttyPort" << QVariant("/dev/ttyUSB1")
-                              << settingWire(C::TtyPort, "/dev/ttyUSB1");
-    QTest::newRow("tty stop bits") << "ttyStopBits" << QVariant("2") << settingWire(C::TtyStopBits, "2");
-    QTest::newRow("tty parity") << "ttyParity" << QVariant("Even") << settingWire(C::TtyParity, "Even");
-    QTest::newRow("tty bits") << "ttyBits" << QVariant("7") << settingWire(C::TtyBits, "7");
+                              << hex("930407ac2f6465762f74747955534231");
+    QTest::newRow("tty stop bits") << "ttyStopBits" << QVariant("2") << hex("930408a132");
+    QTest::newRow("tty parity") << "ttyParity" << QVariant("Even") << hex("930409a44576656e");
+    QTest::newRow("tty bits") << "ttyBits" << QVariant("7") << hex("93040aa137");
     QTest::newRow("tty speed") << "ttySpeed" << QVariant("9600") << hex("93040ba439363030");
     QTest::newRow("power off timeout") << "timeoutPowerOff" << QVariant(5) << hex("93040c05");
-    QTest::newRow("sound in") << "soundIn" << QVariant("USB Audio") << settingWire(C::SoundIn, "USB Audio");
-    QTest::newRow("sound out") << "soundOut" << QVariant("IS_DEFAULT")
-                               << settingWire(C::SoundOut, "IS_DEFAULT");
+    QTest::newRow("sound in") << "soundIn" << QVariant("USB Audio") << hex("93040fa955534220417564696f");
+    QTest::newRow("sound out") << "soundOut" << QVariant("IS_DEFAULT") << hex("930410aa49535f44454641554c54");
     QTest::newRow("ptt by cat") << "pttByCat" << QVariant(true) << hex("930411c3");
     QTest::newRow("rts") << "rts" << QVariant(int(RemoteConfigModel::PTT)) << hex("93041201");
     QTest::newRow("dtr") << "dtr" << QVariant(int(RemoteConfigModel::CW)) << hex("93041302");
-    QTest::newRow("radio type") << "radioType" << QVariant("IC-705") << settingWire(C::RadioType, "IC-705");
+    QTest::newRow("radio type") << "radioType" << QVariant("IC-705") << hex("930415a649432d373035");
     QTest::newRow("power pin time") << "remPinUpTimeOn" << QVariant(3) << hex("93041703");
     QTest::newRow("audio in tx") << "sendAudioWhenTx" << QVariant(true) << hex("93041ac3");
     QTest::newRow("cw lead time") << "cwLeadTime" << QVariant(100) << hex("93041b64");
@@ -203,54 +195,45 @@ void TestRemoteConfigModel::actionsSendServerCommands()
 
 void TestRemoteConfigModel::reportsUpdateTheScreen_data()
 {
-    QTest::addColumn<int>("command");
-    QTest::addColumn<QVariant>("sent");
+    QTest::addColumn<QByteArray>("bytes"); // the box's task on the wire
     QTest::addColumn<QString>("property");
     QTest::addColumn<QVariant>("shown");
 
-    using C = CommandsRemoteSettings;
-    QTest::newRow("version") << int(C::Version) << QVariant("0.2.9") << "remoteBoxVersion"
-                             << QVariant("0.2.9");
-    QTest::newRow("tty port") << int(C::TtyPort) << QVariant("/dev/ttyS0") << "ttyPort"
-                              << QVariant("/dev/ttyS0");
-    QTest::newRow("tty stop bits") << int(C::TtyStopBits) << QVariant("1") << "ttyStopBits" << QVariant("1");
-    QTest::newRow("tty parity") << int(C::TtyParity) << QVariant("Odd") << "ttyParity" << QVariant("Odd");
-    QTest::newRow("tty bits") << int(C::TtyBits) << QVariant("8") << "ttyBits" << QVariant("8");
-    QTest::newRow("tty speed") << int(C::TtySpeed) << QVariant("19200") << "ttySpeed" << QVariant("19200");
-    QTest::newRow("power off timeout")
-            << int(C::TimeoutPowerOff) << QVariant(7) << "timeoutPowerOff" << QVariant(7);
+    QTest::newRow("version") << hex("930400a5302e322e39") << "remoteBoxVersion" << QVariant("0.2.9");
+    QTest::newRow("tty port") << hex("930407aa2f6465762f7474795330") << "ttyPort" << QVariant("/dev/ttyS0");
+    QTest::newRow("tty stop bits") << hex("930408a131") << "ttyStopBits" << QVariant("1");
+    QTest::newRow("tty parity") << hex("930409a34f6464") << "ttyParity" << QVariant("Odd");
+    QTest::newRow("tty bits") << hex("93040aa138") << "ttyBits" << QVariant("8");
+    QTest::newRow("tty speed") << hex("93040ba53139323030") << "ttySpeed" << QVariant("19200");
+    QTest::newRow("power off timeout") << hex("93040c07") << "timeoutPowerOff" << QVariant(7);
     QTest::newRow("sound in default")
-            << int(C::SoundIn) << QVariant("IS_DEFAULT") << "soundIn" << QVariant("IS_DEFAULT");
-    QTest::newRow("sound out") << int(C::SoundOut) << QVariant("USB") << "soundOut" << QVariant("USB");
-    QTest::newRow("ptt by cat") << int(C::PttByCat) << QVariant(true) << "pttByCat" << QVariant(true);
-    QTest::newRow("rts") << int(C::Rts) << QVariant(2) << "rts" << QVariant(2);
-    QTest::newRow("dtr") << int(C::Dtr) << QVariant(1) << "dtr" << QVariant(1);
-    QTest::newRow("radio type") << int(C::RadioType) << QVariant("FT-991A") << "radioType"
-                                << QVariant("FT-991A");
-    QTest::newRow("power pin time") << int(C::RemPinTimeOn) << QVariant(4) << "remPinUpTimeOn" << QVariant(4);
-    QTest::newRow("audio in tx") << int(C::SendAudioWhenTx) << QVariant(true) << "sendAudioWhenTx"
-                                 << QVariant(true);
-    QTest::newRow("cw lead time") << int(C::CwLeadTime) << QVariant(80) << "cwLeadTime" << QVariant(80);
-    QTest::newRow("cw tail time") << int(C::CwTailTime) << QVariant(90) << "cwTailTime" << QVariant(90);
-    QTest::newRow("audio buffer") << int(C::AudioBufLen) << QVariant(3) << "audioBufLen" << QVariant(3);
-    QTest::newRow("compress audio") << int(C::CompressAudio) << QVariant(true) << "compressAudio"
-                                    << QVariant(true);
-    QTest::newRow("mtu") << int(C::MtuSize) << QVariant(1200) << "mtuSize" << QVariant(1200);
-    QTest::newRow("rts invert") << int(C::RtsInvert) << QVariant(true) << "rtsInvert" << QVariant(true);
-    QTest::newRow("dtr invert") << int(C::DtrInvert) << QVariant(true) << "dtrInvert" << QVariant(true);
+            << hex("93040faa49535f44454641554c54") << "soundIn" << QVariant("IS_DEFAULT");
+    QTest::newRow("sound out") << hex("930410a3555342") << "soundOut" << QVariant("USB");
+    QTest::newRow("ptt by cat") << hex("930411c3") << "pttByCat" << QVariant(true);
+    QTest::newRow("rts") << hex("93041202") << "rts" << QVariant(2);
+    QTest::newRow("dtr") << hex("93041301") << "dtr" << QVariant(1);
+    QTest::newRow("radio type") << hex("930415a746542d39393141") << "radioType" << QVariant("FT-991A");
+    QTest::newRow("power pin time") << hex("93041704") << "remPinUpTimeOn" << QVariant(4);
+    QTest::newRow("audio in tx") << hex("93041ac3") << "sendAudioWhenTx" << QVariant(true);
+    QTest::newRow("cw lead time") << hex("93041b50") << "cwLeadTime" << QVariant(80);
+    QTest::newRow("cw tail time") << hex("93041c5a") << "cwTailTime" << QVariant(90);
+    QTest::newRow("audio buffer") << hex("93041d03") << "audioBufLen" << QVariant(3);
+    QTest::newRow("compress audio") << hex("93041ec3") << "compressAudio" << QVariant(true);
+    QTest::newRow("mtu") << hex("93041fcd04b0") << "mtuSize" << QVariant(1200);
+    QTest::newRow("rts invert") << hex("930420c3") << "rtsInvert" << QVariant(true);
+    QTest::newRow("dtr invert") << hex("930421c3") << "dtrInvert" << QVariant(true);
 }
 
 void TestRemoteConfigModel::reportsUpdateTheScreen()
 {
-    QFETCH(int, command);
-    QFETCH(QVariant, sent);
+    QFETCH(QByteArray, bytes);
     QFETCH(QString, property);
     QFETCH(QVariant, shown);
 
     const QMetaProperty meta = m_model->metaObject()->property(
             m_model->metaObject()->indexOfProperty(property.toLatin1().constData()));
     QSignalSpy notified(m_model, meta.notifySignal());
-    const TaskPtr task = fromBox(static_cast<CommandsRemoteSettings>(command), sent);
+    const TaskPtr task = decoded(bytes);
     QVERIFY(task);
 
     m_model->handleTask(task);
@@ -267,23 +250,22 @@ void TestRemoteConfigModel::reportsUpdateTheScreen()
 
 void TestRemoteConfigModel::listsKeepTheBoxOrder_data()
 {
-    QTest::addColumn<int>("command");
+    QTest::addColumn<QByteArray>("head"); // the task's bytes before its value
     QTest::addColumn<QString>("list");
 
-    using C = CommandsRemoteSettings;
-    QTest::newRow("tty ports") << int(C::TtyPortList) << "ttyPortModel";
-    QTest::newRow("stop bits") << int(C::TtyStopBitsList) << "ttyStopBitsModel";
-    QTest::newRow("parities") << int(C::TtyParityList) << "ttyParityModel";
-    QTest::newRow("data bits") << int(C::TtyBitsList) << "ttyBitsModel";
-    QTest::newRow("speeds") << int(C::TtySpeedList) << "ttySpeedModel";
-    QTest::newRow("capture devices") << int(C::SoundInList) << "soundInModel";
-    QTest::newRow("playback devices") << int(C::SoundOutList) << "soundOutModel";
-    QTest::newRow("radio types") << int(C::RadioTypeList) << "radioTypesModel";
+    QTest::newRow("tty ports") << hex("930402") << "ttyPortModel";
+    QTest::newRow("stop bits") << hex("930403") << "ttyStopBitsModel";
+    QTest::newRow("parities") << hex("930404") << "ttyParityModel";
+    QTest::newRow("data bits") << hex("930405") << "ttyBitsModel";
+    QTest::newRow("speeds") << hex("930406") << "ttySpeedModel";
+    QTest::newRow("capture devices") << hex("93040d") << "soundInModel";
+    QTest::newRow("playback devices") << hex("93040e") << "soundOutModel";
+    QTest::newRow("radio types") << hex("930414") << "radioTypesModel";
 }
 
 void TestRemoteConfigModel::listsKeepTheBoxOrder()
 {
-    QFETCH(int, command);
+    QFETCH(QByteArray, head);
     QFETCH(QString, list);
 
     auto *items = m_model->property(list.toLatin1().constData()).value<RemoteItemModel *>();
@@ -292,7 +274,7 @@ void TestRemoteConfigModel::listsKeepTheBoxOrder()
     m_model->setTtySpeed("19200"); // a selection is left alone by a new list
     m_sent.clear();
 
-    m_model->handleTask(fromBox(static_cast<CommandsRemoteSettings>(command), QStringList{"9600", "19200"}));
+    m_model->handleTask(decoded(head + hex("92a439363030a53139323030"))); // ["9600", "19200"]
     QCOMPARE(layout.count(), 1);
     QCOMPARE(items->rowCount(), 2);
     QCOMPARE(items->data(items->index(0), RemoteItemModel::Text).toString(), QString("9600"));
@@ -304,7 +286,7 @@ void TestRemoteConfigModel::listsKeepTheBoxOrder()
     QVERIFY(m_sent.isEmpty());
 
     // A value that is no list of texts empties the list.
-    m_model->handleTask(fromBox(static_cast<CommandsRemoteSettings>(command), 5));
+    m_model->handleTask(decoded(head + hex("05")));
     QCOMPARE(items->rowCount(), 0);
     QCOMPARE(layout.count(), 2);
 }

@@ -9,6 +9,13 @@
 
 #include <memory>
 
+namespace {
+
+// Generous: the private secret service shares the machine with other builds.
+constexpr int answerMs = 10000;
+
+} // namespace
+
 // Runs with a secret service of its own (tests/with-secret-service): the password must live in
 // the secret store and never in the settings file.
 class TestSecrets : public QObject
@@ -69,6 +76,7 @@ void TestSecrets::passwordLivesInTheSecretStore()
     LogCapture log;
     {
         Config config;
+        QTRY_VERIFY_WITH_TIMEOUT(config.isPasswordKnown(), answerMs);
         config.setUser("op");
         QSignalSpy changed(&config, &Config::passwordChanged);
         config.setPassword(secret);
@@ -79,8 +87,12 @@ void TestSecrets::passwordLivesInTheSecretStore()
     QVERIFY2(!fileBytes().contains("password"), fileBytes().constData());
     QVERIFY(!fileBytes().contains(secret.toUtf8()));
 
-    // A fresh store reads it back; a worker thread reads the kept copy without an event loop.
+    // A fresh store reads it back in the background; a worker thread then reads the kept copy
+    // without an event loop.
     Config again;
+    QSignalSpy known(&again, &Config::passwordKnown);
+    QTRY_VERIFY_WITH_TIMEOUT(again.isPasswordKnown(), answerMs);
+    QCOMPARE(known.count(), 1);
     QCOMPARE(again.password(), secret);
     QString fromWorker;
     std::unique_ptr<QThread> worker(QThread::create([&] { fromWorker = again.password(); }));
@@ -103,6 +115,7 @@ void TestSecrets::clearTextPasswordMovesIntoTheSecretStore()
     LogCapture log;
     {
         Config config;
+        QTRY_VERIFY_WITH_TIMEOUT(config.isPasswordKnown(), answerMs);
         QCOMPARE(config.password(), QString("old-clear-text"));
         QCOMPARE(config.address(), QString("box"));
     }
@@ -112,6 +125,7 @@ void TestSecrets::clearTextPasswordMovesIntoTheSecretStore()
              QString("box"));
 
     Config again;
+    QTRY_VERIFY_WITH_TIMEOUT(again.isPasswordKnown(), answerMs);
     QCOMPARE(again.password(), QString("old-clear-text"));
     QCOMPARE(
             log.matching("Moving the password from the settings file into the secret store", "Config").size(),

@@ -6,6 +6,7 @@
 #include <QDBusVirtualObject>
 #include <QFile>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -78,7 +79,12 @@ void TestSilentSecretStore::passwordSurvivesAStoreThatNeverAnswers()
     LogCapture log;
     {
         Config config;
+        QSignalSpy known(&config, &Config::passwordKnown);
         QTRY_VERIFY_WITH_TIMEOUT(m_service.calls > 0, 5000);
+        // The store was asked without waiting; after the wait limit it counts as failed and the
+        // file's password stands.
+        QTRY_VERIFY_WITH_TIMEOUT(config.isPasswordKnown(), 5000);
+        QCOMPARE(known.count(), 1);
         QCOMPARE(config.password(), QString("from-the-file"));
         QCOMPARE(log.matching("The secret store has not answered yet", "Config").size(), 1);
 

@@ -5,6 +5,7 @@
 #include "TcpClient.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -76,6 +77,7 @@ private slots:
     void startsEachConnectionWithACleanStream();
     void sendsTasksOnlyOnceLoggedIn();
     void runsAndStopsInItsOwnThread();
+    void waitsTheDefaultIntervals();
 
 private:
     void record(TcpClient *client, QObject *context);
@@ -570,6 +572,28 @@ void TestTcpClient::runsAndStopsInItsOwnThread()
     QVERIFY(!m_server->hasPendingConnections());
     delete thread;
     delete client;
+}
+
+void TestTcpClient::waitsTheDefaultIntervals()
+{
+    // The one test at the program's own intervals: a box that accepts and never says its
+    // version is left after the 5 s connect limit, and tried again 3 s later. (The timers are
+    // coarse: they may fire up to 5 % early.)
+    delete m_client;
+    m_client = new TcpClient();
+    QElapsedTimer clock;
+    clock.start();
+    m_client->connectToRadio();
+    QTcpSocket *silent = nextPeer();
+    QVERIFY(silent);
+    const qint64 accepted = clock.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(silent->state(), QAbstractSocket::UnconnectedState, 10000);
+    const qint64 left = clock.elapsed();
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->hasPendingConnections(), 10000);
+    const qint64 again = clock.elapsed();
+
+    QVERIFY2(left - accepted >= 4750 && left - accepted < 6500, qPrintable(QString::number(left - accepted)));
+    QVERIFY2(again - left >= 2850 && again - left < 4500, qPrintable(QString::number(again - left)));
 }
 
 QTEST_GUILESS_MAIN(TestTcpClient)

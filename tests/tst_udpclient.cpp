@@ -18,6 +18,7 @@
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
 #include <QUdpSocket>
@@ -36,6 +37,8 @@
 namespace {
 
 constexpr int serviceStepMs = 30;
+// 2024-05-01 12:00:00.000 UTC: the client's clock in the tests that set it.
+constexpr qint64 fixedNowMs = 1714564800000;
 
 // Receive audio as the TCI server sees it: every decoded block.
 class PcmCollector : public PcmObserver
@@ -168,6 +171,13 @@ private slots:
     void badDatagramsAreLoggedAndDropped_data();
     void badDatagramsAreLoggedAndDropped();
     void garbageFloodLeavesLinkWorking();
+    void meterReadingOnlyWhenTheFlagIsFalse_data();
+    void meterReadingOnlyWhenTheFlagIsFalse();
+    void clockSettlesOnTheTenthAgreeingReply_data();
+    void clockSettlesOnTheTenthAgreeingReply();
+    void ratesCountSixteenTimesEveryByte();
+    void linkShownLostAfterSilence_data();
+    void linkShownLostAfterSilence();
 
 private:
     // Runs f in the datagram channel's thread and waits for it.
@@ -193,6 +203,12 @@ private:
     bool logged(const QString &text, int level) const;
     QList<Sent> sentOfType(PayloadType type) const;
     void sendFromBoxAddress(const QByteArray &bytes);
+    // Runs the client on a clock that stands still at `fixedNowMs` unless the test moves it.
+    void useTestClock();
+    // Brings the link to Running with time replies of the test's own, on the test clock.
+    void synchroniseWithCraftedReplies();
+    void sendTimeReply(qint64 offsetMs);
+    int timeRepliesHandled() const;
 
     std::unique_ptr<VirtualSoundDevices> m_devices;
     QProcess m_jack;
@@ -209,6 +225,7 @@ private:
     int m_generation = 0;
     QUdpSocket *m_boxSideSocket = nullptr;
     quint16 m_clientPort = 0;
+    std::atomic<qint64> m_now{0};
     // What the datagram channel logs, so a test can see what it did with bad input.
     std::unique_ptr<LogCapture> m_log;
 };
@@ -897,6 +914,223 @@ void TestUdpClient::garbageFloodLeavesLinkWorking()
     atBox([&] { m_box->setAnswerHandshake(true); });
     waitForState(UdpClient::LinkState::Running);
     QTRY_VERIFY_WITH_TIMEOUT(collector.loudBlocks >= 10, 5000);
+}
+
+void TestUdpClient::useTestClock()
+{
+    m_now = fixedNowMs;
+    inClientThread([this] { m_client->setClock([this] { return m_now.load(); }); });
+}
+
+void TestUdpClient::sendTimeReply(qint64 offsetMs)
+{
+    // A reply that left the client at the test clock's time and arrives at that same time,
+    // stamped by a box whose clock is offsetMs ahead: the offset measured is exactly offsetMs.
+    const QDateTime sent = QDateTime::fromMSecsSinceEpoch(m_now.load(), Qt::UTC);
+    const auto stamp = [](const QDateTime &time) { return time.toString("yyyy-MM-dd hh:mm:ss.zzz"); };
+    const QByteArray json = QStringLiteral("{\"o\": \"%1\", \"r\": \"%2\", \"t\": \"%2\"}")
+                                    .arg(stamp(sent), stamp(sent.addMSecs(offsetMs)))
+                                    .toUtf8();
+    // [3 (time), false, 0, 0, 0, bin json]
+    sendFromBoxAddress(QByteArray::fromHex("9603c2000000c4") + char(json.size()) + json);
+}
+
+int TestUdpClient::timeRepliesHandled() const
+{
+    return m_log->count(" DIff: ");
+}
+
+void TestUdpClient::synchroniseWithCraftedReplies()
+{
+    atBox([&] { m_box->setAnswerTime(false); });
+    startLink();
+    waitForState(UdpClient::LinkState::Synchronising);
+    // The first reply moves the held offset, the ten after it agree.
+    for (int reply = 0; reply < 11; ++reply) {
+        sendTimeReply(1000);
+        QTRY_COMPARE_WITH_TIMEOUT(timeRepliesHandled(), reply + 1, 3000);
+    }
+    waitForState(UdpClient::LinkState::Running);
+}
+
+void TestUdpClient::meterReadingOnlyWhenTheFlagIsFalse_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QList<int>>("readings");
+
+    // [type, flag, sequence 5, timestamp 0, meter, bin payload]
+    QTest::newRow("pcm, flag false") << QByteArray::fromHex("9606c205002ac4020000") << QList<int>{42};
+    QTest::newRow("pcm, flag true") << QByteArray::fromHex("9606c305002ac4020000") << QList<int>{};
+    QTest::newRow("negative reading") << QByteArray::fromHex("9606c20500fbc4020000") << QList<int>{-5};
+    QTest::newRow("reading of 127") << QByteArray::fromHex("9606c205007fc4020000") << QList<int>{127};
+    QTest::newRow("opus, flag false") << QByteArray::fromHex("9601c2050011c400") << QList<int>{17};
+    QTest::newRow("opus, flag true") << QByteArray::fromHex("9601c3050011c400") << QList<int>{};
+}
+
+void TestUdpClient::meterReadingOnlyWhenTheFlagIsFalse()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(QList<int>, readings);
+
+    atBox([&] { m_box->setStreaming(false); });
+    // Never synchronised: settling the clock would clear the count this test reads.
+    atBox([&] { m_box->setAnswerTime(false); });
+    QList<int> meter;
+    connect(m_client, &UdpClient::s_meter, this, [&meter](int value) { meter.append(value); });
+    startLink();
+    waitForState(UdpClient::LinkState::Handshaking);
+    sendFromBoxAddress(datagram);
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->statistics().getReceivedDatagrams() >= 1, 5000);
+    QCOMPARE(m_client->statistics().getReceivedDatagrams(), 1);
+    // The reading, if any, was emitted before the count moved; let its queued call arrive.
+    QTRY_COMPARE_WITH_TIMEOUT(meter, readings, 1000);
+    QTest::qWait(2 * serviceStepMs);
+    QCOMPARE(meter, readings);
+}
+
+void TestUdpClient::clockSettlesOnTheTenthAgreeingReply_data()
+{
+    QTest::addColumn<QList<qint64>>("offsets");
+    QTest::addColumn<int>("settlesAt"); // 1-based number of the reply; 0 for never
+    QTest::addColumn<qint64>("held");   // the offset held at the end
+
+    QTest::newRow("ten in a row after the first")
+            << QList<qint64>{1000} + QList<qint64>(10, 1000) << 11 << qint64(1000);
+    QTest::newRow("nine in a row are not enough")
+            << QList<qint64>{1000} + QList<qint64>(9, 1000) << 0 << qint64(1000);
+    QTest::newRow("within 5 ms agrees")
+            << QList<qint64>{1000, 1005, 995, 1005, 995, 1005, 995, 1005, 995, 1005, 995} << 11
+            << qint64(1000);
+    QTest::newRow("a 6 ms jump starts the count again")
+            << QList<qint64>{1000, 1000, 1000, 1000, 1000, 1000, 1006} + QList<qint64>(10, 1006) << 17
+            << qint64(1006);
+    QTest::newRow("a 6 ms jump back, too")
+            << QList<qint64>{1000} + QList<qint64>(9, 1000) + QList<qint64>{994} + QList<qint64>(9, 994) << 0
+            << qint64(994);
+}
+
+void TestUdpClient::clockSettlesOnTheTenthAgreeingReply()
+{
+    QFETCH(QList<qint64>, offsets);
+    QFETCH(int, settlesAt);
+    QFETCH(qint64, held);
+
+    useTestClock();
+    atBox([&] { m_box->setAnswerTime(false); });
+    startLink();
+    waitForState(UdpClient::LinkState::Synchronising);
+    for (int reply = 1; reply <= offsets.size(); ++reply) {
+        sendTimeReply(offsets.at(reply - 1));
+        QTRY_COMPARE_WITH_TIMEOUT(timeRepliesHandled(), reply, 3000);
+        UdpClient::LinkState state = UdpClient::LinkState::Stopped;
+        inClientThread([&] { state = m_client->linkState(); });
+        const bool settled = settlesAt > 0 && reply >= settlesAt;
+        QVERIFY2(state == (settled ? UdpClient::LinkState::Running : UdpClient::LinkState::Synchronising),
+                 qPrintable(QStringLiteral("after reply %1").arg(reply)));
+    }
+    qint64 difference = 0;
+    inClientThread([&] { difference = m_client->timeDifference(); });
+    QCOMPARE(difference, held);
+}
+
+void TestUdpClient::ratesCountSixteenTimesEveryByte()
+{
+    atBox([&] { m_box->setStreaming(false); });
+    useTestClock();
+    synchroniseWithCraftedReplies();
+    m_clientPort = clientPort();
+
+    // The rates the first step after the datagrams below computes; steps run in the client's
+    // thread, so nothing else is counted between the datagrams and that step.
+    std::atomic<int> rxRate{-1};
+    std::atomic<int> txRate{-1};
+    bool armed = false;
+    connect(
+            &m_client->statistics(), &NetworkStatistics::rxRateChanged, m_client,
+            [&] {
+                if (!armed)
+                    return;
+                armed = false;
+                // (The signal comes with the statistics' lock held: read once it is let go.)
+                QMetaObject::invokeMethod(
+                        m_client,
+                        [&] {
+                            rxRate = m_client->statistics().getRxRate();
+                            txRate = m_client->statistics().getTxRate();
+                        },
+                        Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
+
+    QSemaphore written;
+    QMetaObject::invokeMethod(
+            m_client,
+            [&] {
+                written.acquire();
+                m_client->readPendingDatagramms();
+                // Twenty Opus datagrams without a frame: 15 bytes each.
+                for (int i = 0; i < 20; ++i)
+                    m_client->sendOpus(AudioStreamType::Mic);
+                armed = true;
+            },
+            Qt::QueuedConnection);
+    // Ten PCM datagrams of 108 bytes: [6, true, n, 0, 0, bin 100 bytes].
+    for (int n = 1; n <= 10; ++n)
+        sendFromBoxAddress(QByteArray::fromHex("9606c3") + char(n) + QByteArray::fromHex("0000c464")
+                           + QByteArray(100, '\x01'));
+    written.release();
+    QTRY_VERIFY_WITH_TIMEOUT(rxRate >= 0, 3000);
+    // 10 * 108 * 16 = 17280, in thousands 17, over the 0.03 s step 566; 20 * 15 * 16 = 4800: 133.
+    QCOMPARE(rxRate.load(), 566);
+    QCOMPARE(txRate.load(), 133);
+    QCOMPARE(m_client->statistics().getReceivedDatagrams(), 10);
+}
+
+void TestUdpClient::linkShownLostAfterSilence_data()
+{
+    QTest::addColumn<int>("silenceMs");
+    QTest::addColumn<bool>("lost");
+
+    QTest::newRow("1.499 s") << 1499 << false;
+    QTest::newRow("1.5 s") << 1500 << true;
+    QTest::newRow("a minute") << 60000 << true;
+}
+
+void TestUdpClient::linkShownLostAfterSilence()
+{
+    QFETCH(int, silenceMs);
+    QFETCH(bool, lost);
+
+    RadioInterface toGui;
+    inClientThread([&] { m_client->setGuiInterface(&toGui); });
+    QList<int> levels;
+    connect(&toGui, &RadioInterface::signalLevel, this,
+            [&levels](RadioInterface::NetworkQuality level) { levels.append(level); });
+    startLink();
+    QTRY_VERIFY_WITH_TIMEOUT(!levels.isEmpty() && levels.last() != RadioInterface::None, 5000);
+
+    // The clock stops while audio still comes, then the box goes quiet.
+    const int before = m_client->statistics().getReceivedDatagrams();
+    useTestClock();
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->statistics().getReceivedDatagrams() >= before + 3, 3000);
+    atBox([&] { m_box->close(); });
+    const int received = m_client->statistics().getReceivedDatagrams();
+    QTest::qWait(3 * serviceStepMs);
+    QCOMPARE(m_client->statistics().getReceivedDatagrams(), received);
+
+    m_now = fixedNowMs + silenceMs;
+    const qsizetype shown = levels.size();
+    if (lost) {
+        QTRY_COMPARE_WITH_TIMEOUT(levels.last(), int(RadioInterface::None), 3000);
+    } else {
+        QTest::qWait(5 * serviceStepMs);
+        QCOMPARE(levels.size(), shown);
+        QVERIFY(m_client->statistics().level() != RadioInterface::None);
+    }
+
+    // Stopping the link shows it lost, too.
+    inClientThread([&] { m_client->stopUdp(); });
+    QTRY_COMPARE_WITH_TIMEOUT(levels.last(), int(RadioInterface::None), 3000);
 }
 
 QTEST_GUILESS_MAIN(TestUdpClient)

@@ -83,7 +83,8 @@ void Application::createWorkers()
     // channel quits that thread itself once it has closed its connection.
     m_tcpClient = new TcpClient();
     QThread *tcpThread = moveToNewThread(m_tcpClient, "TcpClient", "TcpThread", this);
-    connect(m_tcpClient, &TcpClient::availableStopThread, tcpThread, &QThread::quit, Qt::DirectConnection);
+    DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::availableStopThread, tcpThread, &QThread::quit,
+            Qt::DirectConnection);
 
     // 1b: the datagram channel; its constructor joins it to the audio manager's ready signals.
     m_udpClient = new UdpClient();
@@ -94,6 +95,7 @@ void Application::createWorkers()
 bool Application::createEventManager(RadioInterface *fromGui, RadioInterface *toGui)
 {
     m_eventManager = new RadioEventManager();
+    m_eventManager->setObjectName("RadioEventManager");
     if (!m_eventManager->init(fromGui, toGui) || !fromGui || !toGui) {
         LOG4CPLUS_FATAL(appLogger(), "Cannot find the panel's radio interfaces");
         return false;
@@ -104,32 +106,36 @@ bool Application::createEventManager(RadioInterface *fromGui, RadioInterface *to
 void Application::connectControlLink(RadioInterface *fromGui, RadioInterface *toGui)
 {
     // Rows 2 and 3 (the CW model and the control channel) come with the CW model.
-    connect(m_tcpClient->thread(), &QThread::started, m_tcpClient, &TcpClient::connectToRadio,
+    DZ_WIRE(m_wiring, m_tcpClient->thread(), &QThread::started, m_tcpClient, &TcpClient::connectToRadio,
             Qt::QueuedConnection);
-    connect(m_eventManager, &RadioEventManager::sendTask, m_tcpClient, &TcpClient::sendTask);
-    connect(m_tcpClient, &TcpClient::receiveAntennaSwitcherTask, m_eventManager,
+    DZ_WIRE(m_wiring, m_eventManager, &RadioEventManager::sendTask, m_tcpClient, &TcpClient::sendTask);
+    DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::receiveAntennaSwitcherTask, m_eventManager,
             &RadioEventManager::handleTask);
-    connect(m_tcpClient, &TcpClient::receivePinsTask, m_eventManager, &RadioEventManager::handleTask);
-    connect(m_tcpClient, &TcpClient::receiveRadioSettingsTask, m_eventManager,
+    DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::receivePinsTask, m_eventManager,
             &RadioEventManager::handleTask);
-    connect(m_tcpClient, &TcpClient::receiveRadioMeasurementTask, m_eventManager,
+    DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::receiveRadioSettingsTask, m_eventManager,
             &RadioEventManager::handleTask);
-    connect(m_tcpClient, &TcpClient::receiveClientTask, m_eventManager, &RadioEventManager::handleTask);
+    DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::receiveRadioMeasurementTask, m_eventManager,
+            &RadioEventManager::handleTask);
+    DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::receiveClientTask, m_eventManager,
+            &RadioEventManager::handleTask);
     if (RemoteConfigModel *remote = remoteConfig()) {
-        connect(m_tcpClient, &TcpClient::receiveRemoteSettingsTask, remote, &RemoteConfigModel::handleTask);
-        connect(remote, &RemoteConfigModel::sendTask, m_tcpClient, &TcpClient::sendTask);
+        DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::receiveRemoteSettingsTask, remote,
+                &RemoteConfigModel::handleTask);
+        DZ_WIRE(m_wiring, remote, &RemoteConfigModel::sendTask, m_tcpClient, &TcpClient::sendTask);
     } else {
         LOG4CPLUS_WARN(appLogger(), "Cannot find the remote configuration model RemoteModel");
     }
-    connect(m_tcpClient, &TcpClient::disconnectedRadio, m_eventManager, &RadioEventManager::handleConnectOff);
-    connect(m_tcpClient, &TcpClient::versionNotSupported, toGui, &RadioInterface::infoMessage);
+    DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::disconnectedRadio, m_eventManager,
+            &RadioEventManager::handleConnectOff);
+    DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::versionNotSupported, toGui, &RadioInterface::infoMessage);
 }
 
 void Application::connectSettings(RadioInterface *toGui)
 {
     announceStoredStep(toGui);
     if (Config *config = Config::instance())
-        connect(toGui, &RadioInterface::step, config, &Config::setStep);
+        DZ_WIRE(m_wiring, toGui, &RadioInterface::step, config, &Config::setStep);
 }
 
 void Application::announceStoredStep(RadioInterface *toGui)
@@ -142,41 +148,44 @@ void Application::connectDatagramLink(RadioInterface *toGui)
 {
     // The link quality goes to the panel; set before the thread starts.
     m_udpClient->setGuiInterface(toGui);
-    connect(m_eventManager, &RadioInterface::connectOn, m_udpClient, &UdpClient::startUdp);
-    connect(m_eventManager, &RadioInterface::connectOff, m_udpClient, &UdpClient::stopUdp);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOn, m_udpClient, &UdpClient::startUdp);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOff, m_udpClient, &UdpClient::stopUdp);
     // The S-meter comes with every audio datagram, 50 times a second. The panel gets the latest
     // reading at most every 40 ms; paced on the datagram channel's thread, a reading held back
     // never wakes the panel's thread, and one held back when transmitting starts is forgotten.
-    connect(m_udpClient, &UdpClient::s_meter, m_sMeterPacer, &ReadingPacer::offer);
-    connect(m_sMeterPacer, &ReadingPacer::released, toGui, &RadioInterface::s_meter);
-    connect(toGui, &RadioInterface::txOn, m_sMeterPacer, &ReadingPacer::drop);
-    connect(m_udpClient, &UdpClient::power_meter, toGui, &RadioInterface::power_meter);
-    connect(m_eventManager, &RadioInterface::power_meter, toGui, &RadioInterface::power_meter);
-    connect(m_eventManager, &RadioInterface::swr_meter, toGui, &RadioInterface::swr_meter);
+    DZ_WIRE(m_wiring, m_udpClient, &UdpClient::s_meter, m_sMeterPacer, &ReadingPacer::offer);
+    DZ_WIRE(m_wiring, m_sMeterPacer, &ReadingPacer::released, toGui, &RadioInterface::s_meter);
+    DZ_WIRE(m_wiring, toGui, &RadioInterface::txOn, m_sMeterPacer, &ReadingPacer::drop);
+    // A reading held back when the link goes is no longer the radio's.
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOff, m_sMeterPacer, &ReadingPacer::drop);
+    DZ_WIRE(m_wiring, m_udpClient, &UdpClient::power_meter, toGui, &RadioInterface::power_meter);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::power_meter, toGui, &RadioInterface::power_meter);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::swr_meter, toGui, &RadioInterface::swr_meter);
 }
 
 void Application::connectAudio(RadioInterface *fromGui)
 {
     AudioManager *audio = AudioManager::getInstance();
-    connect(fromGui, &RadioInterface::txOn, audio, &AudioManager::setAudioCaptureTypeToMic);
-    connect(fromGui, &RadioInterface::txOff, audio, &AudioManager::resetAudioCaptureType);
-    connect(fromGui, &RadioInterface::volumeOff, audio, &AudioManager::muteOn);
-    connect(fromGui, &RadioInterface::volumeOn, audio, &AudioManager::muteOff);
-    connect(fromGui, &RadioInterface::microphoneOff, audio, &AudioManager::micOff);
-    connect(fromGui, &RadioInterface::microphoneOn, audio, &AudioManager::micOn);
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::txOn, audio, &AudioManager::setAudioCaptureTypeToMic);
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::txOff, audio, &AudioManager::resetAudioCaptureType);
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::volumeOff, audio, &AudioManager::muteOn);
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::volumeOn, audio, &AudioManager::muteOff);
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::microphoneOff, audio, &AudioManager::micOff);
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::microphoneOn, audio, &AudioManager::micOn);
     if (RemoteConfigModel *remote = remoteConfig()) {
-        connect(remote, &RemoteConfigModel::compressAudioChanged, audio, &AudioManager::needCompressAudio);
-        connect(remote, &RemoteConfigModel::mtuSizeChanged, audio, &AudioManager::mtuSize);
+        DZ_WIRE(m_wiring, remote, &RemoteConfigModel::compressAudioChanged, audio,
+                &AudioManager::needCompressAudio);
+        DZ_WIRE(m_wiring, remote, &RemoteConfigModel::mtuSizeChanged, audio, &AudioManager::mtuSize);
     }
 }
 
 void Application::connectFinalisation()
 {
-    connect(this, &Application::stopApplication, m_tcpClient, &TcpClient::finalise);
+    DZ_WIRE(m_wiring, this, &Application::stopApplication, m_tcpClient, &TcpClient::finalise);
     // Before the channel quits its thread: a reading still held back must not leave the pacer's
     // timer running in a thread that is gone.
-    connect(this, &Application::stopApplication, m_sMeterPacer, &ReadingPacer::drop);
-    connect(this, &Application::stopApplication, m_udpClient, &UdpClient::finalise);
+    DZ_WIRE(m_wiring, this, &Application::stopApplication, m_sMeterPacer, &ReadingPacer::drop);
+    DZ_WIRE(m_wiring, this, &Application::stopApplication, m_udpClient, &UdpClient::finalise);
 }
 
 void Application::startThreads()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BaseApplication.h"
+#include "Wiring.h"
 
 #include <QList>
 
@@ -28,6 +29,9 @@ public:
 
     bool init() override;
     void finalize() override;
+
+    // Every connection the assembly made, in the order it made them.
+    const Wiring &wiring() const { return m_wiring; }
 
 signals:
     void stopApplication();
@@ -65,4 +69,5 @@ private:
     FlexControl *m_flexControl = nullptr;
     RadioEventManager *m_eventManager = nullptr;
     TCIServer *m_tciServer = nullptr;
+    Wiring m_wiring;
 };

@@ -9,6 +9,8 @@
 
 #include <QFontDatabase>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QQuickWindow>
 #include <QThread>
 #include <QTranslator>
 
@@ -32,6 +34,7 @@ BaseApplication::BaseApplication(int &argc, char **argv)
 BaseApplication::~BaseApplication()
 {
     delete m_translator;
+    delete m_toolkitTranslator;
 }
 
 BaseApplication *BaseApplication::instance()
@@ -59,9 +62,24 @@ bool BaseApplication::init()
     m_engine.load(panelUrl());
     if (m_engine.rootObjects().isEmpty())
         return false;
+    reportFirstFrame();
 
     connectLanguageModels();
     return true;
+}
+
+void BaseApplication::reportFirstFrame()
+{
+    auto *window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst());
+    if (!window)
+        return;
+    connect(
+            window, &QQuickWindow::frameSwapped, this,
+            [this] {
+                LOG4CPLUS_INFO(appLogger(), "Panel shown");
+                emit panelShown();
+            },
+            Qt::SingleShotConnection);
 }
 
 QUrl BaseApplication::panelUrl() const
@@ -94,6 +112,29 @@ void BaseApplication::connectLanguageModels()
     }
 }
 
+void BaseApplication::useToolkitTranslation(const QLocale &locale)
+{
+    if (m_toolkitTranslator) {
+        removeTranslator(m_toolkitTranslator);
+        delete m_toolkitTranslator;
+        m_toolkitTranslator = nullptr;
+    }
+    // The toolkit speaks English by itself; its catalogue "qt" brings in those of its modules.
+    if (locale.language() == QLocale::English || locale.language() == QLocale::C)
+        return;
+    auto *translator = new QTranslator();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(locale, "qt", "_", folder)) {
+        LOG4CPLUS_WARN(appLogger(), "Cannot load the toolkit's translation for "
+                                            << locale.name().toStdString() << " from "
+                                            << folder.toStdString());
+        delete translator;
+        return;
+    }
+    installTranslator(translator);
+    m_toolkitTranslator = translator;
+}
+
 RadioInterface *BaseApplication::fromGui() const
 {
     return findInPanel<RadioInterface>("fromGui");
@@ -122,6 +163,7 @@ void BaseApplication::setLanguage(const QLocale &locale)
         installTranslator(m_translator);
     else
         LOG4CPLUS_ERROR(appLogger(), "Cannot load translate for " << locale.name().toStdString());
+    useToolkitTranslation(locale);
     m_engine.retranslate();
     // The serial port list follows the language once it exists in the panel.
 }

@@ -30,6 +30,10 @@ public:
 
     QQmlApplicationEngine &engine() { return m_engine; }
 
+signals:
+    // The panel's first frame is on screen.
+    void panelShown();
+
 public slots:
     void setLanguage(const QLocale &locale);
 
@@ -42,11 +46,16 @@ protected:
 
 private:
     QUrl panelUrl() const;
+    void useToolkitTranslation(const QLocale &locale);
     void connectLanguageModels();
+    // Logs when the panel's first frame is on screen.
+    void reportFirstFrame();
 
     QQmlApplicationEngine m_engine;
     QString m_importPath;
     QTranslator *m_translator = nullptr;
+    // The toolkit's own texts (standard buttons, dialogs) in the same language.
+    QTranslator *m_toolkitTranslator = nullptr;
 };
 
 template<typename T>

@@ -16,7 +16,16 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <cstdio>
-#include <exception>
+
+// The allocator's settings (MALLOC_CONF still overrides them). One arena for all threads and a
+// smaller cache per thread: the panel allocates little once it runs, and the audio paths reuse
+// their buffers, so sharing costs nothing measurable, while every arena and thread cache keeps
+// pages of its own. Pages the allocator has given up go back to the system at once instead of
+// staying counted against the process until the kernel wants them.
+extern "C" {
+extern const char *malloc_conf;
+const char *malloc_conf = "narenas:1,tcache_max:1024,muzzy_decay_ms:0";
+}
 
 Q_IMPORT_QML_PLUGIN(contentPlugin)
 Q_IMPORT_QML_PLUGIN(BackendInterfacePlugin)
@@ -97,24 +106,20 @@ int main(int argc, char **argv)
     LogSetup log;
     qInstallMessageHandler(qtLog);
 
-    try {
-        portaudio::System::initialize();
-        AudioApi::instance()->refresh();
-    } catch (const std::exception &error) {
-        // The panel still starts; the sound devices are simply missing.
-        LOG4CPLUS_ERROR(log4cplus::Logger::getRoot(), "Cannot initialise PortAudio: " << error.what());
-    }
-
     QCoreApplication::setOrganizationName("ZarerOruviv");
     QCoreApplication::setApplicationName("DezavUzavazIzirer");
     QCoreApplication::setApplicationVersion(QStringLiteral(DZ_VERSION));
     // Desktops match the running window to the installed menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(DZ_APP_ID));
+    // Probing the sound devices takes longer than loading the panel: it runs beside it, and the
+    // streams open once both are done.
+    AudioApi::instance()->startLoading();
     setToolkitEnvironment();
 
     const int exitCode = runApplication(argc, argv);
 
-    if (portaudio::System::exists())
+    AudioApi::instance()->waitUntilLoaded();
+    while (portaudio::System::exists())
         portaudio::System::terminate();
     qInstallMessageHandler(nullptr);
     return exitCode;

@@ -203,6 +203,30 @@ TestCase {
         compare(app.panel.swrValue, 0)
     }
 
+    // The S-meter shows a reading only while receiving over a live link.
+    function test_sMeterRests_data() {
+        return [
+            { tag: "transmitting", before: ["txOn"], reading: 55, shown: 0 },
+            { tag: "receiving again", before: ["txOn", "txOff"], reading: 55, shown: 55 },
+            { tag: "link lost", after: ["signalLevel", RadioInterface.None], shown: 0 },
+            { tag: "link poor but there", after: ["signalLevel", RadioInterface.Bad], shown: 70 },
+            { tag: "connection dropped", after: ["connectOff"], shown: 0 }
+        ]
+    }
+
+    function test_sMeterRests(row) {
+        powerOn()
+        app.reports.signalLevel(RadioInterface.Good)
+        app.reports.s_meter(70)
+        for (const report of (row.before || []))
+            app.reports[report]()
+        if (row.reading !== undefined)
+            app.reports.s_meter(row.reading)
+        if (row.after)
+            app.reports[row.after[0]].apply(null, row.after.slice(1))
+        compare(app.panel.sMeterValue, row.shown)
+    }
+
     // A steady signal repeats the same reading 25 times a second; with nothing to redraw, the
     // window must not render frame after frame.
     function test_steadySMeterLeavesWindowIdle() {
@@ -351,18 +375,59 @@ TestCase {
         compare(sent.length, 4, "only a left click toggles")
     }
 
-    function test_logDownload() {
+    // The save dialog as the operator uses it: a new name typed into it, then Enter or Save.
+    function test_logDownload_data() {
+        return [
+            { tag: "Enter", name: "box-archive", key: Qt.Key_Return, file: "box-archive.log" },
+            { tag: "Save button", name: "other", button: "saveButton", file: "other.log" },
+            { tag: "name with its suffix", name: "mine.log", key: Qt.Key_Enter, file: "mine.log" },
+            { tag: "blank and hash in the name", name: "box #2", key: Qt.Key_Return, file: "box%20%232.log" },
+            { tag: "no name", name: "", key: Qt.Key_Return, stays: true },
+            { tag: "Cancel", name: "unwanted", button: "cancelButton" },
+            { tag: "Escape", name: "unwanted", key: Qt.Key_Escape }
+        ]
+    }
+
+    function test_logDownload(row) {
         powerOn()
         mouseClick(app.panel.logButton)
-        tryVerify(() => app.logDialog !== null)
-        compare(app.logDialog.defaultSuffix, "log")
-        compare(app.logDialog.modality, Qt.ApplicationModal)
-        // What the dialog announces once the operator has chosen a file.
-        app.logDialog.selectedFile = "file:///tmp/box.log"
-        app.logDialog.accepted()
-        compare(sentNames(), ["saveLogs"])
-        compare(sent[0].args[0], "file:///tmp/box.log")
-        tryVerify(() => app.logDialog === null)
+        tryVerify(() => app.logDialog !== null && app.logDialog.visible)
+        const dialog = app.logDialog
+        compare(dialog.modality, Qt.ApplicationModal)
+        // This folder holds files, but none of them a log file: the list shows nothing.
+        const folder = String(Qt.resolvedUrl(".")).replace(/\/$/, "")
+        dialog.folder = folder
+        const list = findChild(dialog.contentItem, "fileList")
+        tryCompare(list, "count", 0)
+        compare(findChild(dialog.contentItem, "filterText").text, "Log files (*.log)")
+        const save = findChild(dialog.contentItem, "saveButton")
+        compare(save.text, "Save")
+
+        tryVerify(() => dialog.active)
+        const nameField = findChild(dialog.contentItem, "fileNameField")
+        tryVerify(() => nameField.activeFocus)
+        for (const c of row.name)
+            keyClick(c)
+        compare(nameField.text, row.name)
+        compare(save.enabled, row.name !== "")
+        if (row.key !== undefined)
+            keyClick(row.key)
+        else
+            mouseClick(findChild(dialog.contentItem, row.button))
+
+        if (row.file !== undefined) {
+            compare(sentNames(), ["saveLogs"])
+            compare(sent[0].args[0], folder + "/" + row.file)
+            tryVerify(() => app.logDialog === null)
+        } else if (row.stays) {
+            compare(sentNames(), [])
+            verify(app.logDialog.visible, "the dialog waits for a name")
+            app.logDialog.close()
+            tryVerify(() => app.logDialog === null)
+        } else {
+            compare(sentNames(), [])
+            tryVerify(() => app.logDialog === null)
+        }
     }
 
     function test_logButtonNeedsTheLink() {
@@ -459,6 +524,74 @@ TestCase {
     }
 
     // --- Themes ---------------------------------------------------------------------------------
+
+    // The buttons of a box keep the same gap to its left, right and bottom borders, below the
+    // title, whatever the theme's fonts; the titles use the theme's window text size.
+    function test_boxesHaveEvenPadding_data() {
+        return [
+            { tag: "modes, default", box: "modeBox", theme: "default" },
+            { tag: "steps, default", box: "stepBox", theme: "default" },
+            { tag: "antennas, default", box: "antennaBox", theme: "default" },
+            { tag: "modes, alternate", box: "modeBox", theme: "alternate" },
+            { tag: "steps, alternate", box: "stepBox", theme: "alternate" },
+            { tag: "antennas, alternate", box: "antennaBox", theme: "alternate" }
+        ]
+    }
+
+    function test_boxesHaveEvenPadding(row) {
+        ThemeManager.setCurrent(row.theme)
+        const box = button(row.box)
+        const buttons = findChild(box, "buttons")
+        const title = findChild(box, "boxTitle")
+        const left = buttons.x
+        const right = box.width - buttons.x - buttons.width
+        const bottom = box.height - buttons.y - buttons.height
+        verify(left >= 4, "room at the left: " + left)
+        verify(Math.abs(left - right) <= 1, "left " + left + ", right " + right)
+        verify(Math.abs(left - bottom) <= 1, "left " + left + ", bottom " + bottom)
+        verify(buttons.y >= title.y + title.height, "the buttons stay below the title")
+        compare(title.font.pixelSize, ThemeManager.current.windowFontSize)
+    }
+
+    // A checked button looks different from an unchecked one, enabled or not, in both themes.
+    function test_checkedButtonsStandOut_data() {
+        const rows = []
+        for (const theme of ["default", "alternate"]) {
+            for (const control of ["splitButton", "mode_LSB", "antenna_3"]) {
+                for (const enabled of [true, false])
+                    rows.push({ tag: theme + ", " + control + (enabled ? "" : ", disabled"), theme: theme, control: control, enabled: enabled })
+            }
+        }
+        return rows
+    }
+
+    function test_checkedButtonsStandOut(row) {
+        ThemeManager.setCurrent(row.theme)
+        if (row.enabled)
+            powerOn()
+        else
+            app.reports.connectOn()
+        const control = button(row.control)
+        // (Copied: a colour read from a property follows the property.)
+        const colours = () => [control.textColor, control.backgroundColor, control.borderColor].map(c => ({ r: c.r, g: c.g, b: c.b }))
+        const unchecked = colours()
+        if (row.control === "splitButton")
+            app.reports.splitOn()
+        else if (row.control === "mode_LSB")
+            app.reports.modulation(RadioInterface.LSB)
+        else
+            app.reports.antenna(RadioInterface.A3)
+        verify(control.checked)
+        const checked = colours()
+        // The largest change of any one colour, over the three channels.
+        let largest = 0
+        for (let i = 0; i < 3; ++i) {
+            const a = unchecked[i]
+            const b = checked[i]
+            largest = Math.max(largest, Math.abs(a.r - b.r) + Math.abs(a.g - b.g) + Math.abs(a.b - b.b))
+        }
+        verify(largest >= 0.3, "checked and unchecked differ by " + largest)
+    }
 
     function test_themeSwitchRecolours() {
         powerOn()

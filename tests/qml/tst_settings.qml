@@ -248,6 +248,26 @@ TestCase {
         compare(box.model, ThemeManager.allThemes())
     }
 
+    // Every field is as tall as the others and drawn in the theme's colours, in both themes.
+    function test_fieldsShareHeightAndThemeColours_data() {
+        return [{ tag: "default", theme: "default" }, { tag: "alternate", theme: "alternate" }]
+    }
+
+    function test_fieldsShareHeightAndThemeColours(data) {
+        ThemeManager.setCurrent(data.theme)
+        const names = ["addressField", "loginField", "passwordField", "tcpPortBox", "udpPortBox",
+                       "languageBox", "logLevelBox", "themeBox"]
+        const height = field("addressField").height
+        verify(height >= ThemeManager.current.windowFontSize + 4)
+        for (const name of names) {
+            const control = field(name)
+            compare(control.height, height, name + " height")
+            verify(Qt.colorEqual(control.background.color, ThemeManager.current.btnNormal.background),
+                   name + " background " + control.background.color)
+        }
+        verify(Qt.colorEqual(field("addressField").color, ThemeManager.current.btnNormal.text))
+    }
+
     function test_logLevelSelector_data() {
         return [
             { tag: "off", text: "off", value: 60000 },

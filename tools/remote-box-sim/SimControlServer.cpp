@@ -67,16 +67,20 @@ SimControlServer::SimControlServer(const SimOptions &options, SimRadioState &sta
     , m_meterTimer(new QTimer(this))
     , m_cwTimer(new QTimer(this))
     , m_rebootTimer(new QTimer(this))
+    , m_replyTimer(new QTimer(this))
 {
     resetStream();
     m_meterTimer->setInterval(m_options.meterIntervalMs);
     m_cwTimer->setSingleShot(true);
     m_rebootTimer->setSingleShot(true);
     m_rebootTimer->setInterval(m_options.rebootMs);
+    m_replyTimer->setSingleShot(true);
+    m_replyTimer->setTimerType(Qt::PreciseTimer);
     connect(m_server, &QTcpServer::newConnection, this, &SimControlServer::acceptConnection);
     connect(m_meterTimer, &QTimer::timeout, this, &SimControlServer::sendMeterReadings);
     connect(m_cwTimer, &QTimer::timeout, this, &SimControlServer::cwCharacterKeyed);
     connect(m_rebootTimer, &QTimer::timeout, this, &SimControlServer::comeBack);
+    connect(m_replyTimer, &QTimer::timeout, this, &SimControlServer::sendDueReports);
 }
 
 SimControlServer::~SimControlServer() = default;
@@ -149,8 +153,33 @@ void SimControlServer::send(QTcpSocket &socket, const Task &task)
 
 void SimControlServer::sendToClient(const QList<TaskPtr> &tasks)
 {
-    if (!m_client || !m_loggedIn)
+    if (!m_client || !m_loggedIn || tasks.isEmpty())
         return;
+    if (m_options.replyDelayMs <= 0) {
+        writeToClient(tasks);
+        return;
+    }
+    const qint64 due = QDateTime::currentMSecsSinceEpoch() + m_options.replyDelayMs;
+    for (const TaskPtr &task : tasks)
+        m_heldReports.append({due, task});
+    if (!m_replyTimer->isActive())
+        m_replyTimer->start(m_options.replyDelayMs);
+}
+
+void SimControlServer::sendDueReports()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QList<TaskPtr> due;
+    while (!m_heldReports.isEmpty() && m_heldReports.first().first <= now)
+        due.append(m_heldReports.takeFirst().second);
+    if (m_client && m_loggedIn)
+        writeToClient(due);
+    if (!m_heldReports.isEmpty())
+        m_replyTimer->start(int(qMax<qint64>(0, m_heldReports.first().first - now)));
+}
+
+void SimControlServer::writeToClient(const QList<TaskPtr> &tasks)
+{
     for (const TaskPtr &task : tasks)
         send(*m_client, *task);
     m_client->flush();
@@ -204,6 +233,8 @@ void SimControlServer::clientGone()
         m_cwQueue.clear();
         m_cwTimer->stop();
         m_meterTimer->stop();
+        m_heldReports.clear();
+        m_replyTimer->stop();
     }
 }
 

@@ -47,11 +47,13 @@ private slots:
     void sendMeterReadings();
     void cwCharacterKeyed();
     void comeBack();
+    void sendDueReports();
 
 private:
     void sendVersion(QTcpSocket &socket);
     void send(QTcpSocket &socket, const Task &task);
     void sendToClient(const QList<TaskPtr> &tasks);
+    void writeToClient(const QList<TaskPtr> &tasks);
     void handleTask(const Task &task);
     void handleLogin(const Task &task);
     void handleServerCommand(const Task &task);
@@ -73,6 +75,9 @@ private:
     QTimer *m_meterTimer;
     QTimer *m_cwTimer;
     QTimer *m_rebootTimer;
+    // Reports held back by the reply delay, with the time each is due, in order.
+    QTimer *m_replyTimer;
+    QList<QPair<qint64, TaskPtr>> m_heldReports;
     QString m_cwQueue;
     QChar m_cwKeying;
 };

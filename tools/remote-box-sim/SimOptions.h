@@ -20,6 +20,9 @@ struct SimOptions
     int rebootMs = 2000;
     // Pause between the meter readings sent while transmitting.
     int meterIntervalMs = 200;
+    // How long the box takes to report what it did, like a radio behind a slow serial line
+    // and a long link; commands keep coming in meanwhile, and reports keep their order.
+    int replyDelayMs = 0;
     // Bytes sent as they are, unchecked, after each accepted login (to try the client on
     // messages no real box sends); empty for none.
     QByteArray afterLogin;

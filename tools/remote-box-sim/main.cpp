@@ -110,6 +110,10 @@ int main(int argc, char **argv)
             QStringLiteral("meter-ms"),
             QStringLiteral("Pause between meter readings while transmitting (default 200)."),
             QStringLiteral("ms"), QString::number(options.meterIntervalMs));
+    const QCommandLineOption replyDelayOption(
+            QStringLiteral("reply-delay"),
+            QStringLiteral("How long the box takes to report what it did, ms (default 0)."),
+            QStringLiteral("ms"), QString::number(options.replyDelayMs));
     const QCommandLineOption configureOption(
             QStringLiteral("configure-client"),
             QStringLiteral("Write client settings pointing at this box into DIR/ZarerOruviv and exit."),
@@ -150,9 +154,9 @@ int main(int argc, char **argv)
             QStringLiteral("Print what the datagram side received and sent every ms milliseconds."),
             QStringLiteral("ms"), QStringLiteral("0"));
     parser.addOptions({addressOption, portOption, audioPortOption, versionOption, userOption, passwordOption,
-                       greetingOption, rebootOption, meterOption, configureOption, clockOffsetOption,
-                       delayOption, echoOption, echoDelayOption, dropOption, reorderOption, programmeOption,
-                       afterLoginOption, statsOption});
+                       greetingOption, rebootOption, meterOption, replyDelayOption, configureOption,
+                       clockOffsetOption, delayOption, echoOption, echoDelayOption, dropOption, reorderOption,
+                       programmeOption, afterLoginOption, statsOption});
     parser.process(app);
 
     bool ok = options.address.setAddress(parser.value(addressOption));
@@ -164,9 +168,12 @@ int main(int argc, char **argv)
     options.greeting = parser.value(greetingOption);
     bool rebootOk = false;
     bool meterOk = false;
+    bool replyDelayOk = false;
     options.rebootMs = parser.value(rebootOption).toInt(&rebootOk);
     options.meterIntervalMs = parser.value(meterOption).toInt(&meterOk);
-    if (!ok || !rebootOk || !meterOk || options.rebootMs < 0 || options.meterIntervalMs <= 0) {
+    options.replyDelayMs = parser.value(replyDelayOption).toInt(&replyDelayOk);
+    if (!ok || !rebootOk || !meterOk || !replyDelayOk || options.rebootMs < 0 || options.meterIntervalMs <= 0
+        || options.replyDelayMs < 0) {
         std::fprintf(stderr, "bad option value; see --help\n");
         return badUsage;
     }

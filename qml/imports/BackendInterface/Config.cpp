@@ -27,8 +27,9 @@ Config::Config(QObject *parent)
     , m_logger(log4cplus::Logger::getInstance("Config"))
 {
     LOG4CPLUS_DEBUG(m_logger, "config: " << m_settings->fileName().toStdString());
-    // Read once here, on the owner's thread; workers then read the kept copy.
+    // Asked for once here, on the owner's thread, without waiting; workers then read the kept copy.
     connect(m_passwords, &PasswordStore::passwordLoaded, this, &Config::passwordChanged);
+    connect(m_passwords, &PasswordStore::known, this, &Config::passwordKnown);
     m_passwords->load();
     lastInstance.store(this);
 }
@@ -55,6 +56,13 @@ QString Config::fileName() const
 {
     QMutexLocker lock(&m_mutex);
     return m_settings->fileName();
+}
+
+QStringList Config::storedHostApis()
+{
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                             QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    return {settings.value("audio/api", "off").toString(), settings.value("audio/vac_api").toString()};
 }
 
 QVariant Config::read(const QString &key, const QVariant &fallback) const
@@ -101,6 +109,11 @@ QString Config::user() const
 QString Config::password() const
 {
     return m_passwords->password();
+}
+
+bool Config::isPasswordKnown() const
+{
+    return m_passwords->isKnown();
 }
 
 QString Config::address() const

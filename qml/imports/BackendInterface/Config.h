@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -69,6 +70,9 @@ public:
 
     QString user() const;
     QString password() const;
+    // Whether password() holds the password to log in with: false while the secret store's
+    // answer is pending. Any thread.
+    bool isPasswordKnown() const;
     QString address() const;
     ushort tcpPort() const;
     ushort udpPort() const;
@@ -139,6 +143,10 @@ public:
     // Path of the settings file, for the log and for the user's theme folder.
     QString fileName() const;
 
+    // The host APIs of the main and the cable stream as stored, read straight from the settings
+    // file: for start-up work that runs before the panel has made the store.
+    static QStringList storedHostApis();
+
 public slots:
     void setLang(const QLocale &lang);
 
@@ -172,6 +180,8 @@ signals:
     void microphoneChanged(QString deviceName);
     void cwxPitchLevelChanged(int level);
     void cwxPitchFreqChanged(int freq);
+    // The password has become known (once per store).
+    void passwordKnown();
 
 private:
     QVariant read(const QString &key, const QVariant &fallback = {}) const;

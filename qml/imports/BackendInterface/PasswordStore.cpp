@@ -63,24 +63,43 @@ void PasswordStore::load()
         m_cache = stored;
     }
     m_loading = true;
+    m_known.store(false);
     auto *job = new QKeychain::ReadPasswordJob(service());
     job->setKey(key());
     connect(job, &QKeychain::Job::finished, this, &PasswordStore::handleRead);
     job->start();
-    m_gaveUpWaiting = !waitUntil([this] { return !m_loading; });
-    if (m_gaveUpWaiting)
-        LOG4CPLUS_WARN(m_logger, "The secret store has not answered yet; the password follows when it does");
+    if (!m_readLimit) {
+        m_readLimit = new QTimer(this);
+        m_readLimit->setSingleShot(true);
+        connect(m_readLimit, &QTimer::timeout, this, &PasswordStore::giveUpWaiting);
+    }
+    m_readLimit->start(m_waitLimit);
+}
+
+void PasswordStore::giveUpWaiting()
+{
+    if (!m_loading)
+        return;
+    // A store that does not answer counts as a failed one: the settings file's value stands.
+    LOG4CPLUS_WARN(m_logger, "The secret store has not answered yet; the password follows when it does");
+    settle();
+}
+
+void PasswordStore::settle()
+{
+    if (!m_known.exchange(true))
+        emit known();
 }
 
 void PasswordStore::handleRead(QKeychain::Job *job)
 {
-    const bool late = m_gaveUpWaiting;
     m_loading = false;
+    if (m_readLimit)
+        m_readLimit->stop();
     const QKeychain::Error error = job->error();
     if (error != QKeychain::NoError && error != QKeychain::EntryNotFound) {
         fallBack(job->errorString());
-        if (m_waiting)
-            m_waiting->quit();
+        settle();
         return;
     }
 
@@ -105,10 +124,8 @@ void PasswordStore::handleRead(QKeychain::Job *job)
         QMutexLocker cacheLock(&m_cacheMutex);
         m_cache = stored;
     }
-    if (m_waiting)
-        m_waiting->quit();
-    if (late)
-        emit passwordLoaded();
+    emit passwordLoaded();
+    settle();
 }
 
 QString PasswordStore::password() const
@@ -129,6 +146,8 @@ void PasswordStore::setPassword(const QString &password)
         writeToFile(password);
     else
         startWrite(password);
+    // The operator's own password is never stale.
+    settle();
 }
 
 void PasswordStore::startWrite(const QString &password)

@@ -6,11 +6,13 @@
 
 #include <log4cplus/logger.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 
 class QEventLoop;
 class QSettings;
+class QTimer;
 
 namespace QKeychain {
 class Job;
@@ -21,8 +23,11 @@ class Job;
 // settings file under "main/password" and the file is made readable by its owner only; a
 // clear-text password found in the file while a secret store answers is moved into the store.
 //
-// The password is read once, by load(), on the thread the object lives in; from then on
-// password() may be called from any thread. Writes to the secret store run in the background.
+// The password is read once, by load(), on the thread the object lives in, without waiting: the
+// secret store answers in the background (a locked keyring may first ask the operator). Until it
+// has answered, or failed, or not answered within the wait limit, the password is not known:
+// isKnown() is false, and whoever logs in waits for known(). password() may be called from any
+// thread. Writes to the secret store run in the background too.
 class PasswordStore : public QObject
 {
     Q_OBJECT
@@ -36,14 +41,20 @@ public:
     PasswordStore(QSettings *settings, QMutex *settingsMutex, QObject *parent = nullptr);
     ~PasswordStore() override;
 
-    // How long load() and waitForWrites() wait for the secret store; stores built afterwards
-    // start with the default limit (10 s unless changed, for instance by tests).
+    // How long the secret store may take to answer the read, and how long waitForWrites() waits;
+    // stores built afterwards start with the default limit (10 s unless changed, for instance by
+    // tests).
     void setWaitLimit(std::chrono::milliseconds limit) { m_waitLimit = limit; }
 
     static void setDefaultWaitLimit(std::chrono::milliseconds limit);
 
-    // Reads the stored password, waiting at most the wait limit. Owner's thread only.
+    // Asks the secret store for the password and returns at once. Owner's thread only.
     void load();
+
+    // Whether the password is known: the secret store answered or failed, the wait limit ran
+    // out, or the operator set one. Any thread.
+    bool isKnown() const { return m_known.load(); }
+
     // Waits, at most the wait limit, until the secret store has taken every write; what it has
     // not taken by then is kept in the settings file. Owner's thread only.
     void waitForWrites();
@@ -54,13 +65,17 @@ public:
     Place place() const { return m_place; }
 
 signals:
-    // The secret store answered after load() had stopped waiting.
+    // The secret store's answer is in; the password may have changed.
     void passwordLoaded();
+    // The password has become known (once).
+    void known();
 
 private:
     QString service() const;
     QString key() const;
     void handleRead(QKeychain::Job *job);
+    void giveUpWaiting();
+    void settle();
     void handleWrite(QKeychain::Job *job);
     void startWrite(const QString &password);
     void fallBack(const QString &reason);
@@ -75,8 +90,9 @@ private:
     QString m_cache;
     Place m_place = Place::Unknown;
     bool m_loading = false;
+    std::atomic<bool> m_known{false};
+    QTimer *m_readLimit = nullptr;
     bool m_setWhileLoading = false;
-    bool m_gaveUpWaiting = false;
     bool m_warned = false;
     int m_pendingWrites = 0;
     QEventLoop *m_waiting = nullptr;

@@ -1,5 +1,8 @@
 #include "RemoteConfigModel.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <log4cplus/loggingmacros.h>
 
 using Protocol::CommandsRemoteSettings;
@@ -42,6 +45,22 @@ RemoteConfigModel::RemoteConfigModel(QObject *parent)
     , m_logger(log4cplus::Logger::getInstance("RemoteConfig"))
 {
     m_radioTypesModel.setObjectName(QStringLiteral("RadioTypes"));
+    translateLineRoles();
+    // A translation installed later (the panel's language is chosen after the panel loads)
+    // announces itself to the application object.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->installEventFilter(this);
+}
+
+bool RemoteConfigModel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance())
+        translateLineRoles();
+    return QObject::eventFilter(watched, event);
+}
+
+void RemoteConfigModel::translateLineRoles()
+{
     m_rtsModel.replaceItems(lineRoles());
     m_dtrModel.replaceItems(lineRoles());
 }

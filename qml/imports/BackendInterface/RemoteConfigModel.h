@@ -184,7 +184,12 @@ signals:
     void mtuSizeChanged(int mtu);
     void remoteBoxVersionChanged();
 
+protected:
+    // The texts of the line roles follow the program's language.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void translateLineRoles();
     // Stores a changed value and sends it to the box; an unchanged value sends nothing.
     template<typename T>
     void change(T &field, const T &value, Protocol::CommandsRemoteSettings command);

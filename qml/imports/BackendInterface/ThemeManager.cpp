@@ -91,13 +91,29 @@ void ThemeManager::setCurrent(const QString &name)
         return;
     }
     emit currentChanged();
+    storeTheme(name);
+}
 
+QString ThemeManager::storedTheme()
+{
+    if (const Config *config = Config::instance())
+        return config->theme();
+    // Without a store (a manager made outside the panel) the file is read directly.
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                     QCoreApplication::applicationName())
+            .value("theme")
+            .toString();
+}
+
+void ThemeManager::storeTheme(const QString &name)
+{
     if (Config *config = Config::instance()) {
         config->setTheme(name);
-    } else {
-        // The panel has not needed its settings yet: write through a store of our own.
-        Config().setTheme(name);
+        return;
     }
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+              QCoreApplication::applicationName())
+            .setValue("theme", name);
 }
 
 Theme *ThemeManager::get(const QString &name) const
@@ -107,6 +123,8 @@ Theme *ThemeManager::get(const QString &name) const
 
 QString ThemeManager::userFolder()
 {
+    if (const Config *config = Config::instance())
+        return QFileInfo(config->fileName()).absolutePath() + QStringLiteral("/themes");
     const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
                              QCoreApplication::organizationName(), QCoreApplication::applicationName());
     return QFileInfo(settings.fileName()).absolutePath() + QStringLiteral("/themes");
@@ -281,8 +299,7 @@ bool ThemeManager::select(const QString &name)
 
 void ThemeManager::applyStoredTheme()
 {
-    const Config *config = Config::instance();
-    const QString stored = config ? config->theme() : Config().theme();
+    const QString stored = storedTheme();
     if (stored.isEmpty() || stored == current()->name())
         return;
     if (!select(stored)) {

@@ -70,6 +70,8 @@ private:
     // Selects a theme; false when no theme has that name.
     bool select(const QString &name);
     void applyStoredTheme();
+    static QString storedTheme();
+    static void storeTheme(const QString &name);
 
     std::vector<Theme *> m_themes;
     // The first loaded theme of each name.

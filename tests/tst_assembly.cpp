@@ -1,0 +1,499 @@
+// The running program: the real Application, its panel and workers, against the simulated box.
+#include "Application.h"
+#include "AudioApi.h"
+#include "RadioInterface.h"
+#include "SimulatedBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtMath>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <portaudiocpp/System.hxx>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(contentPlugin)
+Q_IMPORT_QML_PLUGIN(BackendInterfacePlugin)
+
+namespace {
+
+constexpr int waitMs = 10000;
+// The box reports what it did this long after each command, so a burst of tuning has several
+// requests in flight while the box's answers come in.
+constexpr int replyDelayMs = 100;
+const QString boxAddress = QStringLiteral("127.0.0.2");
+const QString boxUser = QStringLiteral("operator");
+const QString boxPassword = QStringLiteral("sim-assembly");
+
+// One connection of the assembly: its ends by object name (class name when unnamed), the signal
+// and the slot or forwarded signal, and the connection type asked for.
+struct Connection
+{
+    const char *sender;
+    const char *signal;
+    const char *receiver;
+    const char *slot;
+    Qt::ConnectionType type;
+};
+
+constexpr Qt::ConnectionType Auto = Qt::AutoConnection;
+constexpr Qt::ConnectionType Queued = Qt::QueuedConnection;
+constexpr Qt::ConnectionType Direct = Qt::DirectConnection;
+
+// The wiring of the running assembly, in the order the assembly makes it. A worker joining the
+// assembly adds its rows here, at the place where the assembly makes them.
+const Connection expectedWiring[] = {
+        // The control channel and the event manager.
+        {"TcpClient", "availableStopThread", "TcpThread", "quit", Direct},
+        {"TcpThread", "started", "TcpClient", "connectToRadio", Queued},
+        {"RadioEventManager", "sendTask", "TcpClient", "sendTask", Auto},
+        {"TcpClient", "receiveAntennaSwitcherTask", "RadioEventManager", "handleTask", Auto},
+        {"TcpClient", "receivePinsTask", "RadioEventManager", "handleTask", Auto},
+        {"TcpClient", "receiveRadioSettingsTask", "RadioEventManager", "handleTask", Auto},
+        {"TcpClient", "receiveRadioMeasurementTask", "RadioEventManager", "handleTask", Auto},
+        {"TcpClient", "receiveClientTask", "RadioEventManager", "handleTask", Auto},
+        {"TcpClient", "receiveRemoteSettingsTask", "RemoteModel", "handleTask", Auto},
+        {"RemoteModel", "sendTask", "TcpClient", "sendTask", Auto},
+        {"TcpClient", "disconnectedRadio", "RadioEventManager", "handleConnectOff", Auto},
+        {"TcpClient", "versionNotSupported", "toGui", "infoMessage", Auto},
+        // The stored tuning step is announced before its changes are stored.
+        {"toGui", "step", "Config", "setStep", Auto},
+        // The datagram channel; the S-meter is paced in its thread on the way to the panel.
+        {"RadioEventManager", "connectOn", "UdpClient", "startUdp", Auto},
+        {"RadioEventManager", "connectOff", "UdpClient", "stopUdp", Auto},
+        {"UdpClient", "s_meter", "ReadingPacer", "offer", Auto},
+        {"ReadingPacer", "released", "toGui", "s_meter", Auto},
+        {"toGui", "txOn", "ReadingPacer", "drop", Auto},
+        {"RadioEventManager", "connectOff", "ReadingPacer", "drop", Auto},
+        {"UdpClient", "power_meter", "toGui", "power_meter", Auto},
+        {"RadioEventManager", "power_meter", "toGui", "power_meter", Auto},
+        {"RadioEventManager", "swr_meter", "toGui", "swr_meter", Auto},
+        // Audio.
+        {"fromGui", "txOn", "AudioManager", "setAudioCaptureTypeToMic", Auto},
+        {"fromGui", "txOff", "AudioManager", "resetAudioCaptureType", Auto},
+        {"fromGui", "volumeOff", "AudioManager", "muteOn", Auto},
+        {"fromGui", "volumeOn", "AudioManager", "muteOff", Auto},
+        {"fromGui", "microphoneOff", "AudioManager", "micOff", Auto},
+        {"fromGui", "microphoneOn", "AudioManager", "micOn", Auto},
+        {"RemoteModel", "compressAudioChanged", "AudioManager", "needCompressAudio", Auto},
+        {"RemoteModel", "mtuSizeChanged", "AudioManager", "mtuSize", Auto},
+        // Shutdown; a reading the pacer holds is dropped before its thread ends.
+        {"Application", "stopApplication", "TcpClient", "finalise", Auto},
+        {"Application", "stopApplication", "ReadingPacer", "drop", Auto},
+        {"Application", "stopApplication", "UdpClient", "finalise", Auto},
+};
+
+// The thread every object at an end of a connection lives in.
+const QHash<QString, QString> expectedThreads{
+        {"Application", "MainTh"},   {"RadioEventManager", "MainTh"}, {"fromGui", "MainTh"},
+        {"toGui", "MainTh"},         {"RemoteModel", "MainTh"},       {"Config", "MainTh"},
+        {"AudioManager", "MainTh"},  {"TcpThread", "MainTh"},         {"TcpClient", "TcpThread"},
+        {"UdpClient", "udp_thread"}, {"ReadingPacer", "udp_thread"},
+};
+
+QString describe(const QString &sender, const QString &signal, const QString &receiver, const QString &slot)
+{
+    return QStringLiteral("%1.%2 -> %3.%4").arg(sender, signal, receiver, slot);
+}
+
+QString describe(const Connection &c)
+{
+    return describe(QString::fromLatin1(c.sender), QString::fromLatin1(c.signal),
+                    QString::fromLatin1(c.receiver), QString::fromLatin1(c.slot));
+}
+
+QString describe(const Wiring::Row &row)
+{
+    return describe(row.sender, row.signal, row.receiver, row.slot);
+}
+
+// First object named so under the item, among child objects and child items (a popup's items
+// hang under the window's overlay).
+QObject *findNamed(QObject *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QObject *child : root->children()) {
+        if (QObject *found = findNamed(child, name))
+            return found;
+    }
+    if (auto *item = qobject_cast<QQuickItem *>(root)) {
+        for (QQuickItem *child : item->childItems()) {
+            if (QObject *found = findNamed(child, name))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+// A local program or device that sets frequencies on toGui from a thread of its own, as the CAT
+// emulator, the TCI server and the tuning knob do.
+class LocalProgram : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void freqVfoA(int freq);
+    void freqVfoB(int freq);
+};
+
+} // namespace
+
+class TestAssembly : public QObject
+{
+    Q_OBJECT
+
+public:
+    TestAssembly(Application &app, SimulatedBox &box)
+        : m_app(app)
+        , m_box(box)
+    {}
+
+private slots:
+    void initTestCase();
+
+    void assemblyMakesItsConnections_data();
+    void assemblyMakesItsConnections();
+    void assemblyMakesNoOtherConnections();
+
+    void tuningSettlesOnTheLastValue_data();
+    void tuningSettlesOnTheLastValue();
+
+    void logArchiveSavedUnderANewName_data();
+    void logArchiveSavedUnderANewName();
+
+    void sMeterRestsWhileTransmitting();
+
+    // Runs last: it stops the box.
+    void linkStateFallsWhenTheBoxStops();
+
+private:
+    QQuickWindow *window() const;
+    QQuickItem *panelItem(const char *name) const;
+    int display(char vfo) const;
+    // The box's lines "recv|send RadioSettings.FreqVfoX f" after the given output position.
+    QList<int> boxFrequencies(const QString &direction, char vfo, qsizetype from);
+    void wheelOverDigits(QQuickItem *spin, int notches);
+    void dragTheDial(int moves);
+    void clickOn(QQuickItem *item);
+
+    Application &m_app;
+    SimulatedBox &m_box;
+    LocalProgram *m_program = nullptr;
+    QThread m_programThread;
+};
+
+QQuickWindow *TestAssembly::window() const
+{
+    const auto roots = m_app.engine().rootObjects();
+    return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+}
+
+QQuickItem *TestAssembly::panelItem(const char *name) const
+{
+    auto *panel = window()->property("panel").value<QQuickItem *>();
+    if (qstrcmp(name, "panel") == 0)
+        return panel;
+    return qobject_cast<QQuickItem *>(findNamed(panel, QString::fromLatin1(name)));
+}
+
+int TestAssembly::display(char vfo) const
+{
+    return panelItem(vfo == 'A' ? "vfoA" : "vfoB")->property("value").toInt();
+}
+
+void TestAssembly::initTestCase()
+{
+    QVERIFY(window());
+    QTRY_COMPARE_WITH_TIMEOUT(panelItem("panel")->property("state").toString(), QString("PowerOn"), waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(display('A'), 14074000, waitMs);
+
+    m_program = new LocalProgram;
+    m_program->moveToThread(&m_programThread);
+    connect(&m_programThread, &QThread::finished, m_program, &QObject::deleteLater);
+    connect(m_program, &LocalProgram::freqVfoA, m_app.toGui(), &RadioInterface::changeFreqVfoA);
+    connect(m_program, &LocalProgram::freqVfoB, m_app.toGui(), &RadioInterface::changeFreqVfoB);
+    m_programThread.setObjectName("localProgram");
+    m_programThread.start();
+}
+
+void TestAssembly::assemblyMakesItsConnections_data()
+{
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < int(std::size(expectedWiring)); ++row)
+        QTest::newRow(qPrintable(describe(expectedWiring[row]))) << row;
+}
+
+void TestAssembly::assemblyMakesItsConnections()
+{
+    QFETCH(int, row);
+    const Connection &expected = expectedWiring[row];
+    const QList<Wiring::Row> &made = m_app.wiring().rows();
+    const auto found = std::find_if(made.cbegin(), made.cend(), [&expected](const Wiring::Row &r) {
+        return describe(r) == describe(expected);
+    });
+    QVERIFY2(found != made.cend(), "the assembly does not make this connection");
+    QVERIFY2(found->made, "the toolkit refused this connection");
+    QCOMPARE(found->type, expected.type);
+    QVERIFY2(expectedThreads.contains(found->sender), qPrintable("no thread known for " + found->sender));
+    QVERIFY2(expectedThreads.contains(found->receiver), qPrintable("no thread known for " + found->receiver));
+    QCOMPARE(found->senderThread, expectedThreads.value(found->sender));
+    QCOMPARE(found->receiverThread, expectedThreads.value(found->receiver));
+}
+
+void TestAssembly::assemblyMakesNoOtherConnections()
+{
+    QStringList made;
+    for (const Wiring::Row &row : m_app.wiring().rows())
+        made.append(describe(row));
+    QStringList expected;
+    for (const Connection &connection : expectedWiring)
+        expected.append(describe(connection));
+    // Same connections, in the same order.
+    QCOMPARE(made, expected);
+}
+
+QList<int> TestAssembly::boxFrequencies(const QString &direction, char vfo, qsizetype from)
+{
+    const QRegularExpression line(
+            QStringLiteral("%1 RadioSettings\\.FreqVfo%2 (-?\\d+)").arg(direction, QChar::fromLatin1(vfo)));
+    QList<int> found;
+    const QString output = m_box.output().mid(from);
+    for (auto match = line.globalMatch(output); match.hasNext();)
+        found.append(match.next().captured(1).toInt());
+    return found;
+}
+
+void TestAssembly::wheelOverDigits(QQuickItem *spin, int notches)
+{
+    // Over the kilohertz digit; up for positive notches.
+    const qreal zone = spin->property("zoneWidth").toReal();
+    const qreal left = std::round(spin->property("fontSize").toReal() / 5);
+    const QPointF at = spin->mapToScene(QPointF(left + 6.5 * zone, spin->height() / 2));
+    for (int i = 0; i < qAbs(notches); ++i) {
+        QWheelEvent wheel(at, window()->mapToGlobal(at), QPoint(), QPoint(0, notches > 0 ? 120 : -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(window(), &wheel);
+        QTest::qWait(replyDelayMs / 4);
+    }
+}
+
+void TestAssembly::dragTheDial(int moves)
+{
+    // Clockwise round the dial's centre, a few degrees a move.
+    QQuickItem *dial = panelItem("valcoder");
+    const QPointF centre = dial->mapToScene(QPointF(dial->width() / 2, dial->height() / 2));
+    const qreal radius = dial->width() / 3;
+    const auto at = [&](int step) {
+        const qreal angle = qDegreesToRadians(-60.0 + 8.0 * step);
+        return (centre + QPointF(radius * std::cos(angle), radius * std::sin(angle))).toPoint();
+    };
+    QTest::mousePress(window(), Qt::LeftButton, {}, at(0));
+    for (int step = 1; step <= moves; ++step) {
+        QTest::mouseMove(window(), at(step));
+        QTest::qWait(replyDelayMs / 4);
+    }
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, at(moves));
+}
+
+void TestAssembly::clickOn(QQuickItem *item)
+{
+    QTest::mouseClick(window(), Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+void TestAssembly::tuningSettlesOnTheLastValue_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<char>("vfo");
+    QTest::addColumn<int>("changes");
+
+    QTest::newRow("wheel up over vfo a") << "wheel" << 'A' << 6;
+    QTest::newRow("wheel down over vfo a") << "wheel" << 'A' << -6;
+    QTest::newRow("wheel over vfo b") << "wheel" << 'B' << 5;
+    QTest::newRow("dial dragged") << "dial" << 'A' << 8;
+    QTest::newRow("local program tunes vfo a") << "program" << 'A' << 6;
+    QTest::newRow("local program tunes vfo b") << "program" << 'B' << 6;
+}
+
+void TestAssembly::tuningSettlesOnTheLastValue()
+{
+    QFETCH(QString, how);
+    QFETCH(char, vfo);
+    QFETCH(int, changes);
+
+    const qsizetype start = m_box.output().size();
+    const int before = display(vfo);
+    int chosen = before;
+    if (how == "wheel") {
+        wheelOverDigits(panelItem(vfo == 'A' ? "vfoA" : "vfoB"), changes);
+        chosen = before + 1000 * changes;
+    } else if (how == "dial") {
+        dragTheDial(changes);
+        chosen = display(vfo);
+    } else {
+        for (int i = 1; i <= changes; ++i) {
+            chosen = before + 500 * i;
+            QMetaObject::invokeMethod(m_program, [this, vfo, chosen] {
+                vfo == 'A' ? emit m_program->freqVfoA(chosen) : emit m_program->freqVfoB(chosen);
+            });
+            QTest::qWait(replyDelayMs / 4);
+        }
+    }
+    QVERIFY(chosen != before);
+
+    // The box ends on the last value chosen, and the panel shows it.
+    QTRY_VERIFY_WITH_TIMEOUT(!boxFrequencies("send", vfo, start).isEmpty()
+                                     && boxFrequencies("send", vfo, start).last() == chosen,
+                             waitMs);
+    QCOMPARE(display(vfo), chosen);
+    const QList<int> asked = boxFrequencies("recv", vfo, start);
+    QCOMPARE(asked.size(), qAbs(changes));
+    QCOMPARE(asked.last(), chosen);
+
+    // Once the box has reported it, nothing more goes to the box.
+    QTest::qWait(4 * replyDelayMs);
+    QCOMPARE(boxFrequencies("recv", vfo, start), asked);
+    QCOMPARE(display(vfo), chosen);
+}
+
+void TestAssembly::logArchiveSavedUnderANewName_data()
+{
+    QTest::addColumn<bool>("enter");
+    QTest::newRow("Enter") << true;
+    QTest::newRow("Save button") << false;
+}
+
+void TestAssembly::logArchiveSavedUnderANewName()
+{
+    QFETCH(bool, enter);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile(folder.filePath("older.log")).open(QIODevice::WriteOnly);
+    QFile(folder.filePath("notes.txt")).open(QIODevice::WriteOnly);
+
+    clickOn(panelItem("logButton"));
+    QQuickWindow *dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = qobject_cast<QQuickWindow *>(findNamed(window(), "logSaveDialog")))
+                                     && dialog->isVisible(),
+                             waitMs);
+    dialog->setProperty("folder", QUrl::fromLocalFile(folder.path()));
+    // Only the log file is offered.
+    QQuickItem *list = qobject_cast<QQuickItem *>(findNamed(dialog->contentItem(), "fileList"));
+    QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 1, waitMs);
+
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isActive(), waitMs);
+    for (const char c : QByteArray("box archive"))
+        QTest::keyClick(dialog, c);
+    if (enter)
+        QTest::keyClick(dialog, Qt::Key_Return);
+    else
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, [&] {
+            auto *save = qobject_cast<QQuickItem *>(findNamed(dialog->contentItem(), "saveButton"));
+            return save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint();
+        }());
+
+    const QString saved = folder.filePath("box archive.log");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved) && QFileInfo(saved).size() > 0, waitMs);
+    QFile archive(saved);
+    QVERIFY(archive.open(QIODevice::ReadOnly));
+    QVERIFY(archive.read(100).startsWith("remote-box.log")); // a tar archive's first member
+    auto *info = window()->property("infoWindow").value<QObject *>();
+    QTRY_VERIFY_WITH_TIMEOUT(info && findNamed(info, "infoText"), waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(findNamed(info, "infoText")->property("text").toString(),
+                              "Received logs. " + saved, waitMs);
+    QMetaObject::invokeMethod(info, "close");
+}
+
+void TestAssembly::sMeterRestsWhileTransmitting()
+{
+    QQuickItem *panel = panelItem("panel");
+    QQuickItem *dial = panelItem("valcoder");
+    QTRY_VERIFY_WITH_TIMEOUT(panel->property("sMeterValue").toReal() > 0, waitMs);
+
+    QQuickItem *ptt = panelItem("pttArea");
+    const QPoint digits = ptt->mapToScene(QPointF(20, ptt->height() / 2)).toPoint();
+    QTest::mousePress(window(), Qt::LeftButton, {}, digits);
+    QTRY_COMPARE_WITH_TIMEOUT(dial->property("state").toString(), QString("transmit"), waitMs);
+    // The box's audio goes on with its readings; the meter stays at rest.
+    QTest::qWait(300);
+    QCOMPARE(panel->property("sMeterValue").toReal(), 0.0);
+
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, digits);
+    QTRY_COMPARE_WITH_TIMEOUT(dial->property("state").toString(), QString("recive"), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->property("sMeterValue").toReal() > 0, waitMs);
+}
+
+void TestAssembly::linkStateFallsWhenTheBoxStops()
+{
+    QQuickItem *link = panelItem("signalLevel");
+    QQuickItem *panel = panelItem("panel");
+    QTRY_VERIFY_WITH_TIMEOUT(link->property("state").toString() != "none", waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->property("sMeterValue").toReal() > 0, waitMs);
+
+    m_box.kill();
+    QTRY_COMPARE_WITH_TIMEOUT(link->property("state").toString(), QString("none"), 3000);
+    QCOMPARE(panel->property("sMeterValue").toReal(), 0.0);
+    QCOMPARE(panel->property("state").toString(), QString("unconnected"));
+    m_programThread.quit();
+    m_programThread.wait();
+}
+
+int main(int argc, char **argv)
+{
+    // The program's own JACK server name, so no other test's server is touched.
+    qputenv("JACK_DEFAULT_SERVER",
+            QByteArray("dz-assembly-") + QByteArray::number(QCoreApplication::applicationPid()));
+    qputenv("JACK_NO_START_SERVER", "1");
+    QCoreApplication::setOrganizationName("ZarerOruviv");
+    QCoreApplication::setApplicationName("DezavUzavazIzirer");
+
+    const quint16 audioPort = SimulatedBox::freeUdpPort();
+    SimulatedBox box(QStringList{"--address", boxAddress, "--port", "0", "--audio-port",
+                                 QString::number(audioPort), "--user", boxUser, "--password", boxPassword,
+                                 "--reply-delay", QString::number(replyDelayMs)});
+    const quint16 port = box.waitUntilListening();
+    if (!port) {
+        std::fprintf(stderr, "the simulated box did not start:\n%s\n", qPrintable(box.output()));
+        return 1;
+    }
+    {
+        QSettings settings;
+        settings.setValue("main/address", boxAddress);
+        settings.setValue("main/control_port", port);
+        settings.setValue("main/audio_port", audioPort);
+        settings.setValue("main/user", boxUser);
+        settings.setValue("main/password", boxPassword);
+    }
+
+    // As the program starts: the sound devices are probed beside the panel.
+    AudioApi::instance()->startLoading();
+    int result = 1;
+    {
+        Application app(argc, argv);
+        if (!app.init())
+            return 50;
+        TestAssembly test(app, box);
+        result = QTest::qExec(&test, argc, argv);
+        app.finalize();
+    }
+    AudioApi::instance()->waitUntilLoaded();
+    while (portaudio::System::exists())
+        portaudio::System::terminate();
+    return result;
+}
+
+#include "tst_assembly.moc"
