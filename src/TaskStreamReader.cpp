@@ -7,9 +7,10 @@
 
 namespace {
 
-// A message body longer than this is given its whole room at once when its header arrives,
-// instead of growing step by step (and copying) while it comes in.
-constexpr std::uint64_t reserveWholeBodyFrom = 64 * 1024;
+// Once this much of a long body has arrived, the rest of its room is taken at once instead of
+// growing step by step (and copying) while it comes in. Not at the header: a header alone may
+// declare anything.
+constexpr std::uint64_t reserveWholeBodyFrom = 1024 * 1024;
 
 // Memory one decoded value takes: a variant and its share of the list that holds it.
 constexpr std::uint64_t bytesPerValue = 48;
@@ -38,6 +39,7 @@ struct Header
     std::uint64_t body = 0;     // bytes of a string, byte string or extension
     std::uint64_t children = 0; // values an array or map holds (two per map pair)
     bool container = false;
+    bool array = false;
     bool hasBody = false;
     bool valid = true;
 };
@@ -55,6 +57,7 @@ Header headerOf(const unsigned char *p, qsizetype available)
         const std::uint64_t n = bigEndian(p + 1, lengthBytes);
         if (isContainer) {
             h.container = true;
+            h.array = perItem == 1;
             h.children = n * static_cast<std::uint64_t>(perItem);
         } else {
             h.hasBody = true;
@@ -70,6 +73,7 @@ Header headerOf(const unsigned char *p, qsizetype available)
     }
     if (tag >= 0x90 && tag <= 0x9f) {
         h.container = true;
+        h.array = true;
         h.children = tag & 0x0f;
         return h;
     }
@@ -210,7 +214,7 @@ void TaskStreamReader::reset()
     m_buffer = QByteArray();
     m_begin = m_scan = m_reservedFrom = 0;
     m_inMessage = false;
-    m_pending = m_values = m_skipBytes = m_length = 0;
+    m_pending = m_values = m_skipBytes = m_length = m_bodySeen = 0;
     m_openAt.clear();
     m_dropping = false;
     m_malformed = false;
@@ -246,8 +250,12 @@ TaskStreamReader::Scan TaskStreamReader::scan()
             const std::uint64_t step = std::min(available, m_skipBytes);
             advance(static_cast<qsizetype>(step));
             m_skipBytes -= step;
-            if (m_skipBytes > 0)
+            m_bodySeen += step;
+            if (m_skipBytes > 0) {
+                if (!m_dropping && m_bodySeen >= reserveWholeBodyFrom)
+                    m_buffer.reserve(m_scan + static_cast<qsizetype>(m_skipBytes));
                 return Scan::NeedMore;
+            }
         }
         if (m_inMessage && m_pending == 0)
             return Scan::Complete;
@@ -290,6 +298,8 @@ bool TaskStreamReader::readHeader()
     advance(header.length);
     --m_pending;
     ++m_values;
+    if (m_values == 1)
+        m_couldBeTask = header.array && header.children >= 3;
 
     if (!m_dropping) {
         if (m_values + header.children > m_limits.values)
@@ -313,8 +323,7 @@ bool TaskStreamReader::readHeader()
         malform(QStringLiteral("a message longer than %1 bytes").arg(m_limits.messageBytes));
         return false;
     }
-    if (!m_dropping && m_skipBytes >= reserveWholeBodyFrom)
-        m_buffer.reserve(m_scan + static_cast<qsizetype>(m_skipBytes));
+    m_bodySeen = 0;
     return true;
 }
 
@@ -353,6 +362,13 @@ TaskStreamReader::Result TaskStreamReader::finishMessage(TaskPtr &task)
     if (dropped)
         return Result::Dropped;
     m_lastCost = 2 * static_cast<std::uint64_t>(end - start) + bytesPerValue * m_values;
+
+    if (!m_couldBeTask) {
+        // Not an array of three: no task, whatever it holds. The decoder says so (and logs it)
+        // without the bytes, which spares a stream of stray bytes an allocation each.
+        task = Task::parse(msgpack::object());
+        return task ? Result::Task : Result::NotATask;
+    }
 
     // The scan has checked every bound; the unpacker's own limits only repeat them.
     const auto elementBytes = static_cast<std::size_t>(m_limits.elementBytes);

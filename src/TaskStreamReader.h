@@ -93,9 +93,11 @@ private:
     std::uint64_t m_pending = 0;         // values still to come
     std::uint64_t m_values = 0;          // values seen
     std::uint64_t m_skipBytes = 0;       // body bytes of a string, byte string or extension still to come
+    std::uint64_t m_bodySeen = 0;        // body bytes of that string (or ...) scanned so far
     std::uint64_t m_length = 0;          // bytes scanned
     std::vector<std::uint64_t> m_openAt; // per open array or map: m_pending at which it closes
     bool m_dropping = false;             // over a bound: scanned to its end, not kept
+    bool m_couldBeTask = false;          // an array of three or more values
 
     std::uint64_t m_lastCost = 0;
     bool m_malformed = false;

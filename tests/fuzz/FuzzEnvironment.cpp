@@ -34,8 +34,9 @@ void FuzzEnvironment::initialise(Application application)
         root.setLogLevel(log4cplus::TRACE_LOG_LEVEL);
     } else {
         root.addAppender(log4cplus::SharedAppenderPtr(new log4cplus::NullAppender));
-        // Warnings and errors are formatted as in the program, the rest is skipped for speed.
-        root.setLogLevel(log4cplus::WARN_LOG_LEVEL);
+        // Errors are formatted as in the program (a bad datagram's bytes are quoted, say); the
+        // warnings of every stray byte of a broken stream would take most of the time.
+        root.setLogLevel(log4cplus::ERROR_LOG_LEVEL);
     }
 
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder() + "/config"));

@@ -1,6 +1,7 @@
 // Runs a fuzz target's entry over every file of its corpus, for the test suite: built with
 // the normal compiler, without libFuzzer, so a regression on a known input fails the suite.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -39,9 +40,12 @@ int main(int argc, char **argv)
                 return 1;
             }
             const QByteArray bytes = file.readAll();
-            std::fprintf(stderr, "%s (%lld bytes)\n", qPrintable(path), static_cast<long long>(bytes.size()));
+            std::fprintf(stderr, "%s (%lld bytes)", qPrintable(path), static_cast<long long>(bytes.size()));
+            QElapsedTimer timer;
+            timer.start();
             LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
                                    static_cast<std::size_t>(bytes.size()));
+            std::fprintf(stderr, " %.3f ms\n", static_cast<double>(timer.nsecsElapsed()) / 1e6);
             ++replayed;
         }
     }
