@@ -14,7 +14,35 @@ Window {
     readonly property var infoWindow: infoLoader.item
     readonly property var logDialog: logDialogLoader.item
     readonly property var settingsWindow: settingsLoader.item
+    readonly property alias cwWindow: cwWindow
     readonly property alias languageModel: lanModel
+
+    // The CW window shows only in CW mode; the CW button shows and hides it.
+    function toggleCw() {
+        if (cwWindow.visible)
+            cwWindow.visible = false
+        else if (panel.modulation === RadioInterface.CW)
+            openCw()
+    }
+
+    // Through the visible property, which a window inside the main window keeps: show() would be
+    // undone once the main window appears.
+    function openCw() {
+        cwWindow.x = mainWindow.x + (mainWindow.width - cwWindow.width) / 2
+        cwWindow.y = mainWindow.y + mainWindow.height - cwWindow.height - 40
+        cwWindow.visible = true
+        cwWindow.raise()
+        cwWindow.requestActivate()
+    }
+
+    // Opens a secondary window by name ("cw"); false for a name it does not know.
+    function openWindow(name) {
+        if (name === "cw") {
+            openCw()
+            return true
+        }
+        return false
+    }
 
     // Shows the local settings, made the first time they are asked for.
     function openSettings() {
@@ -72,9 +100,10 @@ Window {
             mainWindow.x += dx
             mainWindow.y += dy
         }
-        // The remote box settings, About and CW windows join the panel with the dialogs; until
-        // then their buttons open nothing.
+        // The remote box settings and About windows join the panel with the dialogs; until then
+        // their buttons open nothing.
         onOpenSettings: mainWindow.openSettings()
+        onOpenCw: mainWindow.toggleCw()
         onSaveLogsRequested: logDialogLoader.active = true
         onModulationClicked: (mode) => {
             if (panel.modulation !== mode)
@@ -219,6 +248,8 @@ Window {
         }
         function onModulation(mode) {
             panel.modulation = mode
+            if (mode !== RadioInterface.CW)
+                cwWindow.visible = false
         }
         function onStep(s) {
             const steps = [1, 10, 50, 100, 250, 500, 1000, 5000, 9000]
@@ -332,6 +363,12 @@ Window {
                 }
             }
         }
+    }
+
+    // Created with the main window, so start-up finds its CW model; hidden until asked for.
+    CWWindow {
+        id: cwWindow
+        visible: false
     }
 
     // The local settings; the language selector drives the panel's one language model.

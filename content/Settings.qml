@@ -54,34 +54,12 @@ TavroWindow {
     }
 
     // Every field is as tall as the others and takes its colours from the theme.
-    component PortBox: SpinBox {
-        id: portBox
+    component PortBox: ThemedSpinBox {
         Layout.fillWidth: true
-        implicitHeight: Constants.fieldHeight
         from: 0
         to: 65535
         editable: true
         wheelEnabled: true
-        font.family: ThemeManager.current.windowFont.family
-        font.pixelSize: ThemeManager.current.windowFontSize
-        palette.base: ThemeManager.current.btnNormal.background
-        palette.text: ThemeManager.current.btnNormal.text
-        palette.button: ThemeManager.current.btnNormal.background
-        palette.buttonText: ThemeManager.current.btnNormal.text
-        palette.mid: ThemeManager.current.btnPressed.background
-        palette.dark: ThemeManager.current.btnNormal.border
-        palette.highlight: ThemeManager.current.btnPressed.border
-        palette.highlightedText: ThemeManager.current.btnPressed.text
-        background: Rectangle {
-            implicitWidth: 140
-            color: ThemeManager.current.btnNormal.background
-            border.color: portBox.activeFocus ? ThemeManager.current.btnPressed.border
-                                              : ThemeManager.current.btnNormal.border
-            radius: 3
-        }
-        // No thousands separators: a port number is not an amount.
-        textFromValue: (value) => String(value)
-        valueFromText: (text) => parseInt(text, 10)
         validator: IntValidator {
             bottom: 0
             top: 65535

@@ -9,6 +9,43 @@
     </message>
 </context>
 <context>
+    <name>CWInput</name>
+    <message>
+        <source>Input text to send</source>
+        <translation>Input text for send</translation>
+    </message>
+</context>
+<context>
+    <name>CWWindow</name>
+    <message>
+        <source>CW window title</source>
+        <translation>CW mode window</translation>
+    </message>
+</context>
+<context>
+    <name>CWWindowForm.ui</name>
+    <message>
+        <source>F1</source>
+        <translation>F1</translation>
+    </message>
+    <message>
+        <source>F4</source>
+        <translation>F4</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <source>F8</source>
+        <translation>F8</translation>
+    </message>
+    <message>
+        <source>WPM</source>
+        <translation>WPM</translation>
+    </message>
+</context>
+<context>
     <name>ControlWindow.ui</name>
     <message>
         <source>Tranceiver power on/off</source>
@@ -399,6 +436,14 @@ control unit</translation>
     <message>
         <source>trace</source>
         <translation>trace</translation>
+    </message>
+</context>
+<context>
+    <name>TCIServer</name>
+    <message>
+        <source>Tranciever is RX only</source>
+        <translation>TCI TX disabled
+Tranciever is RX only</translation>
     </message>
 </context>
 <context>
