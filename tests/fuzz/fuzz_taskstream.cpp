@@ -2,6 +2,7 @@
 // uses in pieces of every size, once with the program's bounds and once with bounds small
 // enough for short inputs to reach them. Every task is read the way its receivers read it.
 #include "FuzzEnvironment.h"
+#include "FuzzPieces.h"
 #include "TaskStreamReader.h"
 
 #include <QStringList>
@@ -23,17 +24,11 @@ void readLikeAReceiver(const Task &task)
     (void)data.toList();
 }
 
-// Pieces of 1 to 2 * `spread` bytes in an order the seed decides; spread 0 is all at once.
+// Read in the pieces `spread` decides (see forEachPiece).
 void readStream(TaskStreamReader &reader, const std::uint8_t *data, std::size_t size, std::uint32_t spread)
 {
-    std::uint32_t state = spread * 2654435761u + 1;
-    std::size_t at = 0;
-    while (at < size) {
-        state = state * 1103515245u + 12345u;
-        std::size_t piece = spread == 0 ? size : 1 + (state >> 16) % (2 * spread);
-        piece = std::min(piece, size - at);
-        reader.append(QByteArrayView(data + at, static_cast<qsizetype>(piece)));
-        at += piece;
+    forEachPiece(data, size, spread, [&](const std::uint8_t *bytes, std::size_t piece) {
+        reader.append(QByteArrayView(bytes, static_cast<qsizetype>(piece)));
         for (;;) {
             TaskPtr task;
             const TaskStreamReader::Result result = reader.next(task);
@@ -50,7 +45,7 @@ void readStream(TaskStreamReader &reader, const std::uint8_t *data, std::size_t 
         // The reader never holds more than the longest message plus the piece just read.
         if (static_cast<std::uint64_t>(reader.bufferedBytes()) > reader.limits().messageBytes + piece)
             std::abort();
-    }
+    });
 }
 
 TaskStreamReader::Limits tightLimits()

@@ -420,6 +420,78 @@ wpm=-5
     write("fuzz_settingsfile", "broken-lines", b"[main\n=value\nkey\n[[x]]\n\xff\xfe\x00bad=\\x\n" + b"a" * 5000 + b"=1\n")
 
 
+def tci_text_seeds():
+    target = "fuzz_tcitext"
+    # 0xFF ends a WebSocket message; what a digital-mode program says over a contact.
+    session = [
+        "start;", "audio_start:0;", "rx_enable:0,true;", "rx_sensors_enable:true,500;",
+        "vfo:0,0,14074000;modulation:0,usb;", "split_enable:false;", "vfo:0,1,14076000;",
+        "trx:0,true,tci;", "drive:0,50.5;", "trx:0,false;", "trx:0,true;", "trx:0,false,tci;",
+        "tx_sensors_enable:true,100;", "audio_stop:0;", "stop;",
+    ]
+    write(target, "session", b"\xff".join(s.encode() for s in session))
+    write(target, "session-one-message", "".join(session).encode())
+    write(target, "commands-split-across-messages", b"vfo:0,0,7\xff074000;mod\xffulation:0,\xfflsb;trx:0,tr\xffue;")
+    write(target, "announced-names", b"vfo_limits:0,1;if_limits:9;trx_count:9;channel_count:9;device:x;"
+          b"recieve_only:false;modulations_list:am;protocol:x,1.5;ready;")
+    write(target, "unknown-and-empty", b";;:;:a;x:1;VFO:0,0,1;vfo :0;\xffunknown_command:1,2,3;")
+    write(target, "bad-arguments", b"vfo:0,0,99999999999999999999;vfo:-1,-1,-1;vfo;vfo:;vfo:,,,,,;"
+          b"trx:0,TRUE;trx:0,true,cat;trx:99999999999,true,tci;drive:0,nan;drive:0,inf;"
+          b"drive:0,-1e40;modulation:0,;modulation:0,\xd0\xb0\xd0\xbc;modulation;")
+    write(target, "many-arguments", b"vfo:" + b"," * 20000 + b";")
+    write(target, "not-utf-8", b"vfo:0,0,\xc3\x28;\xed\xa0\x80;trx:\xf0\x28\x8c\xbc;\x00\x01;")
+    # The parser keeps at most 64 Ki characters of unfinished text.
+    write(target, "unfinished-at-the-bound", b"a" * (64 * 1024) + b"\xff;")
+    write(target, "unfinished-one-over", b"a" * (64 * 1024 + 1) + b"\xffvfo:0,0,1;")
+    write(target, "unfinished-in-pieces", b"\xff".join([b"b" * 4096] * 20) + b"\xff;")
+    # The largest message a client may send (1 MiB), all commands.
+    write(target, "largest-message-of-empty-commands", b";" * (1024 * 1024))
+    write(target, "largest-message-of-vfo", b"vfo:0,0,1;" * (1024 * 1024 // 10))
+
+
+def tci_header(receiver=0, rate=48000, fmt=3, codec=0, crc=0, length=0, kind=2, channels=2):
+    return struct.pack("<16I", receiver, rate, fmt, codec, crc, length, kind, channels, *([0] * 8))
+
+
+def tci_frame_seeds():
+    target = "fuzz_tciframe"
+    twenty_ms = struct.pack("<1920f", *[0.25 * ((i // 2) % 40 - 20) / 20 for i in range(1920)])
+    write(target, "tx-stereo-20-ms", tci_header(length=960) + twenty_ms)
+    write(target, "tx-stereo-length-in-values", tci_header(length=1920) + twenty_ms)
+    write(target, "tx-mono-20-ms", tci_header(length=960, channels=1) + twenty_ms[:3840])
+    write(target, "tx-one-second", tci_header(length=48000) + b"\x00" * (48000 * 8))
+    write(target, "tx-one-second-and-a-pair", tci_header(length=48001) + b"\x00" * (48001 * 8))
+    write(target, "tx-odd-tail", tci_header(length=3) + b"\x00\x00\x80\x3f" * 3 + b"\x01\x02\x03")
+    write(target, "tx-beyond-full-scale", tci_header(length=4) + struct.pack(
+        "<8f", float("nan"), float("inf"), float("-inf"), 1e30, -1e30, 2.0, -2.0, float("nan")))
+    write(target, "tx-int16", tci_header(fmt=0, length=960) + b"\x00" * 1920)
+    write(target, "tx-channels-7", tci_header(channels=7, length=2) + b"\x00" * 16)
+    write(target, "header-only", tci_header(length=0xFFFFFFFF))
+    write(target, "shorter-than-a-header", tci_header()[:63])
+    write(target, "empty", b"")
+    write(target, "rx-audio", tci_header(kind=1, length=960) + twenty_ms)
+    write(target, "tx-chrono", tci_header(kind=3, length=960))
+    write(target, "iq", tci_header(kind=0, length=4) + b"\x00" * 32)
+
+
+def winkey_seeds():
+    target = "fuzz_winkey"
+    # The first byte sets how the port hands the bytes over (0: all at once).
+    session = (b"\x00\x02"  # host open
+               b"\x0e\x44\x02\x19\x03\x32\x05\x05\x1e\x00\x11\x32\x15"  # mode, speeds, status
+               b"CQ TEST DL1ABC\x1b\x41\x52\x1a\x05DL1ABC 5NN"  # text, prosign, wait
+               b"\x08\x0a\x0a\x02\x00\x02\xff\x02\x63\x02\x64"  # backspace, clear, odd speeds
+               b"\x16\x00\x16\x01\x16\x03\x05\x16\x07\xc0\x1c\x00"
+               b"\x00\x04\x55\x00\x0e\x01\x00\x0f\x00\x00\x13\x01\x02\x00\x08\x00\x03")  # admin, close
+    write(target, "session-whole", b"\x00" + session)
+    write(target, "session-byte-by-byte", b"\x01" + session)
+    write(target, "eeprom-load", b"\x05\x00\x0d" + bytes(range(256)) + b"\x15")
+    write(target, "eeprom-load-cut-short", b"\x00\x00\x0d" + bytes(200))
+    write(target, "every-byte", b"\x03" + bytes(range(256)))
+    write(target, "every-admin", b"\x02" + b"".join(b"\x00" + bytes([i, 0x41, 0x42]) for i in range(32)))
+    write(target, "utf-8-and-high-bytes", b"\x00" + "ПРИВЕТ".encode() + b"\x80\xfe\xff")
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -432,6 +504,9 @@ def main():
     time_reply_seeds()
     theme_seeds()
     settings_seeds(build)
+    tci_text_seeds()
+    tci_frame_seeds()
+    winkey_seeds()
     for target in sorted(os.listdir(CORPUS)):
         files = os.listdir(os.path.join(CORPUS, target))
         size = sum(os.path.getsize(os.path.join(CORPUS, target, f)) for f in files)
