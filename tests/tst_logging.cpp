@@ -76,6 +76,7 @@ private slots:
     void tellsPlacesApart();
     void remembersABoundedNumberOfPlaces();
     void summarisesAFloodFromManyThreads();
+    void keepsTheFirstLinesThroughAFlood_data();
     void keepsTheFirstLinesThroughAFlood();
     void rollsAtTheChosenSizeAndKeepsTheChosenBackups();
 };
@@ -239,30 +240,60 @@ void TestLogging::summarisesAFloodFromManyThreads()
     logger.removeAllAppenders();
 }
 
+void TestLogging::keepsTheFirstLinesThroughAFlood_data()
+{
+    QTest::addColumn<QString>("loggerName");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("varies");
+
+    QTest::newRow("bad datagrams from the box")
+            << "UdpClient" << int(log4cplus::ERROR_LOG_LEVEL)
+            << "Bad datagram data. Data: \"" + QString(512, 'g') + "\"" << false;
+    QTest::newRow("a TCI client's unknown commands, each its own")
+            << "TCIServer" << int(log4cplus::ERROR_LOG_LEVEL)
+            << "TCICommand(x%1, args: QList()) skip unknown command" << true;
+    QTest::newRow("speed bytes on the WinKeyer port")
+            << "WinkeyEmulator" << int(log4cplus::WARN_LOG_LEVEL)
+            << "speed byte %1 is no speed of this keyer; the speed stays 24" << true;
+}
+
 void TestLogging::keepsTheFirstLinesThroughAFlood()
 {
+    QFETCH(QString, loggerName);
+    QFETCH(int, level);
+    QFETCH(QString, text);
+    QFETCH(bool, varies);
+
     // The program's own set-up, in this test's working folder, with a short summary interval.
+    QFile::remove(LogSetup::fileName);
     qputenv("LOG_LEVEL", "20000");
     RepeatLimiter::Policy policy;
     policy.interval = 50ms;
+    const int flood = 100000;
     {
         LogSetup setup(LogSetup::Rolling{}, policy);
         log4cplus::Logger tcp = log4cplus::Logger::getInstance("TcpClient");
         LOG4CPLUS_INFO(tcp, "Connected to 127.0.0.2");
-        const log4cplus::Logger udp = log4cplus::Logger::getInstance("UdpClient");
-        const QByteArray data(512, 'g');
-        for (int i = 0; i < 100000; ++i)
-            LOG4CPLUS_ERROR(udp, "Bad datagram data. Data: \"" << data.constData() << "\"");
+        const log4cplus::Logger flooding = log4cplus::Logger::getInstance(loggerName.toStdString());
+        const std::string fixed = text.toStdString();
+        for (int i = 0; i < flood; ++i) {
+            // One place in the program: the same source line whatever the text.
+            const std::string line = varies ? text.arg(i).toStdString() : fixed;
+            flooding.log(level, line, "Flooding.cpp", 42);
+        }
     }
     const QStringList lines = fileLines(LogSetup::fileName);
     QVERIFY(lines.size() >= 13);
     QVERIFY(lines.at(0).endsWith("##############Start application############"));
     QVERIFY(lines.at(1).endsWith("Connected to 127.0.0.2"));
-    QCOMPARE(lines.filter(QRegularExpression("ERROR .* : Bad datagram data")).size(), 10);
+    const QString start
+            = QRegularExpression::escape(text.left(text.indexOf('%') < 0 ? 20 : text.indexOf('%')));
+    QCOMPARE(lines.filter(QRegularExpression(" : " + start)).size(), 10);
     qulonglong heldBack = 0;
     for (const QString &line : lines)
         heldBack += heldBackIn(line);
-    QCOMPARE(heldBack, 100000u - 10u);
+    QCOMPARE(heldBack, qulonglong(flood - 10));
     QVERIFY(!QFile::exists(QString(LogSetup::fileName) + ".1"));
 }
 
