@@ -492,6 +492,37 @@ def winkey_seeds():
     write(target, "utf-8-and-high-bytes", b"\x00" + "ПРИВЕТ".encode() + b"\x80\xfe\xff")
 
 
+def cat_seeds():
+    target = "fuzz_cat"
+    # What a logging program asks over a contact (rigctl with the TS-2000 model, say).
+    session = (b"ID;AI0;PS;FA;IF;MD;FA00014074000;FA;MD2;MD;TX;IF;RX;TX0;RX;FB;FR;FT;SP;KS;KS025;"
+               b"AG0;RM;SM0;PC;PC050;EX;FA0000070740;FA0001407400;")
+    # The first byte sets how the port hands the bytes over (0: all at once).
+    write(target, "session-whole", b"\x00" + session)
+    write(target, "session-byte-by-byte", b"\x01" + session)
+    write(target, "session-in-5-byte-pieces", b"\x03" + session)
+    write(target, "bad-frequencies", b"\x00FA;FA-0000000001;FA99999999999;FA00000000000000000000001;FAx;FA 1;"
+          b"FA4294967296;FA00002147483648;")
+    write(target, "unknown-and-empty", b"\x00;;;;X;??;\x00\x01\xff;fa;Fa123;")
+    # The framer keeps at most 256 bytes of unterminated text.
+    write(target, "unterminated-at-the-bound", b"\x00" + b"F" * 256 + b";IF;")
+    write(target, "unterminated-one-over", b"\x00" + b"F" * 257 + b";IF;")
+    write(target, "noise-without-end", b"\x07" + bytes(range(1, 256)) * 8)
+
+
+def knob_seeds():
+    target = "fuzz_knob"
+    # First byte: the pieces; second: the step (and a frequency near the top of the range).
+    turns = b"U;U;U;D;U03;D05;U99;D99;S1C;S1L;S2C;S3C;C;X1S;"
+    write(target, "turns-step-10", b"\x00\x01" + turns)
+    write(target, "turns-step-1000-in-pieces", b"\x02\x03" + turns)
+    write(target, "turns-no-step", b"\x00\x05" + turns)
+    write(target, "turns-near-the-top", b"\x00\x81" + b"U99;" * 20 + b"U2147483647;")
+    write(target, "turns-below-zero", b"\x00\x04" + b"D99;" * 20 + b"D-2147483648;U-5;D2147483647;")
+    write(target, "big-counts", b"\x00\x07U99999999999999999999;D00000000000000000099;U+5;U 5;Ux;")
+    write(target, "unterminated-one-over", b"\x00\x01" + b"U" * 257 + b";U;")
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -507,6 +538,8 @@ def main():
     tci_text_seeds()
     tci_frame_seeds()
     winkey_seeds()
+    cat_seeds()
+    knob_seeds()
     for target in sorted(os.listdir(CORPUS)):
         files = os.listdir(os.path.join(CORPUS, target))
         size = sum(os.path.getsize(os.path.join(CORPUS, target, f)) for f in files)
