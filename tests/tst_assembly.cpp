@@ -1,6 +1,7 @@
 // The running program: the real Application, its panel and workers, against the simulated box.
 #include "Application.h"
 #include "AudioApi.h"
+#include "Config.h"
 #include "RadioInterface.h"
 #include "SimulatedBox.h"
 
@@ -480,7 +481,7 @@ int main(int argc, char **argv)
     }
 
     // As the program starts: the sound devices are probed beside the panel.
-    AudioApi::instance()->startLoading();
+    AudioApi::instance()->startLoading(AudioApi::needsJack(Config::storedHostApis()));
     int result = 1;
     {
         Application app(argc, argv);

@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "AudioApi.h"
 #include "BoxOption.h"
+#include "Config.h"
 #include "InformationOptions.h"
 #include "LogSetup.h"
 #include "QtMessageBridge.h"
@@ -113,7 +114,7 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral(DZ_APP_ID));
     // Probing the sound devices takes longer than loading the panel: it runs beside it, and the
     // streams open once both are done.
-    AudioApi::instance()->startLoading();
+    AudioApi::instance()->startLoading(AudioApi::needsJack(Config::storedHostApis()));
     setToolkitEnvironment();
 
     const int exitCode = runApplication(argc, argv);
