@@ -9,6 +9,20 @@
     </message>
 </context>
 <context>
+    <name>AudioApiModel</name>
+    <message>
+        <source>disabled</source>
+        <translation>disabled</translation>
+    </message>
+</context>
+<context>
+    <name>AudioDeviceModel</name>
+    <message>
+        <source>disabled</source>
+        <translation>disabled</translation>
+    </message>
+</context>
+<context>
     <name>ControlWindow.ui</name>
     <message>
         <source>Tranceiver power on/off</source>
@@ -300,6 +314,13 @@ control unit</translation>
     <message>
         <source>CW</source>
         <translation>CW</translation>
+    </message>
+</context>
+<context>
+    <name>SerialPortModel</name>
+    <message>
+        <source>disabled</source>
+        <translation>disabled</translation>
     </message>
 </context>
 <context>
