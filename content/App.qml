@@ -14,14 +14,30 @@ Window {
     readonly property var infoWindow: infoLoader.item
     readonly property var logDialog: logDialogLoader.item
     readonly property var settingsWindow: settingsLoader.item
+    readonly property var remoteSettingsWindow: remoteSettingsLoader.item
+    readonly property var aboutWindow: aboutLoader.item
     readonly property alias languageModel: lanModel
+    readonly property alias remoteConfig: remoteModel
 
-    // Shows the local settings, made the first time they are asked for.
-    function openSettings() {
-        settingsLoader.active = true
-        const window = settingsLoader.item
+    // Shows a secondary window, made the first time it is asked for.
+    function openWindow(loader) {
+        loader.active = true
+        const window = loader.item
         window.show()
+        window.raise()
         window.requestActivate()
+    }
+
+    function openSettings() {
+        openWindow(settingsLoader)
+    }
+
+    function openRemoteSettings() {
+        openWindow(remoteSettingsLoader)
+    }
+
+    function openAbout() {
+        openWindow(aboutLoader)
     }
 
     x: 100
@@ -43,7 +59,8 @@ Window {
         objectName: "toGui"
     }
 
-    // The remote box's configuration; the panel shows the radio model it drives.
+    // The remote box's configuration, mirrored from the moment the box is reached, for the remote
+    // settings window; the panel shows the radio model it drives.
     RemoteConfigModel {
         id: remoteModel
         objectName: "RemoteModel"
@@ -72,9 +89,9 @@ Window {
             mainWindow.x += dx
             mainWindow.y += dy
         }
-        // The remote box settings, About and CW windows join the panel with the dialogs; until
-        // then their buttons open nothing.
         onOpenSettings: mainWindow.openSettings()
+        onOpenRemoteSettings: mainWindow.openRemoteSettings()
+        onOpenAbout: mainWindow.openAbout()
         onSaveLogsRequested: logDialogLoader.active = true
         onModulationClicked: (mode) => {
             if (panel.modulation !== mode)
@@ -309,14 +326,9 @@ Window {
             resizable: false
             width: Math.max(infoText.width + 20, infoHeader.implicitWidth + 35)
             height: infoText.height + headerHeight + 20
-            header: Text {
+            header: HeaderText {
                 id: infoHeader
-                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                 text: qsTr("Information message")
-                color: ThemeManager.current.headerTextColor
-                font.family: ThemeManager.current.windowFont.family
-                font.pixelSize: ThemeManager.current.headerFontSize
-                font.bold: true
             }
             content: Item {
                 implicitWidth: infoText.width + 20
@@ -342,6 +354,37 @@ Window {
             languageModel: lanModel
             x: mainWindow.x + 40
             y: mainWindow.y + 40
+        }
+    }
+
+    // The remote box's own configuration.
+    Loader {
+        id: remoteSettingsLoader
+        active: false
+        sourceComponent: TavroWindow {
+            objectName: "remoteSettingsWindow"
+            title: qsTr("Remote config title")
+            x: mainWindow.x + 60
+            y: mainWindow.y + 60
+            width: remoteConfig.implicitWidth
+            height: remoteConfig.implicitHeight + headerHeight
+            header: HeaderText {
+                objectName: "remoteSettingsHeader"
+                text: qsTr("Remote config title")
+            }
+            content: RemoteConfig {
+                id: remoteConfig
+                rmodel: remoteModel
+            }
+        }
+    }
+
+    Loader {
+        id: aboutLoader
+        active: false
+        sourceComponent: About {
+            x: mainWindow.x + (mainWindow.width - width) / 2
+            y: mainWindow.y + (mainWindow.height - height) / 3
         }
     }
 
