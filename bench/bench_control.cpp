@@ -2,6 +2,7 @@
 // arriving at the box, and from the box's bytes to the panel's signal. The box is played by a
 // plain socket in this process speaking the box's bytes (version, login, tasks).
 #include "BenchSummary.h"
+#include "LoopbackBox.h"
 
 #include "Config.h"
 #include "RadioEventManager.h"
@@ -23,84 +24,11 @@
 #include <cstdio>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int ioTimeoutMs = 5000;
-
-// The box's end of the control connection.
-class LoopbackBox
-{
-public:
-    bool listen()
-    {
-        m_listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        return m_listenFd >= 0 && ::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), length) == 0
-               && ::listen(m_listenFd, 1) == 0
-               && ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length) == 0
-               && (m_port = ntohs(address.sin_port)) != 0;
-    }
-
-    bool accept()
-    {
-        pollfd waiting{m_listenFd, POLLIN, 0};
-        if (::poll(&waiting, 1, ioTimeoutMs) != 1)
-            return false;
-        m_fd = ::accept(m_listenFd, nullptr, nullptr);
-        const int on = 1;
-        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        return m_fd >= 0;
-    }
-
-    bool send(const QByteArray &bytes) const
-    {
-        return ::send(m_fd, bytes.constData(), static_cast<size_t>(bytes.size()), 0) == bytes.size();
-    }
-
-    // Blocks until exactly size bytes have arrived.
-    QByteArray receive(int size) const
-    {
-        QByteArray bytes(size, '\0');
-        int got = 0;
-        while (got < size) {
-            pollfd waiting{m_fd, POLLIN, 0};
-            if (::poll(&waiting, 1, ioTimeoutMs) != 1)
-                return {};
-            const ssize_t n = ::recv(m_fd, bytes.data() + got, static_cast<size_t>(size - got), 0);
-            if (n <= 0)
-                return {};
-            got += static_cast<int>(n);
-        }
-        return bytes;
-    }
-
-    quint16 port() const { return m_port; }
-
-    ~LoopbackBox()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (m_listenFd >= 0)
-            ::close(m_listenFd);
-    }
-
-private:
-    int m_listenFd = -1;
-    int m_fd = -1;
-    quint16 m_port = 0;
-};
+constexpr int ioTimeoutMs = LoopbackBox::ioTimeoutMs;
 
 struct Link
 {
@@ -121,15 +49,6 @@ std::vector<double> wireToGuiUs;
 double microseconds(Clock::duration duration)
 {
     return std::chrono::duration<double, std::micro>(duration).count();
-}
-
-double p99(std::vector<double> samples)
-{
-    if (samples.empty())
-        return NAN;
-    std::sort(samples.begin(), samples.end());
-    const auto index = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(samples.size()))) - 1;
-    return samples[std::min(index, samples.size() - 1)];
 }
 
 int frequency(int64_t i)
@@ -218,10 +137,8 @@ bool connectLink()
     const QByteArray login = Task(Protocol::Destination::Server, Protocol::CommandsToServerApp::Login,
                                   QStringList{"bench", "bench"})
                                      .serialize();
-    if (!theLink->box.accept() || !theLink->box.send(QByteArray::fromHex("000200")))
-        return false;
     // The login goes out once the version check is through: from then on tasks flow.
-    return theLink->box.receive(static_cast<int>(login.size())) == login;
+    return theLink->box.acceptLogin(login);
 }
 
 void disconnectLink()

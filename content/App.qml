@@ -16,11 +16,40 @@ Window {
     readonly property var settingsWindow: settingsLoader.item
     readonly property var remoteSettingsWindow: remoteSettingsLoader.item
     readonly property var aboutWindow: aboutLoader.item
+    readonly property alias cwWindow: cwWindow
     readonly property alias languageModel: lanModel
     readonly property alias remoteConfig: remoteModel
 
-    // Shows a secondary window, made the first time it is asked for.
-    function openWindow(loader) {
+    // The CW window shows only in CW mode; the CW button shows and hides it.
+    function toggleCw() {
+        if (cwWindow.visible)
+            cwWindow.visible = false
+        else if (panel.modulation === RadioInterface.CW)
+            openCw()
+    }
+
+    // Through the visible property, which a window inside the main window keeps: show() would be
+    // undone once the main window appears.
+    function openCw() {
+        cwWindow.x = mainWindow.x + (mainWindow.width - cwWindow.width) / 2
+        cwWindow.y = mainWindow.y + mainWindow.height - cwWindow.height - 40
+        cwWindow.visible = true
+        cwWindow.raise()
+        cwWindow.requestActivate()
+    }
+
+    // Opens a secondary window by name ("settings", "remote", "cw", "about"); false for a name it
+    // does not know.
+    function openWindow(name) {
+        const open = { settings: openSettings, remote: openRemoteSettings, cw: openCw, about: openAbout }
+        if (!open.hasOwnProperty(name))
+            return false
+        open[name]()
+        return true
+    }
+
+    // Shows a window made by its loader the first time it is asked for.
+    function showLoaded(loader) {
         loader.active = true
         const window = loader.item
         window.show()
@@ -29,15 +58,15 @@ Window {
     }
 
     function openSettings() {
-        openWindow(settingsLoader)
+        showLoaded(settingsLoader)
     }
 
     function openRemoteSettings() {
-        openWindow(remoteSettingsLoader)
+        showLoaded(remoteSettingsLoader)
     }
 
     function openAbout() {
-        openWindow(aboutLoader)
+        showLoaded(aboutLoader)
     }
 
     x: 100
@@ -92,6 +121,7 @@ Window {
         onOpenSettings: mainWindow.openSettings()
         onOpenRemoteSettings: mainWindow.openRemoteSettings()
         onOpenAbout: mainWindow.openAbout()
+        onOpenCw: mainWindow.toggleCw()
         onSaveLogsRequested: logDialogLoader.active = true
         onModulationClicked: (mode) => {
             if (panel.modulation !== mode)
@@ -236,6 +266,8 @@ Window {
         }
         function onModulation(mode) {
             panel.modulation = mode
+            if (mode !== RadioInterface.CW)
+                cwWindow.visible = false
         }
         function onStep(s) {
             const steps = [1, 10, 50, 100, 250, 500, 1000, 5000, 9000]
@@ -344,6 +376,12 @@ Window {
                 }
             }
         }
+    }
+
+    // Created with the main window, so start-up finds its CW model; hidden until asked for.
+    CWWindow {
+        id: cwWindow
+        visible: false
     }
 
     // The local settings; the language selector drives the panel's one language model.

@@ -5,8 +5,8 @@ import BackendInterface
 
 // The local settings: where the remote box is and how to log in, the panel's language, colour
 // theme and log level, the sound devices of the panel and of the virtual audio cable, the serial
-// ports of the accessories and the paddle's sidetone. Every field writes its setting as soon as
-// it changes, and the program follows at once.
+// ports of the accessories, the paddle's sidetone and the TCI server. Every field writes its
+// setting as soon as it changes, and the program follows at once.
 TavroWindow {
     id: settingsWindow
 
@@ -309,8 +309,8 @@ TavroWindow {
                 }
             }
 
-            // The station around the box: the accessories' serial ports, the paddle's sidetone and
-            // the virtual audio cable of digital-mode programs.
+            // The station around the box: the accessories' serial ports, the paddle's sidetone, the
+            // TCI server for local programs and the virtual audio cable of digital-mode programs.
             GridLayout {
                 id: stationColumn
                 Layout.alignment: Qt.AlignTop
@@ -412,6 +412,40 @@ TavroWindow {
                     FieldTip {
                         field: catPortBox
                         text: qsTr("cat port input tip")
+                    }
+                }
+
+                FieldLabel {
+                    objectName: "tciPortLabel"
+                    text: qsTr("TCI port")
+                }
+                PortBox {
+                    id: tciPortBox
+                    objectName: "tciPortBox"
+                    value: Config.tciPort
+                    onValueChanged: if (Config.tciPort !== value) Config.tciPort = value
+                    FieldTip {
+                        field: tciPortBox
+                        text: qsTr("tci port input tip")
+                    }
+                }
+
+                FieldLabel {
+                    objectName: "tciAllAddressesLabel"
+                    text: qsTr("TCI all addresses")
+                }
+                ThemedCheckBox {
+                    id: tciAllAddressesBox
+                    objectName: "tciAllAddressesBox"
+                    checked: Config.tciListenOnAllAddresses
+                    onToggled: {
+                        Config.tciListenOnAllAddresses = checked
+                        // The click set the box itself: it follows the setting again.
+                        checked = Qt.binding(() => Config.tciListenOnAllAddresses)
+                    }
+                    FieldTip {
+                        field: tciAllAddressesBox
+                        text: qsTr("tci all addresses tip")
                     }
                 }
 

@@ -91,6 +91,43 @@ Built on Qt, PortAudio, Opus, MessagePack and log4cplus.</translation>
     </message>
 </context>
 <context>
+    <name>CWInput</name>
+    <message>
+        <source>Input text to send</source>
+        <translation>Input text for send</translation>
+    </message>
+</context>
+<context>
+    <name>CWWindow</name>
+    <message>
+        <source>CW window title</source>
+        <translation>CW mode window</translation>
+    </message>
+</context>
+<context>
+    <name>CWWindowForm.ui</name>
+    <message>
+        <source>F1</source>
+        <translation>F1</translation>
+    </message>
+    <message>
+        <source>F4</source>
+        <translation>F4</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <source>F8</source>
+        <translation>F8</translation>
+    </message>
+    <message>
+        <source>WPM</source>
+        <translation>WPM</translation>
+    </message>
+</context>
+<context>
     <name>ControlWindow.ui</name>
     <message>
         <source>Tranceiver power on/off</source>
@@ -643,6 +680,30 @@ control unit</translation>
     <message>
         <source>cat port input tip</source>
         <translation>CAT system (Kenwood TS2000 57600 8N2)</translation>
+    </message>
+    <message>
+        <source>TCI port</source>
+        <translation>TCI port</translation>
+    </message>
+    <message>
+        <source>tci port input tip</source>
+        <translation>TCI server port for programs on this computer (default 40001)</translation>
+    </message>
+    <message>
+        <source>TCI all addresses</source>
+        <translation>TCI for other computers</translation>
+    </message>
+    <message>
+        <source>tci all addresses tip</source>
+        <translation>Lets programs on other computers reach the TCI server. Any of them can then key the transmitter: turn it on only on a network you trust</translation>
+    </message>
+</context>
+<context>
+    <name>TCIServer</name>
+    <message>
+        <source>Tranciever is RX only</source>
+        <translation>TCI TX disabled
+Tranciever is RX only</translation>
     </message>
 </context>
 <context>

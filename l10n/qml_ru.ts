@@ -91,6 +91,43 @@
     </message>
 </context>
 <context>
+    <name>CWInput</name>
+    <message>
+        <source>Input text to send</source>
+        <translation>Введите текст для передачи</translation>
+    </message>
+</context>
+<context>
+    <name>CWWindow</name>
+    <message>
+        <source>CW window title</source>
+        <translation>Окно режима CW</translation>
+    </message>
+</context>
+<context>
+    <name>CWWindowForm.ui</name>
+    <message>
+        <source>F1</source>
+        <translation>F1</translation>
+    </message>
+    <message>
+        <source>F4</source>
+        <translation>F4</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <source>F8</source>
+        <translation>F8</translation>
+    </message>
+    <message>
+        <source>WPM</source>
+        <translation>WPM</translation>
+    </message>
+</context>
+<context>
     <name>ControlWindow.ui</name>
     <message>
         <source>Tranceiver power on/off</source>
@@ -643,6 +680,30 @@
     <message>
         <source>cat port input tip</source>
         <translation>CAT-система (Kenwood TS2000 57600 8N2)</translation>
+    </message>
+    <message>
+        <source>TCI port</source>
+        <translation>Порт TCI</translation>
+    </message>
+    <message>
+        <source>tci port input tip</source>
+        <translation>Порт сервера TCI для программ на этом компьютере (по умолчанию 40001)</translation>
+    </message>
+    <message>
+        <source>TCI all addresses</source>
+        <translation>TCI для других компьютеров</translation>
+    </message>
+    <message>
+        <source>tci all addresses tip</source>
+        <translation>Разрешает программам на других компьютерах подключаться к серверу TCI. Любая из них сможет включить передачу: включайте только в сети, которой доверяете</translation>
+    </message>
+</context>
+<context>
+    <name>TCIServer</name>
+    <message>
+        <source>Tranciever is RX only</source>
+        <translation>Передача через TCI запрещена
+Трансивер только на приём</translation>
     </message>
 </context>
 <context>

@@ -14,4 +14,4 @@ dz_add_test(tst_remotebox SOURCES tst_remotebox.cpp LIBS dz_control dz_test_box 
 
 # The whole program against the simulated box: the assembly's wiring and what a user does.
 dz_add_test(tst_assembly SOURCES tst_assembly.cpp
-    LIBS dz_app BackendInterfaceplugin contentplugin dz_test_box Qt6::Quick)
+    LIBS dz_app BackendInterfaceplugin contentplugin dz_test_box dz_test_tci Qt6::Quick)

@@ -1,9 +1,11 @@
 // The running program: the real Application, its panel and workers, against the simulated box.
 #include "Application.h"
 #include "AudioApi.h"
+#include "AudioManager.h"
 #include "Config.h"
 #include "RadioInterface.h"
 #include "SimulatedBox.h"
+#include "TciTestClient.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtMath>
@@ -35,6 +38,8 @@ constexpr int replyDelayMs = 100;
 const QString boxAddress = QStringLiteral("127.0.0.2");
 const QString boxUser = QStringLiteral("operator");
 const QString boxPassword = QStringLiteral("sim-assembly");
+// The TCI server's port for this run, free when the test starts.
+quint16 tciPort = 0;
 
 // One connection of the assembly: its ends by object name (class name when unnamed), the signal
 // and the slot or forwarded signal, and the connection type asked for.
@@ -57,6 +62,9 @@ const Connection expectedWiring[] = {
         // The control channel and the event manager.
         {"TcpClient", "availableStopThread", "TcpThread", "quit", Direct},
         {"TcpThread", "started", "TcpClient", "connectToRadio", Queued},
+        // The CW window's text to the box's keyer, and its echo and speed back.
+        {"cwModel", "sendTask", "TcpClient", "sendTask", Auto},
+        {"TcpClient", "receiveCwxTask", "cwModel", "handleTask", Auto},
         {"RadioEventManager", "sendTask", "TcpClient", "sendTask", Auto},
         {"TcpClient", "receiveAntennaSwitcherTask", "RadioEventManager", "handleTask", Auto},
         {"TcpClient", "receivePinsTask", "RadioEventManager", "handleTask", Auto},
@@ -67,11 +75,14 @@ const Connection expectedWiring[] = {
         {"RemoteModel", "sendTask", "TcpClient", "sendTask", Auto},
         {"TcpClient", "disconnectedRadio", "RadioEventManager", "handleConnectOff", Auto},
         {"TcpClient", "versionNotSupported", "toGui", "infoMessage", Auto},
-        // The stored tuning step is announced before its changes are stored.
+        // Settings: a stored keying speed goes to the box; the stored tuning step is announced
+        // before its changes are stored.
+        {"Config", "cwxWPMChanged", "cwModel", "sendWpm", Auto},
         {"toGui", "step", "Config", "setStep", Auto},
         // The datagram channel; the S-meter is paced in its thread on the way to the panel.
         {"RadioEventManager", "connectOn", "UdpClient", "startUdp", Auto},
         {"RadioEventManager", "connectOff", "UdpClient", "stopUdp", Auto},
+        {"RadioEventManager", "connectOn", "cwModel", "sendCurrentWpm", Auto},
         {"UdpClient", "s_meter", "ReadingPacer", "offer", Auto},
         {"ReadingPacer", "released", "toGui", "s_meter", Auto},
         {"toGui", "txOn", "ReadingPacer", "drop", Auto},
@@ -88,18 +99,52 @@ const Connection expectedWiring[] = {
         {"fromGui", "microphoneOn", "AudioManager", "micOn", Auto},
         {"RemoteModel", "compressAudioChanged", "AudioManager", "needCompressAudio", Auto},
         {"RemoteModel", "mtuSizeChanged", "AudioManager", "mtuSize", Auto},
+        // The paddle keyer and the keyer emulator.
+        {"CwComKeyerThread", "started", "CwComKeyer", "initialize", Auto},
+        {"CwComKeyer", "sendTask", "TcpClient", "sendTask", Auto},
+        {"wkThread", "started", "WinkeyEmulator", "initialize", Auto},
+        {"WinkeyEmulator", "winkeyText", "cwModel", "addText", Auto},
+        {"WinkeyEmulator", "winkeyClearBuffer", "cwModel", "clean", Auto},
         // Shutdown; a reading the pacer holds is dropped before its thread ends.
         {"Application", "stopApplication", "TcpClient", "finalise", Auto},
         {"Application", "stopApplication", "ReadingPacer", "drop", Auto},
         {"Application", "stopApplication", "UdpClient", "finalise", Auto},
+        {"Application", "stopApplication", "CwComKeyer", "finalise", Auto},
+        {"Application", "stopApplication", "WinkeyEmulator", "finilase", Auto},
+        // The TCI server: where it listens, then its own rows; it stops first.
+        {"Config", "tciListenOnAllAddressesChanged", "TCIServer", "setListenOnAllAddresses", Auto},
+        {"Config", "tciPortChanged", "TCIServer", "setPort", Auto},
+        {"TCIServer", "stopped", "TCIServerWorker", "quit", Direct},
+        {"TCIServerWorker", "started", "TCIServer", "start", Auto},
+        {"TCIServer", "setTxOn", "AudioManager", "setAudioCaptureTypeToTCI", Auto},
+        {"TCIServer", "setTxOff", "AudioManager", "resetAudioCaptureType", Auto},
+        {"fromGui", "changeFreqVfoA", "TCIServer", "updateVfoA", Auto},
+        {"fromGui", "changeFreqVfoB", "TCIServer", "updateVfoB", Auto},
+        {"TCIServer", "vfoAChanged", "toGui", "changeFreqVfoA", Auto},
+        {"TCIServer", "vfoBChanged", "toGui", "changeFreqVfoB", Auto},
+        {"TCIServer", "setTxOn", "RadioEventManager", "handleTxOn", Auto},
+        {"TCIServer", "setTxOff", "RadioEventManager", "handleTxOff", Auto},
+        {"fromGui", "txOn", "TCIServer", "pttOn", Auto},
+        {"fromGui", "txOff", "TCIServer", "pttOff", Auto},
+        {"TCIServer", "setTxOn", "toGui", "txOn", Auto},
+        {"TCIServer", "setTxOff", "toGui", "txOff", Auto},
+        {"fromGui", "modulation", "TCIServer", "updateModulation", Auto},
+        {"TCIServer", "modulationChanged", "toGui", "modulation", Auto},
+        {"Application", "stopApplication", "TCIServer", "stop", Auto},
+        {"TCIServer", "attemptTxWhenReadonly", "toGui", "infoMessage", Auto},
 };
 
 // The thread every object at an end of a connection lives in.
 const QHash<QString, QString> expectedThreads{
-        {"Application", "MainTh"},   {"RadioEventManager", "MainTh"}, {"fromGui", "MainTh"},
-        {"toGui", "MainTh"},         {"RemoteModel", "MainTh"},       {"Config", "MainTh"},
-        {"AudioManager", "MainTh"},  {"TcpThread", "MainTh"},         {"TcpClient", "TcpThread"},
-        {"UdpClient", "udp_thread"}, {"ReadingPacer", "udp_thread"},
+        {"Application", "MainTh"},      {"RadioEventManager", "MainTh"},
+        {"fromGui", "MainTh"},          {"toGui", "MainTh"},
+        {"RemoteModel", "MainTh"},      {"Config", "MainTh"},
+        {"AudioManager", "MainTh"},     {"TcpThread", "MainTh"},
+        {"TcpClient", "TcpThread"},     {"UdpClient", "udp_thread"},
+        {"ReadingPacer", "udp_thread"}, {"TCIServer", "TCIServerWorker"},
+        {"TCIServerWorker", "MainTh"},  {"cwModel", "MainTh"},
+        {"CwComKeyerThread", "MainTh"}, {"CwComKeyer", "CwComKeyerThread"},
+        {"wkThread", "MainTh"},         {"WinkeyEmulator", "wkThread"},
 };
 
 QString describe(const QString &sender, const QString &signal, const QString &receiver, const QString &slot)
@@ -174,6 +219,11 @@ private slots:
 
     void logArchiveSavedUnderANewName_data();
     void logArchiveSavedUnderANewName();
+
+    void tciProgramTunesAndKeysTheRadio();
+
+    void remoteSettingGoesToTheBoxAndBack_data();
+    void remoteSettingGoesToTheBoxAndBack();
 
     void sMeterRestsWhileTransmitting();
 
@@ -419,6 +469,100 @@ void TestAssembly::logArchiveSavedUnderANewName()
     QMetaObject::invokeMethod(info, "close");
 }
 
+void TestAssembly::remoteSettingGoesToTheBoxAndBack_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed"); // empty: a check box, clicked
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("wireName");
+
+    QTest::newRow("CW tail time") << "cwTailBox"
+                                  << "250"
+                                  << "cwTailTime"
+                                  << "CwTailTime";
+    QTest::newRow("MTU") << "mtuBox"
+                         << "1000"
+                         << "mtuSize"
+                         << "MtuSize";
+    QTest::newRow("PTT by CAT") << "pttByCatBox"
+                                << ""
+                                << "pttByCat"
+                                << "PttByCat";
+}
+
+void TestAssembly::remoteSettingGoesToTheBoxAndBack()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, setting);
+    QFETCH(QString, wireName);
+
+    clickOn(panelItem("remoteSettingsButton"));
+    QQuickWindow *remote = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((remote = window()->property("remoteSettingsWindow").value<QQuickWindow *>())
+                                     && remote->isVisible(),
+                             waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(remote->isActive(), waitMs);
+    auto *model = window()->property("remoteConfig").value<QObject *>();
+    auto *item = qobject_cast<QQuickItem *>(findNamed(remote->contentItem(), field));
+    QVERIFY(model && item);
+    const QVariant before = model->property(qPrintable(setting));
+    const qsizetype from = m_box.output().size();
+
+    QVariant expected;
+    if (typed.isEmpty()) {
+        expected = !before.toBool();
+        QTest::mouseClick(remote, Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    } else {
+        expected = typed.toInt();
+        QVERIFY2(before != expected, qPrintable(before.toString()));
+        auto *text = item->property("contentItem").value<QQuickItem *>();
+        text->forceActiveFocus();
+        QMetaObject::invokeMethod(text, "selectAll");
+        for (const QChar c : std::as_const(typed))
+            QTest::keyClick(remote, c.toLatin1());
+        QTest::keyClick(remote, Qt::Key_Return);
+    }
+
+    // The box applies it and reports it; the field shows the box's word.
+    const QString line = QStringLiteral("RemoteSettings.%1 %2").arg(wireName, expected.toString());
+    QTRY_VERIFY_WITH_TIMEOUT(m_box.output().mid(from).contains("recv " + line), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_box.output().mid(from).contains("send " + line), waitMs);
+    QCOMPARE(model->property(qPrintable(setting)), expected);
+    QCOMPARE(item->property(typed.isEmpty() ? "checked" : "value"), expected);
+    remote->close();
+}
+
+void TestAssembly::tciProgramTunesAndKeysTheRadio()
+{
+    TciTestClient program;
+    QVERIFY(program.open(TciTestClient::urlOf(QHostAddress::LocalHost, tciPort)));
+    QVERIFY(program.waitForText("start;", waitMs));
+    // It is told the frequency the panel shows.
+    QVERIFY(program.waitForText(QStringLiteral("vfo:0,0,%1;").arg(display('A')), waitMs));
+
+    // A frequency typed in the program is shown on the panel and sent to the radio.
+    qsizetype from = m_box.output().size();
+    program.send("vfo:0,0,7050000;");
+    QTRY_COMPARE_WITH_TIMEOUT(display('A'), 7050000, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(boxFrequencies("recv", 'A', from).contains(7050000), waitMs);
+
+    // Its transmit request switches the capture to its audio, keys the radio and lights the
+    // panel's transmit state; its release undoes all three.
+    QQuickItem *dial = panelItem("valcoder");
+    from = m_box.output().size();
+    program.send("trx:0,true;");
+    QTRY_COMPARE_WITH_TIMEOUT(AudioManager::getInstance()->captureType(), Tci, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(dial->property("state").toString(), QString("transmit"), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_box.output().mid(from).contains("recv RadioSettings.Tx true"), waitMs);
+    from = m_box.output().size();
+    program.send("trx:0,false;");
+    QTRY_COMPARE_WITH_TIMEOUT(AudioManager::getInstance()->captureType(), Off, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(dial->property("state").toString(), QString("recive"), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_box.output().mid(from).contains("recv RadioSettings.Tx false"), waitMs);
+}
+
 void TestAssembly::sMeterRestsWhileTransmitting()
 {
     QQuickItem *panel = panelItem("panel");
@@ -478,6 +622,10 @@ int main(int argc, char **argv)
         settings.setValue("main/audio_port", audioPort);
         settings.setValue("main/user", boxUser);
         settings.setValue("main/password", boxPassword);
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        tciPort = probe.serverPort();
+        settings.setValue("tci/port", tciPort);
     }
 
     // As the program starts: the sound devices are probed beside the panel.

@@ -134,6 +134,8 @@ void TestConfig::freshFileGivesDefaults_data()
             {"microphone", QString("default")},
             {"cwxPitchLevel", 50},
             {"cwxPitchFreq", 600},
+            {"tciPort", 40001},
+            {"tciListenOnAllAddresses", false},
     };
     for (const auto &[name, value] : rows)
         QTest::newRow(name) << QByteArray(name) << value;
@@ -204,6 +206,15 @@ void TestConfig::storedValueReads_data()
                               << QVariant("/dev/ttyS1");
     QTest::newRow("microphone") << "audio/audio_input" << QVariant("USB") << QByteArray("microphone")
                                 << QVariant("USB");
+    QTest::newRow("tci port") << "tci/port" << QVariant(50001) << QByteArray("tciPort") << QVariant(50001);
+    QTest::newRow("tci port 0 lets the server choose")
+            << "tci/port" << QVariant(0) << QByteArray("tciPort") << QVariant(0);
+    QTest::newRow("tci port out of range gives 40001")
+            << "tci/port" << QVariant(70000) << QByteArray("tciPort") << QVariant(40001);
+    QTest::newRow("tci port unreadable gives 40001")
+            << "tci/port" << QVariant("x") << QByteArray("tciPort") << QVariant(40001);
+    QTest::newRow("tci opened to every address") << "tci/listen_on_all_addresses" << QVariant("true")
+                                                 << QByteArray("tciListenOnAllAddresses") << QVariant(true);
     QTest::newRow("language") << "main/language" << QVariant(QLocale(QLocale::Russian, QLocale::Russia))
                               << QByteArray("lang") << QVariant(QLocale(QLocale::Russian, QLocale::Russia));
     QTest::newRow("language unreadable gives default") << "main/language" << QVariant(QStringList{"a", "b"})
@@ -297,6 +308,18 @@ void TestConfig::setterWritesAndAnnounces_data()
                                         << QVariant("other") << true << QVariant("other");
     QTest::newRow("vacOutput: empty to an absent key") << QByteArray("vacOutput") << "audio/vac_output"
                                                        << QVariant() << QVariant("") << true << QVariant("");
+
+    // The TCI settings compare with what the getter returns.
+    QTest::newRow("tciPort: changed") << QByteArray("tciPort") << "tci/port" << QVariant() << QVariant(50001)
+                                      << true << QVariant(50001);
+    QTest::newRow("tciPort: default on a fresh file")
+            << QByteArray("tciPort") << "tci/port" << QVariant() << QVariant(40001) << false << QVariant();
+    QTest::newRow("tciListenOnAllAddresses: opened")
+            << QByteArray("tciListenOnAllAddresses") << "tci/listen_on_all_addresses" << QVariant()
+            << QVariant(true) << true << QVariant(true);
+    QTest::newRow("tciListenOnAllAddresses: same value")
+            << QByteArray("tciListenOnAllAddresses") << "tci/listen_on_all_addresses" << QVariant(false)
+            << QVariant(false) << false << QVariant(false);
 
     // The speed compares with what the getter returns.
     QTest::newRow("cwxWPM: 20 on a fresh file")

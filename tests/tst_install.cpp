@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QXmlStreamReader>
@@ -207,8 +208,10 @@ void TestInstall::informationOptionsNeedNoDisplayAndWriteNoLog_data()
     QTest::newRow("--version") << QStringList{"--version"} << version;
     QTest::newRow("-v") << QStringList{"-v"} << version;
     QTest::newRow("after --box") << QStringList{"--box", "127.0.0.1:7000", "--version"} << version;
-    QTest::newRow("--help") << QStringList{"--help"} << "Usage: dezavuzavazizirer [--box HOST[:PORT]]\n*";
-    QTest::newRow("-h") << QStringList{"-h"} << "Usage: dezavuzavazizirer [--box HOST[:PORT]]\n*";
+    QTest::newRow("after --window") << QStringList{"--window", "-v", "--version"} << version;
+    const QString usage = QStringLiteral("Usage: dezavuzavazizirer [--box HOST[:PORT]] [--window NAME]\n*");
+    QTest::newRow("--help") << QStringList{"--help"} << usage;
+    QTest::newRow("-h") << QStringList{"-h"} << usage;
 }
 
 void TestInstall::informationOptionsNeedNoDisplayAndWriteNoLog()
@@ -269,6 +272,11 @@ void TestInstall::installedProgramLogsInToTheInstalledBox()
                                                  controlPort, "--audio-port", audioPort},
                                                 environment);
     QVERIFY2(configure.succeeded(), configure.describe().constData());
+    // The TCI server on a free port, so runs beside other programs on this machine never clash.
+    {
+        QSettings settings(home.filePath(".config/ZarerOruviv/DezavUzavazIzirer.conf"), QSettings::IniFormat);
+        settings.setValue("tci/port", 0);
+    }
 
     // Russian from the locale: the translation must come with the program.
     QProcessEnvironment clientEnvironment = environment;

@@ -4,16 +4,18 @@
 #include "AudioApiModel.h"
 #include "AudioDeviceModel.h"
 #include "LogCapture.h"
+#include "PtyPair.h"
 #include "SerialPortModel.h"
-#include "SerialPtyPair.h"
 #include "VirtualSoundDevices.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
@@ -81,9 +83,14 @@ private slots:
 
 private:
     std::unique_ptr<VirtualSoundDevices> m_devices;
-    SerialPtyPair m_pairA;
-    SerialPtyPair m_pairB;
-    SerialPtyPair m_pairC;
+    PtyPair m_pairA;
+    PtyPair m_pairB;
+    PtyPair m_pairC;
+    // The pairs' program ends under names that say where they sort: 10 after 9.
+    QTemporaryDir m_names;
+    QString m_portA;
+    QString m_portB;
+    QString m_portC;
 };
 
 void TestSettingLists::initTestCase()
@@ -97,12 +104,16 @@ void TestSettingLists::initTestCase()
     LogCapture::initialise();
     m_devices = std::make_unique<VirtualSoundDevices>(QDir::currentPath());
     QVERIFY2(m_devices->install(), "run through tests/isolated");
-    QVERIFY(m_pairA.isReady());
-    QVERIFY(m_pairB.isReady());
-    QVERIFY(m_pairC.isReady());
-    SerialPortModel::setPortLister([this] {
-        return QStringList{m_pairB.first(), missingPort, m_pairA.first(), m_pairC.first()};
-    });
+    QVERIFY2(m_pairA.isPlugged(), qPrintable(m_pairA.diagnostics()));
+    QVERIFY2(m_pairB.isPlugged(), qPrintable(m_pairB.diagnostics()));
+    QVERIFY2(m_pairC.isPlugged(), qPrintable(m_pairC.diagnostics()));
+    m_portA = m_names.filePath("ttyDZ2");
+    m_portB = m_names.filePath("ttyDZ9");
+    m_portC = m_names.filePath("ttyDZ10");
+    QVERIFY(QFile::link(m_pairA.deviceEnd(), m_portA));
+    QVERIFY(QFile::link(m_pairB.deviceEnd(), m_portB));
+    QVERIFY(QFile::link(m_pairC.deviceEnd(), m_portC));
+    SerialPortModel::setPortLister([this] { return QStringList{m_portB, missingPort, m_portA, m_portC}; });
 }
 
 void TestSettingLists::cleanupTestCase()
@@ -376,7 +387,7 @@ void TestSettingLists::serialPorts()
     // The "disabled" row, then the ports in order; one that does not open is marked.
     QCOMPARE(texts(ports).first(), QString("disabled"));
     QCOMPARE(values(ports).first(), QString());
-    QStringList names{m_pairA.first(), m_pairB.first(), m_pairC.first(), missingPort};
+    QStringList names{m_portA, m_portB, m_portC, missingPort};
     QCollator collator;
     collator.setNumericMode(true);
     std::sort(names.begin(), names.end(), collator);
@@ -388,7 +399,7 @@ void TestSettingLists::serialPorts()
 
     // Refreshing opens and closes every port: each one can be opened afterwards.
     ports.refresh();
-    for (const QString &name : {m_pairA.first(), m_pairB.first(), m_pairC.first()}) {
+    for (const QString &name : {m_portA, m_portB, m_portC}) {
         QSerialPort port(name);
         QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(name));
     }
@@ -397,21 +408,21 @@ void TestSettingLists::serialPorts()
 void TestSettingLists::serialPortHeldOpenIsMarked()
 {
     // This program holds the port open, as its CAT emulator does with its port.
-    QSerialPort held(m_pairB.first());
+    QSerialPort held(m_portB);
     QVERIFY(held.open(QIODevice::ReadWrite));
     SerialPortModel ports;
-    const int row = ports.indexOf(m_pairB.first());
+    const int row = ports.indexOf(m_portB);
     QVERIFY(row > 0);
-    QCOMPARE(ports.data(ports.index(row), 0), QVariant("*" + m_pairB.first()));
-    QCOMPARE(ports.data(ports.index(row), 1), QVariant(m_pairB.first()));
-    QCOMPARE(ports.data(ports.index(ports.indexOf(m_pairA.first())), 0), QVariant(m_pairA.first()));
+    QCOMPARE(ports.data(ports.index(row), 0), QVariant("*" + m_portB));
+    QCOMPARE(ports.data(ports.index(row), 1), QVariant(m_portB));
+    QCOMPARE(ports.data(ports.index(ports.indexOf(m_portA)), 0), QVariant(m_portA));
 
     // Released, the next refresh lists it without the mark, and the views hear of it.
     held.close();
     QSignalSpy reset(&ports, &QAbstractItemModel::modelReset);
     ports.refresh();
     QCOMPARE(reset.count(), 1);
-    QCOMPARE(ports.data(ports.index(row), 0), QVariant(m_pairB.first()));
+    QCOMPARE(ports.data(ports.index(row), 0), QVariant(m_portB));
 }
 
 void TestSettingLists::serialPortLookups_data()
@@ -419,7 +430,7 @@ void TestSettingLists::serialPortLookups_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("found");
 
-    QTest::newRow("listed port") << m_pairC.first() << true;
+    QTest::newRow("listed port") << m_portC << true;
     QTest::newRow("port that does not open") << missingPort << true;
     QTest::newRow("port not on this system") << "/dev/ttyUSB9" << false;
     QTest::newRow("empty name") << "" << false;
@@ -449,21 +460,19 @@ void TestSettingLists::serialListRefreshKeepsViewsInStep()
 {
     // A port that comes while the list is shown: the views drop what they hold and take the new
     // rows, with the row count announced.
-    QStringList listed{m_pairA.first()};
+    QStringList listed{m_portA};
     SerialPortModel::setPortLister([&listed] { return listed; });
     SerialPortModel ports;
     QAbstractItemModelTester tester(&ports, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(ports.rowCount(), 2);
-    listed.append(m_pairB.first());
+    listed.append(m_portB);
     ports.refresh();
     QCOMPARE(ports.rowCount(), 3);
-    QCOMPARE(ports.indexOf(m_pairB.first()), 2);
+    QCOMPARE(ports.indexOf(m_portB), 2);
     listed = QStringList{};
     ports.refresh();
     QCOMPARE(ports.rowCount(), 1);
-    SerialPortModel::setPortLister([this] {
-        return QStringList{m_pairB.first(), missingPort, m_pairA.first(), m_pairC.first()};
-    });
+    SerialPortModel::setPortLister([this] { return QStringList{m_portB, missingPort, m_portA, m_portC}; });
 }
 
 void TestSettingLists::firstRowFollowsLanguage_data()

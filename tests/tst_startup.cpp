@@ -50,7 +50,13 @@ TestStartup::Run TestStartup::run(const QProcessEnvironment &extra, const QByteA
     Run result;
     if (!dir.isValid())
         return result;
-    QDir(dir.path()).mkpath("config");
+    QDir(dir.path()).mkpath("config/ZarerOruviv");
+    {
+        // The TCI server on a free port, so runs beside other programs on this machine never clash.
+        QFile settingsFile(dir.filePath("config/ZarerOruviv/DezavUzavazIzirer.conf"));
+        if (!settingsFile.open(QIODevice::WriteOnly) || settingsFile.write("[tci]\nport=0\n") < 0)
+            return result;
+    }
     const QString logPath = dir.filePath("dezavuzavazizirer.log");
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

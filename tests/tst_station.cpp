@@ -6,8 +6,8 @@
 #include "AudioManager.h"
 #include "PanelLanguage.h"
 #include "PortAudioSound.h"
+#include "PtyPair.h"
 #include "SerialPortModel.h"
-#include "SerialPtyPair.h"
 #include "VirtualSoundDevices.h"
 
 #include <QCoreApplication>
@@ -113,7 +113,7 @@ signals:
 private:
     struct Port
     {
-        std::unique_ptr<SerialPtyPair> pair;
+        std::unique_ptr<PtyPair> pair;
         QString name;
     };
 
@@ -121,10 +121,10 @@ private:
     // says where it sorts. The process's id keeps it apart from other tests' ports.
     QString plug(int number, bool first = false)
     {
-        auto pair = std::make_unique<SerialPtyPair>();
+        auto pair = std::make_unique<PtyPair>();
         const QString name = QDir::current().filePath(
                 QStringLiteral("dz%1-port%2").arg(QCoreApplication::applicationPid()).arg(number));
-        if (!pair->isReady() || !QFile::link(pair->first(), name))
+        if (!pair->isPlugged() || !QFile::link(pair->deviceEnd(), name))
             return {};
         if (first)
             m_ports.push_front({std::move(pair), name});

@@ -1,16 +1,21 @@
 #include "Application.h"
 
 #include "AudioManager.h"
+#include "CwComKeyer.h"
+#include "WinkeyEmulator.h"
 
+#include "CWModel.h"
 #include "Config.h"
 #include "RadioEventManager.h"
 #include "RadioInterface.h"
 #include "ReadingPacer.h"
 #include "RemoteConfigModel.h"
+#include "TCIServer.h"
 #include "Task.h"
 #include "TcpClient.h"
 #include "UdpClient.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
 #include <QThread>
 
@@ -58,12 +63,18 @@ bool Application::assemble()
     RadioInterface *to = toGui();
     if (!createEventManager(from, to))
         return false;
-    connectControlLink(from, to);
-    connectSettings(to);
-    connectDatagramLink(to);
+    CWModel *cw = cwInput();
+    if (!cw)
+        LOG4CPLUS_WARN(appLogger(), "Cannot find the CW model");
+    connectControlLink(from, to, cw);
+    connectSettings(to, cw);
+    connectDatagramLink(to, cw);
     connectAudio(from);
+    connectPaddleKeyer();
+    connectKeyerEmulator(cw);
     connectFinalisation();
     startThreads();
+    createTciServer();
     return true;
 }
 
@@ -90,6 +101,15 @@ void Application::createWorkers()
     m_udpClient = new UdpClient();
     m_sMeterPacer = new ReadingPacer(m_udpClient);
     moveToNewThread(m_udpClient, "UdpClient", "udp_thread");
+
+    // 1d: the paddle keyer; its constructor follows the CW speed, pitch and level settings.
+    m_cwComKeyer = new CwComKeyer();
+    moveToNewThread(m_cwComKeyer, "CwComKeyer", "CwComKeyerThread");
+
+    // 1f: the keyer emulator; its constructor follows the port setting and stores the speeds
+    // a logging program sets.
+    m_winkeyEmulator = new WinkeyEmulator();
+    moveToNewThread(m_winkeyEmulator, "WinkeyEmulator", "wkThread");
 }
 
 bool Application::createEventManager(RadioInterface *fromGui, RadioInterface *toGui)
@@ -103,11 +123,15 @@ bool Application::createEventManager(RadioInterface *fromGui, RadioInterface *to
     return true;
 }
 
-void Application::connectControlLink(RadioInterface *fromGui, RadioInterface *toGui)
+void Application::connectControlLink(RadioInterface *fromGui, RadioInterface *toGui, CWModel *cw)
 {
-    // Rows 2 and 3 (the CW model and the control channel) come with the CW model.
     DZ_WIRE(m_wiring, m_tcpClient->thread(), &QThread::started, m_tcpClient, &TcpClient::connectToRadio,
             Qt::QueuedConnection);
+    // The CW window's text goes to the box's keyer, whose echo and speed come back to it.
+    if (cw) {
+        DZ_WIRE(m_wiring, cw, &CWModel::sendTask, m_tcpClient, &TcpClient::sendTask);
+        DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::receiveCwxTask, cw, &CWModel::handleTask);
+    }
     DZ_WIRE(m_wiring, m_eventManager, &RadioEventManager::sendTask, m_tcpClient, &TcpClient::sendTask);
     DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::receiveAntennaSwitcherTask, m_eventManager,
             &RadioEventManager::handleTask);
@@ -131,11 +155,16 @@ void Application::connectControlLink(RadioInterface *fromGui, RadioInterface *to
     DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::versionNotSupported, toGui, &RadioInterface::infoMessage);
 }
 
-void Application::connectSettings(RadioInterface *toGui)
+void Application::connectSettings(RadioInterface *toGui, CWModel *cw)
 {
     announceStoredStep(toGui);
-    if (Config *config = Config::instance())
-        DZ_WIRE(m_wiring, toGui, &RadioInterface::step, config, &Config::setStep);
+    Config *config = Config::instance();
+    if (!config)
+        return;
+    // A speed stored from anywhere (the CW window, a keyer program, the box) goes to the box.
+    if (cw)
+        DZ_WIRE(m_wiring, config, &Config::cwxWPMChanged, cw, &CWModel::sendWpm);
+    DZ_WIRE(m_wiring, toGui, &RadioInterface::step, config, &Config::setStep);
 }
 
 void Application::announceStoredStep(RadioInterface *toGui)
@@ -144,12 +173,15 @@ void Application::announceStoredStep(RadioInterface *toGui)
         emit toGui->step(config->step());
 }
 
-void Application::connectDatagramLink(RadioInterface *toGui)
+void Application::connectDatagramLink(RadioInterface *toGui, CWModel *cw)
 {
     // The link quality goes to the panel; set before the thread starts.
     m_udpClient->setGuiInterface(toGui);
     DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOn, m_udpClient, &UdpClient::startUdp);
     DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOff, m_udpClient, &UdpClient::stopUdp);
+    // The stored keying speed goes out whenever the link comes up.
+    if (cw)
+        DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOn, cw, &CWModel::sendCurrentWpm);
     // The S-meter comes with every audio datagram, 50 times a second. The panel gets the latest
     // reading at most every 40 ms; paced on the datagram channel's thread, a reading held back
     // never wakes the panel's thread, and one held back when transmitting starts is forgotten.
@@ -179,6 +211,24 @@ void Application::connectAudio(RadioInterface *fromGui)
     }
 }
 
+void Application::connectPaddleKeyer()
+{
+    DZ_WIRE(m_wiring, m_cwComKeyer->thread(), &QThread::started, m_cwComKeyer, &CwComKeyer::initialize);
+    DZ_WIRE(m_wiring, m_cwComKeyer, &CwComKeyer::sendTask, m_tcpClient, &TcpClient::sendTask);
+}
+
+void Application::connectKeyerEmulator(CWModel *cw)
+{
+    DZ_WIRE(m_wiring, m_winkeyEmulator->thread(), &QThread::started, m_winkeyEmulator,
+            &WinkeyEmulator::initialize);
+    // A keyer program's text and clear requests reach the CW window.
+    if (cw) {
+        DZ_WIRE(m_wiring, m_winkeyEmulator, &WinkeyEmulator::winkeyText, cw, &CWModel::addText);
+        DZ_WIRE(m_wiring, m_winkeyEmulator, &WinkeyEmulator::winkeyClearBuffer, cw,
+                qOverload<>(&CWModel::clean));
+    }
+}
+
 void Application::connectFinalisation()
 {
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_tcpClient, &TcpClient::finalise);
@@ -186,20 +236,68 @@ void Application::connectFinalisation()
     // timer running in a thread that is gone.
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_sMeterPacer, &ReadingPacer::drop);
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_udpClient, &UdpClient::finalise);
+    DZ_WIRE(m_wiring, this, &Application::stopApplication, m_cwComKeyer, &CwComKeyer::finalise);
+    DZ_WIRE(m_wiring, this, &Application::stopApplication, m_winkeyEmulator, &WinkeyEmulator::finilase);
 }
 
 void Application::startThreads()
 {
     // Order: "wkThread", "catThread", "TcpThread", "udp_thread", "FootSwitchThread", "CwComKeyerThread".
+    m_winkeyEmulator->thread()->start(QThread::InheritPriority);
     m_tcpClient->thread()->start(QThread::InheritPriority);
     m_udpClient->thread()->start(QThread::InheritPriority);
+    m_cwComKeyer->thread()->start(QThread::InheritPriority);
+}
+
+void Application::createTciServer()
+{
+    Config *config = Config::instance();
+    m_tciServer = new TCIServer(config ? config->tciPort() : TCIServer::defaultPort);
+    QThread *thread = moveToNewThread(m_tciServer, "TCIServer", "TCIServerWorker");
+    if (config) {
+        // Where it listens: the loopback addresses unless the operator opens it.
+        m_tciServer->setListenOnAllAddresses(config->tciListenOnAllAddresses());
+        DZ_WIRE(m_wiring, config, &Config::tciListenOnAllAddressesChanged, m_tciServer,
+                &TCIServer::setListenOnAllAddresses);
+        DZ_WIRE(m_wiring, config, &Config::tciPortChanged, m_tciServer, &TCIServer::setPort);
+    }
+    RadioInterface *from = fromGui();
+    RadioInterface *to = toGui();
+    AudioManager *audio = AudioManager::getInstance();
+
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::stopped, thread, &QThread::quit, Qt::DirectConnection);
+    DZ_WIRE(m_wiring, thread, &QThread::started, m_tciServer, &TCIServer::start);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOn, audio, &AudioManager::setAudioCaptureTypeToTCI);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOff, audio, &AudioManager::resetAudioCaptureType);
+    // The CAT emulator's frequency and transmit rows come with the CAT emulator.
+    DZ_WIRE(m_wiring, from, &RadioInterface::changeFreqVfoA, m_tciServer, &TCIServer::updateVfoA);
+    DZ_WIRE(m_wiring, from, &RadioInterface::changeFreqVfoB, m_tciServer, &TCIServer::updateVfoB);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::vfoAChanged, to, &RadioInterface::changeFreqVfoA);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::vfoBChanged, to, &RadioInterface::changeFreqVfoB);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOn, m_eventManager, &RadioEventManager::handleTxOn);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOff, m_eventManager, &RadioEventManager::handleTxOff);
+    DZ_WIRE(m_wiring, from, &RadioInterface::txOn, m_tciServer, &TCIServer::pttOn);
+    DZ_WIRE(m_wiring, from, &RadioInterface::txOff, m_tciServer, &TCIServer::pttOff);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOn, to, &RadioInterface::txOn);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOff, to, &RadioInterface::txOff);
+    DZ_WIRE(m_wiring, from, &RadioInterface::modulation, m_tciServer, &TCIServer::updateModulation);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::modulationChanged, to, &RadioInterface::modulation);
+    DZ_WIRE(m_wiring, this, &Application::stopApplication, m_tciServer, &TCIServer::stop);
+    // A transmit request while transmitting is barred tells the operator why nothing happens.
+    const auto infoMessage = [to] {
+        emit to->infoMessage(QCoreApplication::translate("TCIServer", "Tranciever is RX only"));
+    };
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::attemptTxWhenReadonly, to, infoMessage);
+
+    m_tciServer->allowTx(true);
+    thread->start(QThread::InheritPriority);
 }
 
 QList<QObject *> Application::stopList() const
 {
     // Stop order: TCIServer, UdpClient, FootSwitch, CwComKeyer, CatTS2000Emulator,
     // WinkeyEmulator, FlexControl, TcpClient; workers never created are skipped.
-    const QList<QObject *> inOrder{m_udpClient, m_tcpClient};
+    const QList<QObject *> inOrder{m_tciServer, m_udpClient, m_cwComKeyer, m_winkeyEmulator, m_tcpClient};
     QList<QObject *> created;
     for (QObject *worker : inOrder) {
         if (worker)

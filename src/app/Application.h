@@ -16,6 +16,7 @@ class WinkeyEmulator;
 class FlexControl;
 class RadioEventManager;
 class TCIServer;
+class CWModel;
 class QThread;
 
 // The running system: the panel plus every worker in a thread of its own.
@@ -44,14 +45,18 @@ private:
     // Step 2: the event manager; false when the panel's interfaces are missing.
     bool createEventManager(RadioInterface *fromGui, RadioInterface *toGui);
     // Step 3: the wiring, in the order of the rows it makes.
-    void connectControlLink(RadioInterface *fromGui, RadioInterface *toGui);
-    void connectSettings(RadioInterface *toGui);
-    void connectDatagramLink(RadioInterface *toGui);
+    void connectControlLink(RadioInterface *fromGui, RadioInterface *toGui, CWModel *cw);
+    void connectSettings(RadioInterface *toGui, CWModel *cw);
+    void connectDatagramLink(RadioInterface *toGui, CWModel *cw);
     void connectAudio(RadioInterface *fromGui);
+    void connectPaddleKeyer();
+    void connectKeyerEmulator(CWModel *cw);
     void connectFinalisation();
     void announceStoredStep(RadioInterface *toGui);
     // Step 4.
     void startThreads();
+    // Step 6: the TCI server in its own thread, wired and started.
+    void createTciServer();
 
     // A worker thread named as given; only the control channel's thread has a parent.
     static QThread *moveToNewThread(QObject *worker, const QString &objectName, const QString &threadName,

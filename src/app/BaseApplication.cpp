@@ -2,6 +2,7 @@
 
 #include "AudioDeviceInfo.h"
 
+#include "CWModel.h"
 #include "Config.h"
 #include "LanguageModel.h"
 #include "RadioInterface.h"
@@ -149,6 +150,11 @@ RadioInterface *BaseApplication::toGui() const
 RemoteConfigModel *BaseApplication::remoteConfig() const
 {
     return findInPanel<RemoteConfigModel>("RemoteModel");
+}
+
+CWModel *BaseApplication::cwInput() const
+{
+    return findInPanel<CWModel>();
 }
 
 void BaseApplication::setLanguage(const QLocale &locale)

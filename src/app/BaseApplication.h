@@ -9,6 +9,7 @@
 class QTranslator;
 class RadioInterface;
 class RemoteConfigModel;
+class CWModel;
 
 // The application frame: loads the panel, finds the objects it creates and switches its language.
 class BaseApplication : public QGuiApplication
@@ -27,6 +28,8 @@ public:
     RadioInterface *fromGui() const;
     RadioInterface *toGui() const;
     RemoteConfigModel *remoteConfig() const;
+    // The CW window's model: the first one in the panel.
+    CWModel *cwInput() const;
 
     QQmlApplicationEngine &engine() { return m_engine; }
 

@@ -4,8 +4,8 @@ QString InformationOptions::answer(const QStringList &arguments, const QString &
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
-        if (argument == "--box") {
-            ++i; // its value is an address, never an option
+        if (argument == "--box" || argument == "--window") {
+            ++i; // its value is an address or a window's name, never an option
             continue;
         }
         if (argument == "--version" || argument == "-v")
@@ -24,11 +24,13 @@ QString InformationOptions::versionText(const QString &version)
 QString InformationOptions::helpText()
 {
     return QStringLiteral(
-            "Usage: dezavuzavazizirer [--box HOST[:PORT]]\n"
+            "Usage: dezavuzavazizirer [--box HOST[:PORT]] [--window NAME]\n"
             "Operates an amateur-radio transceiver from a distance through its remote box.\n"
             "\n"
             "  --box HOST[:PORT]  use this remote box; the address and control port are kept\n"
             "                     in the settings (HOST may be [IPv6])\n"
+            "  --window NAME      show a window at start: settings, remote (the remote box\n"
+            "                     settings), cw or about\n"
             "  -h, --help         show this help and exit\n"
             "  -v, --version      show the version and exit\n"
             "\n"

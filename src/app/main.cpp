@@ -71,6 +71,26 @@ void useBoxFromCommandLine(const QStringList &arguments)
                    "Remote box set from the command line: " << box.host.toStdString() << port.toStdString());
 }
 
+// "--window NAME" shows a secondary window of the panel at start: "settings", "remote" (the remote
+// box settings), "cw" or "about".
+void openWindowFromCommandLine(Application &app)
+{
+    const QStringList arguments = app.arguments();
+    const qsizetype at = arguments.indexOf(QStringLiteral("--window"));
+    if (at < 0)
+        return;
+    const QString name = arguments.value(at + 1);
+    const auto roots = app.engine().rootObjects();
+    for (QObject *root : roots) {
+        QVariant opened;
+        if (QMetaObject::invokeMethod(root, "openWindow", Q_RETURN_ARG(QVariant, opened),
+                                      Q_ARG(QVariant, name))
+            && opened.toBool())
+            return;
+    }
+    std::fprintf(stderr, "Ignoring --window: no window named \"%s\"\n", qPrintable(name));
+}
+
 int runApplication(int argc, char **argv)
 {
     Application app(argc, argv);
@@ -78,6 +98,7 @@ int runApplication(int argc, char **argv)
     useBoxFromCommandLine(app.arguments());
     if (!app.init())
         return failedStartExitCode;
+    openWindowFromCommandLine(app);
     // A stop requested while the panel was loading skips the event loop but not the shutdown.
     const int result = TerminationSignals::requested() ? 0 : app.exec();
     app.finalize();

@@ -63,4 +63,21 @@ TestCase {
         tryVerify(() => first.visible)
         compare(app.aboutWindow, first)
     }
+
+    // The program's --window option opens the secondary windows by these names.
+    function test_windowsOpenedByName_data() {
+        return [
+            { tag: "settings", name: "settings", window: "settingsWindow" },
+            { tag: "remote box settings", name: "remote", window: "remoteSettingsWindow" },
+            { tag: "about", name: "about", window: "aboutWindow" }
+        ]
+    }
+
+    function test_windowsOpenedByName(data) {
+        app.aboutWindow.close()
+        tryVerify(() => !app.aboutWindow.visible)
+        verify(app.openWindow(data.name))
+        tryVerify(() => app[data.window] !== null && app[data.window].visible)
+        verify(!app.openWindow("About"))
+    }
 }

@@ -112,7 +112,9 @@ TestCase {
             { tag: "udp", box: "udpPortBox", key: "udpPort", value: 7002, stored: 7002 },
             { tag: "udp above range", box: "udpPortBox", key: "udpPort", value: 70000, stored: 65535 },
             { tag: "tcp below range", box: "tcpPortBox", key: "tcpPort", value: -5, stored: 0 },
-            { tag: "udp top", box: "udpPortBox", key: "udpPort", value: 65535, stored: 65535 }
+            { tag: "udp top", box: "udpPortBox", key: "udpPort", value: 65535, stored: 65535 },
+            { tag: "tci", box: "tciPortBox", key: "tciPort", value: 40002, stored: 40002 },
+            { tag: "tci above range", box: "tciPortBox", key: "tciPort", value: 65536, stored: 65535 }
         ]
     }
 
@@ -232,7 +234,8 @@ TestCase {
             { tag: "receive buffer longest", box: "audioBufferBox", key: "audioBufferLen", typed: "20", stored: 20 },
             { tag: "cable buffer", box: "vacBufferBox", key: "vacAudioBufferLen", typed: "3", stored: 3 },
             { tag: "cable output level", box: "vacOutputLevelBox", key: "vacOutputLevel", typed: "20", stored: 20 },
-            { tag: "cable input level", box: "vacInputLevelBox", key: "vacInputLevel", typed: "100", stored: 100 }
+            { tag: "cable input level", box: "vacInputLevelBox", key: "vacInputLevel", typed: "100", stored: 100 },
+            { tag: "TCI port", box: "tciPortBox", key: "tciPort", typed: "40005", stored: 40005 }
         ]
     }
 
@@ -267,6 +270,26 @@ TestCase {
         compare(Config[data.key], data.stored)
     }
 
+    // Whether other computers may reach the TCI server: shown as stored, written on every click.
+    function test_tciAllAddresses_data() {
+        return [{ tag: "loopback only", stored: false }, { tag: "all addresses", stored: true }]
+    }
+
+    function test_tciAllAddresses(data) {
+        Config.tciListenOnAllAddresses = data.stored
+        reopen()
+        const box = field("tciAllAddressesBox")
+        compare(box.checked, data.stored)
+        mouseClick(box)
+        compare(Config.tciListenOnAllAddresses, !data.stored)
+        mouseClick(box)
+        compare(Config.tciListenOnAllAddresses, data.stored)
+        // The setting changed elsewhere shows here.
+        Config.tciListenOnAllAddresses = !data.stored
+        compare(box.checked, !data.stored)
+        Config.tciListenOnAllAddresses = false
+    }
+
     function test_numberFieldsStartFromSettings() {
         Config.cwxPitchFreq = 700
         Config.cwxPitchLevel = 30
@@ -274,6 +297,7 @@ TestCase {
         Config.vacAudioBufferLen = 2
         Config.vacOutputLevel = 40
         Config.vacInputLevel = 60
+        Config.tciPort = 40010
         reopen()
         compare(field("cwPitchBox").value, 700)
         compare(field("cwPitchLevelBox").value, 30)
@@ -281,6 +305,7 @@ TestCase {
         compare(field("vacBufferBox").value, 2)
         compare(field("vacOutputLevelBox").value, 40)
         compare(field("vacInputLevelBox").value, 60)
+        compare(field("tciPortBox").value, 40010)
     }
 
     function test_blocksAndTheirTitles_data() {
@@ -371,7 +396,7 @@ TestCase {
                        "languageBox", "logLevelBox", "themeBox", "audioApiBox", "microphoneBox", "playbackBox",
                        "audioBufferBox", "footSwitchPortBox", "cwPortBox", "cwPitchBox", "cwPitchLevelBox",
                        "winkeyPortBox", "catPortBox", "vacApiBox", "vacInputBox", "vacOutputBox", "vacBufferBox",
-                       "vacOutputLevelBox", "vacInputLevelBox"]
+                       "vacOutputLevelBox", "vacInputLevelBox", "tciPortBox"]
         const height = field("addressField").height
         verify(height >= ThemeManager.current.windowFontSize + 4)
         for (const name of names) {

@@ -32,8 +32,7 @@ QString peerName(const QTcpSocket &socket)
     return QStringLiteral("%1:%2").arg(socket.peerAddress().toString()).arg(socket.peerPort());
 }
 
-// Length of one character in Morse dot units, the gap after it included.
-int morseUnits(QChar c)
+const QHash<QChar, QString> &morseCodes()
 {
     static const QHash<QChar, QString> codes{
             {'A', ".-"},     {'B', "-..."},   {'C', "-.-."},   {'D', "-.."},   {'E', "."},
@@ -46,15 +45,32 @@ int morseUnits(QChar c)
             {'9', "----."},  {'.', ".-.-.-"}, {',', "--..--"}, {'=', "-...-"}, {'/', "-..-."},
             {'?', "..--.."}, {'!', "-.-.--"},
     };
+    return codes;
+}
+
+// Length of one character in Morse dot units, the gap after it included.
+int morseUnits(QChar c)
+{
     if (c == QLatin1Char(' '))
         return 7;
-    const QString code = codes.value(c.toUpper());
+    const QString code = morseCodes().value(c.toUpper());
     if (code.isEmpty())
         return 10;
     int units = 0;
     for (QChar element : code)
         units += (element == QLatin1Char('.') ? 1 : 3) + 1;
     return units + 2;
+}
+
+// The character a paddle keyed with these elements; a null character when none has them.
+QChar morseCharacter(const QString &elements)
+{
+    const QHash<QChar, QString> &codes = morseCodes();
+    for (auto it = codes.cbegin(); it != codes.cend(); ++it) {
+        if (it.value() == elements)
+            return it.key();
+    }
+    return {};
 }
 
 } // namespace
@@ -233,6 +249,7 @@ void SimControlServer::clientGone()
         m_cwQueue.clear();
         m_cwTimer->stop();
         m_meterTimer->stop();
+        m_paddleElements.clear();
         m_heldReports.clear();
         m_replyTimer->stop();
     }
@@ -323,9 +340,30 @@ void SimControlServer::handleCw(const Task &task)
         m_cwQueue.clear();
         m_cwTimer->stop();
         break;
+    case CommandsCWX::SequenceDashDot:
+        keyPaddleElement(task.data().toString());
+        break;
     default:
         sendToClient(m_state.apply(task));
         break;
+    }
+}
+
+void SimControlServer::keyPaddleElement(const QString &element)
+{
+    // Dots and dashes build a character, "]" is the space after an element and "]]" the longer
+    // pause that ends the character.
+    if (element == QLatin1String(".") || element == QLatin1String("-")) {
+        m_paddleElements += element;
+    } else if (element == QLatin1String("]]")) {
+        if (m_paddleElements.isEmpty())
+            return;
+        const QChar keyed = morseCharacter(m_paddleElements);
+        logLine(keyed.isNull() ? QStringLiteral("paddle keyed an unknown sign %1").arg(m_paddleElements)
+                               : QStringLiteral("paddle keyed %1 (%2)").arg(keyed).arg(m_paddleElements));
+        m_paddleElements.clear();
+    } else if (element != QLatin1String("]")) {
+        logLine(QStringLiteral("paddle element \"%1\" is none, ignored").arg(element));
     }
 }
 

@@ -60,6 +60,7 @@ private:
     void handleCw(const Task &task);
     void followTransmitState();
     void keyNextCwCharacter();
+    void keyPaddleElement(const QString &element);
     // Drops the operator and stops answering, for a power-off or a reboot.
     void goAway(const QString &why);
     void resetStream();
@@ -80,4 +81,6 @@ private:
     QList<QPair<qint64, TaskPtr>> m_heldReports;
     QString m_cwQueue;
     QChar m_cwKeying;
+    // Elements of the character the operator's paddle is keying.
+    QString m_paddleElements;
 };

@@ -227,8 +227,11 @@ void SimDatagramServer::handle(const QByteArray &data, const QHostAddress &sende
     case PayloadType::TciOpus: {
         ++m_counters.audioDatagrams;
         bool valid = false;
-        opusFrameLevelMeter(payload, valid);
+        QByteArray pcm;
+        opusFrameLevelMeter(payload, valid, &pcm);
         ++(valid ? m_counters.validOpusFrames : m_counters.invalidOpusFrames);
+        if (valid)
+            emit transmitAudio(pcm);
         if (m_echo)
             echo(PayloadType::Opus, payload);
         break;
@@ -236,6 +239,7 @@ void SimDatagramServer::handle(const QByteArray &data, const QHostAddress &sende
     case PayloadType::Pcm:
     case PayloadType::TciPcm:
         ++m_counters.audioDatagrams;
+        emit transmitAudio(payload);
         if (m_echo)
             echo(PayloadType::Pcm, payload);
         break;
@@ -254,7 +258,7 @@ void SimDatagramServer::answerTime(const QByteArray &request)
     sendService(PayloadType::Ntp, reply.toJson());
 }
 
-int SimDatagramServer::opusFrameLevelMeter(const QByteArray &payload, bool &valid)
+int SimDatagramServer::opusFrameLevelMeter(const QByteArray &payload, bool &valid, QByteArray *pcmOut)
 {
     valid = false;
     if (!m_decoder || payload.isEmpty())
@@ -265,6 +269,8 @@ int SimDatagramServer::opusFrameLevelMeter(const QByteArray &payload, bool &vali
     if (samples <= 0)
         return 0;
     valid = true;
+    if (pcmOut)
+        *pcmOut = QByteArray(reinterpret_cast<const char *>(pcm), qsizetype(samples) * 2);
     return SimProgramme::meterFor(SimProgramme::levelDbfs(reinterpret_cast<const char *>(pcm), samples * 2));
 }
 

@@ -91,6 +91,8 @@ signals:
     // One decoded datagram from the client.
     void clientDatagram(PayloadType type, bool flag, qint32 sequence, qint64 timestampMs, QByteArray payload);
     void clientAppeared(QHostAddress address, quint16 port);
+    // The client's transmit audio as the radio would get it: 16-bit mono PCM, Opus decoded.
+    void transmitAudio(QByteArray pcm);
 
 private:
     void readPending();
@@ -101,7 +103,8 @@ private:
     void sendAudio(PayloadType type, const QByteArray &payload, std::int8_t meter, bool meterValid);
     void sendService(PayloadType type, const QByteArray &payload);
     void deliver(const QByteArray &datagram);
-    int opusFrameLevelMeter(const QByteArray &payload, bool &valid);
+    // Decodes one Opus frame; its PCM goes to `pcm` when given.
+    int opusFrameLevelMeter(const QByteArray &payload, bool &valid, QByteArray *pcm = nullptr);
 
     QUdpSocket *m_socket = nullptr;
     QTimer *m_streamTimer = nullptr;

@@ -36,6 +36,9 @@ public:
 
     int freqVfoA() const { return m_vfoA; }
 
+    // The mode the radio starts in (RadioInterface::Modulation values).
+    void setModulation(int mode) { m_mode = mode; }
+
     // One of the box's configuration values (CommandsRemoteSettings), invalid when it has none.
     QVariant setting(uint32_t command) const { return m_settings.value(command); }
 

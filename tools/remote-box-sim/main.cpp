@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 
 #include <log4cplus/configurator.h>
@@ -32,6 +33,14 @@ bool parseVersion(const QString &text, quint8 (&version)[3])
         version[i] = static_cast<quint8>(number);
     }
     return true;
+}
+
+// The radio's modes by name, as the panel's buttons show them.
+int modulationNamed(const QString &name)
+{
+    static const QStringList names{"AM", "LSB", "USB", "CW", "FM", "NFM"};
+    const qsizetype index = names.indexOf(name.toUpper());
+    return index < 0 ? 0 : static_cast<int>(index) + 1;
 }
 
 bool parsePort(const QString &text, quint16 &port)
@@ -98,6 +107,10 @@ int main(int argc, char **argv)
     const QCommandLineOption passwordOption(QStringLiteral("password"),
                                             QStringLiteral("Password the box accepts."),
                                             QStringLiteral("password"), options.password);
+    const QCommandLineOption modeOption(QStringLiteral("mode"),
+                                        QStringLiteral("Mode the radio starts in: AM, LSB, USB (default), "
+                                                       "CW, FM or NFM."),
+                                        QStringLiteral("mode"), QStringLiteral("USB"));
     const QCommandLineOption greetingOption(QStringLiteral("greeting"),
                                             QStringLiteral("Control message sent after each login."),
                                             QStringLiteral("text"));
@@ -143,10 +156,16 @@ int main(int argc, char **argv)
             QStringLiteral(
                     "Raw 16-bit little-endian mono 48 kHz file to play instead of the generated programme."),
             QStringLiteral("file"));
-    parser.addOptions({addressOption, portOption, audioPortOption, versionOption, userOption, passwordOption,
-                       greetingOption, rebootOption, meterOption, replyDelayOption, configureOption,
-                       clockOffsetOption, delayOption, echoOption, echoDelayOption, dropOption, reorderOption,
-                       programmeOption});
+    const QCommandLineOption recordOption(
+            QStringLiteral("record-tx"),
+            QStringLiteral(
+                    "Append the operator's transmit audio, decoded, to a raw 16-bit little-endian mono "
+                    "48 kHz file."),
+            QStringLiteral("file"));
+    parser.addOptions({addressOption,   portOption,        audioPortOption, versionOption, userOption,
+                       passwordOption,  greetingOption,    rebootOption,    meterOption,   replyDelayOption,
+                       configureOption, clockOffsetOption, delayOption,     echoOption,    echoDelayOption,
+                       dropOption,      reorderOption,     programmeOption, recordOption,  modeOption});
     parser.process(app);
 
     bool ok = options.address.setAddress(parser.value(addressOption));
@@ -181,13 +200,15 @@ int main(int argc, char **argv)
     const int echoDelay = parser.value(echoDelayOption).toInt(&echoDelayOk);
     const double dropShare = parser.value(dropOption).toDouble(&dropOk);
     const double reorderShare = parser.value(reorderOption).toDouble(&reorderOk);
-    if (!offsetOk || !delayOk || !echoDelayOk || !dropOk || !reorderOk || oneWayDelay < 0 || echoDelay < 0
-        || dropShare < 0 || dropShare > 1 || reorderShare < 0 || reorderShare > 1) {
+    const int mode = modulationNamed(parser.value(modeOption));
+    if (!offsetOk || !delayOk || !echoDelayOk || !dropOk || !reorderOk || mode == 0 || oneWayDelay < 0
+        || echoDelay < 0 || dropShare < 0 || dropShare > 1 || reorderShare < 0 || reorderShare > 1) {
         std::fprintf(stderr, "bad option value; see --help\n");
         return badUsage;
     }
 
     SimRadioState state(options.versionText());
+    state.setModulation(mode);
     SimControlServer control(options, state);
     if (!control.start())
         return 1;
@@ -211,6 +232,20 @@ int main(int argc, char **argv)
     datagrams.setSettingsSource(
             [&state] { return state.setting(static_cast<uint32_t>(RS::CompressAudio)).toBool(); },
             [&state] { return state.setting(static_cast<uint32_t>(RS::MtuSize)).toInt(); });
+    QFile record;
+    if (parser.isSet(recordOption)) {
+        record.setFileName(parser.value(recordOption));
+        if (!record.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(record.fileName()),
+                         qPrintable(record.errorString()));
+            return badUsage;
+        }
+        QObject::connect(&datagrams, &SimDatagramServer::transmitAudio, &record,
+                         [&record](const QByteArray &pcm) {
+                             record.write(pcm);
+                             record.flush();
+                         });
+    }
     if (!datagrams.listen(options.address, options.audioPort))
         return 1;
     return app.exec();

@@ -275,6 +275,19 @@ int Config::cwxPitchFreq() const
     return readInt("cwx/pitch", 600, 600);
 }
 
+ushort Config::tciPort() const
+{
+    bool ok = false;
+    const uint port = read("tci/port", 40001).toUInt(&ok);
+    // 0 lets the server take a free port, which it names in the log.
+    return ok && port <= 65535 ? static_cast<ushort>(port) : 40001;
+}
+
+bool Config::tciListenOnAllAddresses() const
+{
+    return read("tci/listen_on_all_addresses", false).toBool();
+}
+
 // Unconditional setters: write and announce every time.
 
 void Config::setUser(const QString &user)
@@ -453,6 +466,22 @@ void Config::setCwxWPM(int wpm)
         return;
     write("cwx/wpm", wpm);
     emit cwxWPMChanged(wpm);
+}
+
+void Config::setTciPort(ushort port)
+{
+    if (tciPort() == port)
+        return;
+    write("tci/port", static_cast<int>(port));
+    emit tciPortChanged(port);
+}
+
+void Config::setTciListenOnAllAddresses(bool all)
+{
+    if (tciListenOnAllAddresses() == all)
+        return;
+    write("tci/listen_on_all_addresses", all);
+    emit tciListenOnAllAddressesChanged(all);
 }
 
 // Silent setters.

@@ -57,6 +57,9 @@ class Config : public QObject
     Q_PROPERTY(QString microphone READ microphone WRITE setMicrophone NOTIFY microphoneChanged)
     Q_PROPERTY(int cwxPitchLevel READ cwxPitchLevel WRITE setcwxPitchLevel NOTIFY cwxPitchLevelChanged)
     Q_PROPERTY(int cwxPitchFreq READ cwxPitchFreq WRITE setcwxPitchFreq NOTIFY cwxPitchFreqChanged)
+    Q_PROPERTY(ushort tciPort READ tciPort WRITE setTciPort NOTIFY tciPortChanged)
+    Q_PROPERTY(bool tciListenOnAllAddresses READ tciListenOnAllAddresses WRITE setTciListenOnAllAddresses
+                       NOTIFY tciListenOnAllAddressesChanged)
 
 public:
     enum ComPortType { DSR = 0, RTS = 1 };
@@ -102,6 +105,10 @@ public:
     QString microphone() const;
     int cwxPitchLevel() const;
     int cwxPitchFreq() const;
+    // The TCI server's port, and whether it admits programs on other computers: any program that
+    // reaches it can key the transmitter, so it listens on the loopback addresses unless this is set.
+    ushort tciPort() const;
+    bool tciListenOnAllAddresses() const;
 
     void setUser(const QString &user);
     void setPassword(const QString &password);
@@ -133,6 +140,8 @@ public:
     void setMicrophone(const QString &deviceName);
     void setcwxPitchLevel(int level);
     void setcwxPitchFreq(int freq);
+    void setTciPort(ushort port);
+    void setTciListenOnAllAddresses(bool all);
 
     Q_INVOKABLE QString theme() const;
     void setTheme(const QString &theme);
@@ -180,6 +189,8 @@ signals:
     void microphoneChanged(QString deviceName);
     void cwxPitchLevelChanged(int level);
     void cwxPitchFreqChanged(int freq);
+    void tciPortChanged(ushort port);
+    void tciListenOnAllAddressesChanged(bool all);
     // The password has become known (once per store).
     void passwordKnown();
 

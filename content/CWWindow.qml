@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Window
+import BackendInterface
+
+// The CW window: four message memories, the keying speed and the text to send. It owns the
+// program's CW model, which start-up finds and joins to the control channel and the keyer
+// emulator.
+TavroWindow {
+    id: cwWindow
+
+    readonly property CWModel model: cwModel
+    readonly property alias form: form
+
+    objectName: "cwWindow"
+    title: qsTr("CW window title")
+    width: 600
+    height: 300
+    minimumWidth: 550
+    minimumHeight: 250
+
+    CWModel {
+        id: cwModel
+        objectName: "cwModel"
+    }
+
+    header: Text {
+        objectName: "cwHeader"
+        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+        text: qsTr("CW window title")
+        color: "#a0a0a0"
+        font.family: ThemeManager.current.windowFont.family
+        font.pixelSize: ThemeManager.current.headerFontSize
+        font.bold: true
+    }
+
+    content: CWWindowForm {
+        id: form
+        anchors.fill: parent
+        model: cwModel
+    }
+
+    // Every showing sends the speed in the box again, also when the settings already hold it
+    // (they announce only a change). The signal's argument, not the property: the property may
+    // have moved on by the time the handler runs.
+    onVisibleChanged: (isShown) => {
+        if (!isShown)
+            return
+        const speed = form.wpmBox.value
+        if (Config.cwxWPM !== speed)
+            Config.cwxWPM = speed
+        else
+            cwModel.sendWpm(speed)
+        form.input.forceActiveFocus()
+    }
+}

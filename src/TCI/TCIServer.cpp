@@ -1,0 +1,428 @@
+#include "TCIServer.h"
+
+#include "AudioManager.h"
+#include "StreamHeader.h"
+
+#include <QMutexLocker>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimerEvent>
+#include <QWebSocket>
+
+#include <log4cplus/loggingmacros.h>
+
+#include <utility>
+
+namespace {
+
+std::string identity(const QWebSocket &client)
+{
+    return QStringLiteral("%1:%2").arg(client.peerAddress().toString()).arg(client.peerPort()).toStdString();
+}
+
+} // namespace
+
+TCIServer::TCIServer(quint16 port)
+    : QWebSocketServer(QStringLiteral("DezavUzavazIzirer"), QWebSocketServer::NonSecureMode, nullptr)
+    , m_port(port)
+    , m_logger(log4cplus::Logger::getInstance("TCIServer"))
+{
+    AudioManager::getInstance()->subscribePcmObserver(this);
+    connect(this, &QWebSocketServer::newConnection, this, &TCIServer::createTCIClient);
+    connect(this, &TCIServer::readyAudioForClient, this, &TCIServer::sendData, Qt::QueuedConnection);
+}
+
+TCIServer::~TCIServer()
+{
+    LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
+    AudioManager::getInstance()->unsubscribePcmObserver(this);
+    if (isListening()) {
+        stop();
+        LOG4CPLUS_WARN(m_logger, "destroying while server is running");
+    }
+}
+
+// Starting and stopping
+
+void TCIServer::start()
+{
+    if (!listenOnScope())
+        return;
+    LOG4CPLUS_INFO(m_logger, "server started");
+}
+
+bool TCIServer::listenOnScope()
+{
+    const QHostAddress address(m_allAddresses ? QHostAddress::Any : QHostAddress::LocalHost);
+    if (!listen(address, m_port)) {
+        LOG4CPLUS_ERROR(m_logger, "server start failed");
+        LOG4CPLUS_ERROR(m_logger, "cannot listen on " << address.toString().toStdString() << " port "
+                                                      << m_port << ": " << errorString().toStdString());
+        return false;
+    }
+    // A free port taken once stays this server's port when it listens anew.
+    const quint16 port = serverPort();
+    m_port = port;
+    if (m_allAddresses) {
+        LOG4CPLUS_INFO(m_logger, "listening on every address, port " << port);
+    } else if (listenOnIpv6Loopback(port)) {
+        LOG4CPLUS_INFO(m_logger, "listening on the loopback addresses 127.0.0.1 and ::1, port " << port);
+    } else {
+        LOG4CPLUS_INFO(m_logger, "listening on the loopback address 127.0.0.1, port " << port);
+    }
+    return true;
+}
+
+bool TCIServer::listenOnIpv6Loopback(quint16 port)
+{
+    if (!m_ipv6Loopback) {
+        m_ipv6Loopback = new QTcpServer(this);
+        connect(m_ipv6Loopback, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_ipv6Loopback->nextPendingConnection())
+                handleConnection(socket);
+        });
+    }
+    if (m_ipv6Loopback->listen(QHostAddress::LocalHostIPv6, port))
+        return true;
+    LOG4CPLUS_INFO(m_logger, "no TCI on ::1: " << m_ipv6Loopback->errorString().toStdString());
+    return false;
+}
+
+void TCIServer::closeListeners()
+{
+    if (m_ipv6Loopback)
+        m_ipv6Loopback->close();
+    // Emits closed(), which drops the client.
+    close();
+}
+
+void TCIServer::stop()
+{
+    stopChrono();
+    closeListeners();
+    LOG4CPLUS_DEBUG(m_logger, "stopping server");
+    emit stopped();
+}
+
+void TCIServer::setListenOnAllAddresses(bool all)
+{
+    if (all == m_allAddresses)
+        return;
+    m_allAddresses = all;
+    listenAnew();
+}
+
+void TCIServer::setPort(quint16 port)
+{
+    if (port == m_port)
+        return;
+    m_port = port;
+    listenAnew();
+}
+
+void TCIServer::listenAnew()
+{
+    if (!isListening())
+        return;
+    closeListeners();
+    listenOnScope();
+}
+
+// The one client
+
+void TCIServer::createTCIClient()
+{
+    QMutexLocker lock(&m_clientMutex);
+    while (QWebSocket *socket = nextPendingConnection()) {
+        if (m_client) {
+            LOG4CPLUS_WARN(m_logger, "server already has one client");
+            socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
+            socket->deleteLater();
+            continue;
+        }
+        attachClient(socket);
+    }
+}
+
+void TCIServer::attachClient(QWebSocket *client)
+{
+    m_client = client;
+    m_clientAttached = true;
+    m_txRefusalLogged = false;
+    client->setMaxAllowedIncomingMessageSize(maxIncomingMessageBytes);
+    client->setMaxAllowedIncomingFrameSize(maxIncomingMessageBytes);
+    connect(client, &QWebSocket::disconnected, this, &TCIServer::cleanClientGarbage);
+    connect(this, &QWebSocketServer::closed, this, &TCIServer::cleanClientGarbage, Qt::UniqueConnection);
+    connect(client, &QWebSocket::textMessageReceived, this, &TCIServer::parseTCICommand);
+    connect(client, &QWebSocket::binaryMessageReceived, this, &TCIServer::handleBinaryMessage);
+    LOG4CPLUS_DEBUG(m_logger, "new client created: " << identity(*client));
+    announce();
+}
+
+void TCIServer::announce()
+{
+    sendCommand(makeVfoLimitsCommand(m_vfoMin, m_vfoMax));
+    sendCommand(makeIfLimitsCommand(m_sampleRate));
+    sendCommand(makeTrxCountCommand(m_trx));
+    sendCommand(makeChannelCountCommand(m_channelCount));
+    sendCommand(makeDeviceCommand(QStringLiteral("ZarerOruviv")));
+    sendCommand(makeReceiveOnlyCommand(m_receiveOnly));
+    sendCommand(makeProtocolCommand());
+    sendCommand(makeReadyCommand());
+    sendCommand(makeStartCommand());
+    sendCommand(makeVfoCommand(0, 0, m_vfoA));
+    sendCommand(makeVfoCommand(0, 1, m_vfoB));
+    sendCommand(makeVfoCommand(1, 0, m_vfoA));
+    sendCommand(makeVfoCommand(1, 1, m_vfoB));
+    sendCommand(makeModulationCommand(0, modulationName(m_modulation)));
+}
+
+void TCIServer::cleanClientGarbage()
+{
+    QMutexLocker lock(&m_clientMutex);
+    if (!m_client)
+        return;
+    QWebSocket *client = std::exchange(m_client, nullptr);
+    m_clientAttached = false;
+    const std::string who = identity(*client);
+    // Closing must not call back into this object, whichever signal brought us here.
+    disconnect(client, nullptr, this, nullptr);
+    if (client->state() == QAbstractSocket::ConnectedState)
+        client->close(QWebSocketProtocol::CloseCodeNormal, QString());
+    client->deleteLater();
+    LOG4CPLUS_INFO(m_logger, "client disconnected: " << who);
+    m_parser.clear();
+    releaseTransmitOfGoneClient();
+}
+
+void TCIServer::releaseTransmitOfGoneClient()
+{
+    if (m_chronoTimerId < 0)
+        return;
+    stopChrono();
+    if (m_transmit.exchange(false)) {
+        LOG4CPLUS_WARN(m_logger, "client left while transmitting: transmit off");
+        emit setTxOff();
+    }
+}
+
+void TCIServer::sendCommand(const TCI::Command &command)
+{
+    if (m_client)
+        m_client->sendTextMessage(command.encode());
+}
+
+void TCIServer::sendData(QByteArray data)
+{
+    if (m_client)
+        m_client->sendBinaryMessage(data);
+}
+
+// Commands from the client
+
+void TCIServer::parseTCICommand(QString data)
+{
+    m_parser.addData(data);
+    while (const std::optional<TCI::Command> command = m_parser.nextCommand()) {
+        if (command->isUnknown()) {
+            LOG4CPLUS_ERROR(m_logger, command->toString().toStdString() << " skip unknown command");
+            continue;
+        }
+        const TCI::Command answer = reply(*command);
+        if (answer.isValid())
+            sendCommand(answer);
+        else
+            LOG4CPLUS_WARN(m_logger,
+                           "??? command " << command->toString().toStdString() << " reply is unknown");
+    }
+}
+
+TCI::Command TCIServer::reply(const TCI::Command &command)
+{
+    using TCI::CommandId;
+    switch (command.id) {
+    case CommandId::Start:
+        emit startRadio();
+        return {};
+    case CommandId::Stop:
+        emit stopRadio();
+        return {};
+    case CommandId::SplitEnable:
+        return makeSplitEnableCommand(m_split);
+    case CommandId::RxEnable:
+        return makeRxEnableCommand(command.integer(0), command.boolean(1));
+    case CommandId::RxSensorsEnable:
+        return makeRxSensorsEnable(command.boolean(0), command.integer(1));
+    case CommandId::TxSensorsEnable:
+        return makeTxSensorsEnable(command.boolean(0), command.integer(1));
+    case CommandId::Trx:
+        return handleTrx(command);
+    case CommandId::Vfo:
+        return handleVfo(command);
+    case CommandId::AudioStart:
+        m_audioStarted = true;
+        return makeAudioStartCommand(command.integer(0));
+    case CommandId::AudioStop:
+        m_audioStarted = false;
+        return makeAudioStopCommand(command.integer(0));
+    case CommandId::Modulation:
+        return handleModulation(command);
+    case CommandId::Drive:
+        return makeDriveCommand(command.integer(0), command.real(1));
+    default:
+        // What the server announces itself is not taken from clients.
+        return {};
+    }
+}
+
+TCI::Command TCIServer::handleTrx(const TCI::Command &command)
+{
+    const int trx = command.integer(0);
+    const bool wanted = command.boolean(1);
+    const QString source = command.text(2);
+    bool tx = wanted;
+    if (wanted && m_receiveOnly) {
+        emit attemptTxWhenReadonly();
+        tx = false;
+    }
+    if (!source.isEmpty() && source != QLatin1String("tci")) {
+        LOG4CPLUS_WARN(m_logger, "TRX invalid source: " << source.toStdString() << ", 'tci' supported only");
+        return {};
+    }
+    if (tx != m_transmit) {
+        m_transmit = tx;
+        if (tx) {
+            startChrono();
+            emit setTxOn();
+        } else {
+            stopChrono();
+            emit setTxOff();
+        }
+    } else if (!tx) {
+        // Released on the panel first: the client's own release still ends its chrono frames.
+        stopChrono();
+    }
+    return makeTrxCommand(trx, tx, source);
+}
+
+TCI::Command TCIServer::handleVfo(const TCI::Command &command)
+{
+    const int trx = command.integer(0);
+    const int channel = command.integer(1);
+    const int frequency = command.integer(2);
+    if (channel == 0) {
+        m_vfoA = frequency;
+        emit vfoAChanged(frequency);
+    } else {
+        m_vfoB = frequency;
+        emit vfoBChanged(frequency);
+    }
+    return makeVfoCommand(trx, channel, frequency);
+}
+
+TCI::Command TCIServer::handleModulation(const TCI::Command &command)
+{
+    const QString name = command.text(1);
+    emit modulationChanged(modulationFromName(name));
+    return makeModulationCommand(command.integer(0), name);
+}
+
+// Audio
+
+void TCIServer::startChrono()
+{
+    stopChrono();
+    m_txRefusalLogged = false;
+    m_chronoTimerId = startTimer(m_chronoInterval, Qt::PreciseTimer);
+}
+
+void TCIServer::stopChrono()
+{
+    if (m_chronoTimerId < 0)
+        return;
+    killTimer(m_chronoTimerId);
+    m_chronoTimerId = -1;
+}
+
+void TCIServer::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_chronoTimerId) {
+        QWebSocketServer::timerEvent(event);
+        return;
+    }
+    sendData(TCI::packTxChronoStreamFloat32(static_cast<std::uint32_t>(m_chronoLength),
+                                            static_cast<std::uint32_t>(m_trx)));
+}
+
+void TCIServer::newPcmData(const Buffer &pcm)
+{
+    if (!m_audioStarted || m_transmit || !m_clientAttached)
+        return;
+    emit readyAudioForClient(TCI::packRxAudioStreamFloat32(reinterpret_cast<const std::int16_t *>(pcm.data()),
+                                                           pcm.size() / 2,
+                                                           static_cast<std::uint32_t>(m_trx)));
+}
+
+void TCIServer::handleBinaryMessage(QByteArray message)
+{
+    const TCI::StreamHeader header = TCI::unpackStreamHeader(message);
+    if (header.type != static_cast<std::uint32_t>(TCI::StreamType::TxAudioStream) || !m_transmit
+        || m_receiveOnly)
+        return;
+    const int samples = TCI::unpackTxAudioStreamData(m_txSamples, header, message);
+    if (samples < 0) {
+        dropTxFrame(samples, header.toString());
+        return;
+    }
+    if (samples > 0)
+        AudioManager::getInstance()->addPcmData(reinterpret_cast<const unsigned char *>(m_txSamples.data()),
+                                                std::size_t(samples) * 2, Tci);
+}
+
+void TCIServer::dropTxFrame(int refusal, const QString &header)
+{
+    // Once per transmission: a client sending what cannot be taken sends it 50 times a second.
+    if (m_txRefusalLogged)
+        return;
+    m_txRefusalLogged = true;
+    const char *why = refusal == TCI::UnsupportedFormat ? "only float32 samples are taken"
+                                                        : "more than a second of audio in one frame";
+    LOG4CPLUS_WARN(m_logger, "transmit audio dropped, " << why << ": " << header.toStdString());
+}
+
+// Notifications from the radio side
+
+void TCIServer::updateVfoA(int freqHz)
+{
+    m_vfoA = freqHz;
+    sendCommand(makeVfoCommand(m_trx, 0, freqHz));
+}
+
+void TCIServer::updateVfoB(int freqHz)
+{
+    m_vfoB = freqHz;
+    sendCommand(makeVfoCommand(m_trx, 1, freqHz));
+}
+
+void TCIServer::updateModulation(RadioInterface::Modulation modulation)
+{
+    m_modulation = modulation;
+    sendCommand(makeModulationCommand(m_trx, modulationName(modulation)));
+}
+
+void TCIServer::allowTx(bool isAllow)
+{
+    m_receiveOnly = !isAllow;
+}
+
+void TCIServer::pttOn()
+{
+    m_transmit = true;
+    sendCommand(makeTrxCommand(m_trx, true));
+}
+
+void TCIServer::pttOff()
+{
+    m_transmit = false;
+    sendCommand(makeTrxCommand(m_trx, false));
+}

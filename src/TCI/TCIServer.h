@@ -1,0 +1,134 @@
+#pragma once
+
+#include "CommandParser.h"
+#include "PcmObserver.h"
+#include "RadioInterface.h"
+#include "TCIProtocol.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QWebSocketServer>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include <log4cplus/logger.h>
+
+class QTcpServer;
+class QWebSocket;
+
+// Lets one local program (a digital-mode decoder, a logger, a contest program) work the remote
+// radio as if it were a local software-defined radio, over TCI: frequencies, modulation,
+// transmit, receive audio to it and its transmit audio to the box.
+//
+// Lives in its own thread. The slots fed by the panel and the CAT emulator arrive as queued
+// calls; newPcmData runs on the thread that plays receive audio and only reads flags, handing
+// its frame over by a queued signal, so the sockets are touched on the server's thread alone.
+// Any client that reaches the server can key the transmitter, so it listens on the loopback
+// addresses unless told to listen on every address.
+class TCIServer
+    : public QWebSocketServer
+    , public PcmObserver
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint16 defaultPort = 40001;
+    // The largest message a client may send: a second of stereo float32 audio fits well.
+    static constexpr qint64 maxIncomingMessageBytes = 1024 * 1024;
+
+    explicit TCIServer(quint16 port);
+    ~TCIServer() override;
+
+    // Whether start() opens the server to every address instead of the loopback addresses.
+    bool listensOnAllAddresses() const { return m_allAddresses; }
+
+signals:
+    void stopped();
+    void attemptTxWhenReadonly();
+    void stopRadio();
+    void startRadio();
+    void vfoAChanged(int freqHz);
+    void vfoBChanged(int freqHz);
+    void setTxOn();
+    void setTxOff();
+    void modulationChanged(RadioInterface::Modulation modulation);
+    void readyAudioForClient(QByteArray data);
+
+public slots:
+    void start();
+    void stop();
+    void updateVfoA(int freqHz);
+    void updateVfoB(int freqHz);
+    void updateModulation(RadioInterface::Modulation modulation);
+    void allowTx(bool isAllow);
+    void pttOn();
+    void pttOff();
+    // Listen on every address (true) or on the loopback addresses only; a running server listens
+    // anew at once, which drops a client that the new scope no longer admits.
+    void setListenOnAllAddresses(bool all);
+    // Another port; a running server listens anew at once (the client is dropped).
+    void setPort(quint16 port);
+
+protected slots:
+    void createTCIClient();
+    void cleanClientGarbage();
+    void parseTCICommand(QString data);
+    void handleBinaryMessage(QByteArray message);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void sendCommand(const TCI::Command &command);
+    void sendData(QByteArray data);
+    void newPcmData(const Buffer &pcm) override;
+
+    bool listenOnScope();
+    bool listenOnIpv6Loopback(quint16 port);
+    void closeListeners();
+    void listenAnew();
+    void attachClient(QWebSocket *client);
+    void announce();
+    // The reply to a client's command; an invalid command when there is none.
+    TCI::Command reply(const TCI::Command &command);
+    TCI::Command handleTrx(const TCI::Command &command);
+    TCI::Command handleVfo(const TCI::Command &command);
+    TCI::Command handleModulation(const TCI::Command &command);
+    void startChrono();
+    void stopChrono();
+    // A client that keyed the transmitter and went away must not leave it keyed.
+    void releaseTransmitOfGoneClient();
+    void dropTxFrame(int refusal, const QString &header);
+
+    RadioInterface::Modulation m_modulation = RadioInterface::AM;
+    qint32 m_vfoA = 0;
+    qint32 m_vfoB = 0;
+    const qint32 m_vfoMin = 1000000;
+    const qint64 m_vfoMax = 10000000000;
+    std::atomic<bool> m_transmit{false};
+    const bool m_split = false;
+    std::atomic<bool> m_receiveOnly{true};
+    const std::int32_t m_sampleRate = 48000;
+    const std::int32_t m_trx = 0;
+    const std::int32_t m_channelCount = 2;
+    const std::int32_t m_chronoLength = 960;
+    const std::int32_t m_chronoInterval = 20;
+    QMutex m_clientMutex;
+    TCI::CommandParser m_parser;
+    QWebSocket *m_client = nullptr;
+    quint16 m_port;
+    std::atomic<bool> m_audioStarted{false};
+    int m_chronoTimerId = -1;
+
+    // Read by the receive-audio thread: no frame is built while nobody would get it.
+    std::atomic<bool> m_clientAttached{false};
+    bool m_allAddresses = false;
+    // Takes connections on ::1 beside the server's own socket on 127.0.0.1.
+    QTcpServer *m_ipv6Loopback = nullptr;
+    // Transmit audio of the last frame, kept to spare an allocation per frame.
+    std::vector<std::int16_t> m_txSamples;
+    bool m_txRefusalLogged = false;
+    log4cplus::Logger m_logger;
+};

@@ -1,0 +1,148 @@
+#include "WinkeyEmulator.h"
+
+#include "Config.h"
+#include "SerialPorts.h"
+#include "WinkeyDecoder.h"
+
+#include <QMetaEnum>
+#include <QThread>
+#include <QTimer>
+
+#include <log4cplus/loggingmacros.h>
+
+WinkeyEmulator::WinkeyEmulator()
+    : m_reopenTimer(new QTimer(this))
+    , m_logger(log4cplus::Logger::getInstance("WinkeyEmulator"))
+{
+    m_reopenTimer->setSingleShot(true);
+    m_reopenTimer->setInterval(1000);
+    connect(m_reopenTimer, &QTimer::timeout, this, &WinkeyEmulator::reopenGonePort);
+    if (Config *config = Config::instance()) {
+        connect(config, &Config::winkeyPortChanged, this, &WinkeyEmulator::initialize);
+        // A speed set by the logging program becomes the stored CW speed.
+        connect(this, &WinkeyEmulator::winkeyWpm, config, &Config::setCwxWPM);
+    }
+}
+
+WinkeyEmulator::~WinkeyEmulator()
+{
+    delete m_port;
+}
+
+QString WinkeyEmulator::portName() const
+{
+    return m_port ? m_port->portName() : QString();
+}
+
+void WinkeyEmulator::setReopenInterval(int milliseconds)
+{
+    m_reopenTimer->setInterval(milliseconds);
+}
+
+void WinkeyEmulator::initialize()
+{
+    LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
+    m_reopenTimer->stop();
+    disposeOfSerialPort(m_port);
+    const Config *config = Config::instance();
+    const QString name = config ? config->winkeyPort() : QString();
+    if (!name.isEmpty())
+        openPort(name, false);
+}
+
+bool WinkeyEmulator::openPort(const QString &name, bool quiet)
+{
+    m_port = new QSerialPort(name);
+    m_port->setBaudRate(QSerialPort::Baud9600, QSerialPort::AllDirections);
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setStopBits(QSerialPort::TwoStop);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    connect(m_port, &QSerialPort::readyRead, this, &WinkeyEmulator::readyRead);
+    if (m_port->open(QIODevice::ReadWrite)) {
+        connect(m_port, &QSerialPort::errorOccurred, this, &WinkeyEmulator::error);
+        return true;
+    }
+    if (!quiet) {
+        LOG4CPLUS_ERROR(m_logger, "void WinkeyEmulator::initialize() open device error: "
+                                          << m_port->errorString().toStdString() << ". Device path"
+                                          << name.toStdString());
+    }
+    disposeOfSerialPort(m_port);
+    return false;
+}
+
+void WinkeyEmulator::reopenGonePort()
+{
+    const Config *config = Config::instance();
+    const QString name = config ? config->winkeyPort() : QString();
+    if (name.isEmpty())
+        return;
+    if (!openPort(name, true)) {
+        m_reopenTimer->start();
+        return;
+    }
+    LOG4CPLUS_INFO(m_logger, "Port " << name.toStdString() << " is back");
+}
+
+void WinkeyEmulator::finilase()
+{
+    LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
+    m_reopenTimer->stop();
+    disposeOfSerialPort(m_port);
+    thread()->quit();
+}
+
+void WinkeyEmulator::readyRead()
+{
+    if (!m_port)
+        return;
+    m_input.append(m_port->readAll());
+    const WinkeyDecoder::Result result = WinkeyDecoder::decode(m_input, m_clearCounter);
+    for (const QByteArray &reply : result.replies) {
+        if (reply.size() == 1)
+            sendToPortChar(reply.at(0));
+        else
+            sendToPort(reply);
+    }
+    for (const int rejected : result.rejectedSpeeds) {
+        LOG4CPLUS_WARN(m_logger, Q_FUNC_INFO << " speed byte " << rejected
+                                             << " is no speed of this keyer; the speed stays " << m_speed);
+    }
+    for (const int speed : result.speeds) {
+        m_speed = speed;
+        emit winkeyWpm(speed);
+    }
+    for (int i = 0; i < result.clears; ++i)
+        emit winkeyClearBuffer();
+    if (!result.text.isEmpty()) {
+        LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " CW text " << result.text.toStdString());
+        emit winkeyText(QString::fromUtf8(result.text));
+    }
+}
+
+void WinkeyEmulator::error(QSerialPort::SerialPortError e)
+{
+    LOG4CPLUS_DEBUG(m_logger,
+                    Q_FUNC_INFO << " " << QMetaEnum::fromType<QSerialPort::SerialPortError>().valueToKey(e));
+    if (!m_port || !serialPortIsGone(e))
+        return;
+    // Left open, a port whose device has gone reports its error on every turn of the event
+    // loop. The other end of a virtual pair may come back under the same name.
+    LOG4CPLUS_WARN(m_logger, "Port " << m_port->portName().toStdString()
+                                     << " has gone; opening it again once a second");
+    disposeOfSerialPort(m_port);
+    m_reopenTimer->start();
+}
+
+void WinkeyEmulator::sendToPort(const QByteArray &bytes)
+{
+    LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " " << bytes.toHex(' ').toStdString());
+    if (!bytes.isEmpty() && m_port)
+        m_port->write(bytes);
+}
+
+void WinkeyEmulator::sendToPortChar(char byte)
+{
+    if (m_port)
+        m_port->write(&byte, 1);
+}

@@ -1,0 +1,12 @@
+# The serial accessories, each on a real pty pair (socat) that the test drives from the far end.
+add_library(dz_test_serial STATIC PtyPair.h PtyPair.cpp)
+target_link_libraries(dz_test_serial PUBLIC Qt6::Core Qt6::SerialPort)
+target_include_directories(dz_test_serial PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+dz_warnings(dz_test_serial)
+
+dz_add_test(tst_winkeyemulator SOURCES tst_winkeyemulator.cpp LIBS dz_accessories dz_test_serial)
+dz_add_test(tst_cwcomkeyer SOURCES tst_cwcomkeyer.cpp LIBS dz_accessories dz_test_serial)
+if(TARGET dz_audio AND TARGET dz_control)
+    dz_add_test(tst_cwkeying SOURCES tst_cwkeying.cpp
+        LIBS dz_accessories dz_control dz_test_serial dz_test_box dz_test_sound Qt6::Network)
+endif()

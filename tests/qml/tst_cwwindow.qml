@@ -1,0 +1,269 @@
+import QtQuick
+import QtTest
+import BackendInterface
+import content
+
+// The CW window opened from the panel: typing, the memories, the speed, Escape, and when it
+// shows at all.
+TestCase {
+    id: testCase
+    name: "CWWindow"
+    when: windowShown
+
+    property var app: null
+    property var cw: null
+    property var model: null
+    property var input: null
+    property int tasks: 0
+    property real clock: 0
+
+    Component {
+        id: appComponent
+        App {}
+    }
+
+    function countTask() {
+        tasks += 1
+    }
+
+    function init() {
+        verify(panelLanguage.use("en"))
+        Config.cwxWPM = 20
+        Config.cwxF1 = "cq test"
+        Config.cwxF4 = "tu 73"
+        Config.cwxF5 = "5nn"
+        Config.cwxF8 = "agn?"
+        app = createTemporaryObject(appComponent, testCase)
+        verify(app)
+        tryVerify(() => app.visible)
+        cw = app.cwWindow
+        model = cw.model
+        input = cw.form.input
+        model.sendTask.connect(countTask)
+        tasks = 0
+        clock = 0
+        input.now = () => clock
+    }
+
+    function cleanup() {
+        if (model)
+            model.sendTask.disconnect(countTask)
+        panelLanguage.use("en")
+        ThemeManager.setCurrent("default")
+    }
+
+    function inCwMode() {
+        app.reports.connectOn()
+        app.reports.turnOn()
+        app.reports.modulation(RadioInterface.CW)
+    }
+
+    function openAndFocus() {
+        inCwMode()
+        mouseClick(app.panel.cwButton)
+        tryCompare(testCase, "tasks", 1) // the speed, sent again on showing
+        cw.requestActivate()
+        tryVerify(() => cw.active)
+        input.forceActiveFocus()
+        tryVerify(() => input.activeFocus)
+    }
+
+    function type(text) {
+        for (const c of text)
+            keyClick(c)
+    }
+
+    function shown() {
+        let text = ""
+        for (let row = 0; row < model.rowCount(); ++row)
+            text += String(model.data(model.index(row, 0), 256))
+        return text
+    }
+
+    function test_hiddenUntilAskedForInCwMode() {
+        verify(!cw.visible)
+        app.reports.connectOn()
+        app.reports.turnOn()
+        app.reports.modulation(RadioInterface.USB)
+        mouseClick(app.panel.cwButton)
+        wait(0)
+        verify(!cw.visible)
+
+        app.reports.modulation(RadioInterface.CW)
+        mouseClick(app.panel.cwButton)
+        tryVerify(() => cw.visible)
+        compare(cw.width, 600)
+        compare(cw.height, 300)
+        compare(cw.minimumWidth, 550)
+        compare(cw.minimumHeight, 250)
+        // The button shows and hides it.
+        mouseClick(app.panel.cwButton)
+        tryVerify(() => !cw.visible)
+        mouseClick(app.panel.cwButton)
+        tryVerify(() => cw.visible)
+        // Any other mode closes it.
+        app.reports.modulation(RadioInterface.LSB)
+        tryVerify(() => !cw.visible)
+    }
+
+    function test_openedByName() {
+        verify(app.openWindow("cw"))
+        tryVerify(() => cw.visible)
+        verify(!app.openWindow("no such window"))
+    }
+
+    function test_showingSendsTheSpeedAgain() {
+        inCwMode()
+        mouseClick(app.panel.cwButton)
+        tryCompare(testCase, "tasks", 1)
+        mouseClick(app.panel.cwButton)
+        tryVerify(() => !cw.visible)
+        mouseClick(app.panel.cwButton)
+        tryCompare(testCase, "tasks", 2)
+        compare(Config.cwxWPM, 20)
+    }
+
+    function test_speedBoxWritesTheSettings() {
+        openAndFocus()
+        const box = cw.form.wpmBox
+        compare(box.value, 20)
+        box.forceActiveFocus()
+        keyClick(Qt.Key_Up)
+        compare(Config.cwxWPM, 21)
+        box.contentItem.selectAll()
+        type("35")
+        keyClick(Qt.Key_Return)
+        compare(Config.cwxWPM, 35)
+        // And it shows a speed stored elsewhere (a keyer program, the box).
+        Config.cwxWPM = 28
+        compare(box.value, 28)
+    }
+
+    function test_typedTextGoesToTheModelInCapitals() {
+        openAndFocus()
+        verify(input.showsPlaceholder)
+        type("cq de r2")
+        compare(shown(), "CQ DE R2")
+        compare(tasks, 1 + 8) // the speed on showing, then one text per key
+        verify(!input.showsPlaceholder)
+        // Keys without text send nothing.
+        keyClick(Qt.Key_Shift)
+        keyClick(Qt.Key_Left)
+        compare(tasks, 9)
+    }
+
+    function test_memories_data() {
+        return [
+            { tag: "F1", key: Qt.Key_F1, text: "CQ TEST" },
+            { tag: "F4", key: Qt.Key_F4, text: "TU 73" },
+            { tag: "F5", key: Qt.Key_F5, text: "5NN" },
+            { tag: "F8", key: Qt.Key_F8, text: "AGN?" }
+        ]
+    }
+
+    function test_memories(row) {
+        openAndFocus()
+        keyClick(row.key)
+        compare(shown(), row.text)
+    }
+
+    function test_memoryFieldsFollowTheSettings() {
+        openAndFocus()
+        const f1 = findChild(cw.form, "f1Field")
+        compare(f1.text, "cq test")
+        compare(findChild(cw.form, "f8Field").text, "agn?")
+        f1.forceActiveFocus()
+        f1.selectAll()
+        type("qrz")
+        compare(Config.cwxF1, "cq test") // not while typing
+        keyClick(Qt.Key_Return)
+        compare(Config.cwxF1, "qrz")
+        // Escape goes back to the text area.
+        f1.forceActiveFocus()
+        keyClick(Qt.Key_Escape)
+        verify(input.activeFocus)
+        keyClick(Qt.Key_F1)
+        compare(shown(), "QRZ")
+    }
+
+    function test_escape_data() {
+        return [
+            { tag: "two within a second clear everything", second: 999, rows: 0, tasks: 1 },
+            { tag: "two a second and a half apart clear twice in part", second: 1500, rows: 2, tasks: 2 }
+        ]
+    }
+
+    function test_escape(row) {
+        openAndFocus()
+        type("abcd")
+        // The box keyed the first two.
+        model.addTransmitedChar("A")
+        model.addTransmitedChar("B")
+        tasks = 0
+        clock = 10000
+        keyClick(Qt.Key_Escape)
+        compare(model.rowCount(), 2)
+        compare(tasks, 1) // stop and clear at the box
+        clock += row.second
+        keyClick(Qt.Key_Escape)
+        compare(model.rowCount(), row.rows)
+        compare(tasks, row.tasks)
+        compare(input.showsPlaceholder, row.rows === 0)
+    }
+
+    function test_gridScrollsToTheEnd() {
+        openAndFocus()
+        for (let i = 0; i < 8; ++i)
+            model.addText("cq cq cq de test test test k ")
+        const grid = input.grid
+        tryVerify(() => grid.contentHeight > grid.height)
+        tryVerify(() => grid.atYEnd)
+        const bar = findChild(input, "cwScrollBar")
+        verify(bar.visible)
+        // Each symbol in the colour of its state.
+        model.addTransmitedChar("C")
+        model.addTransmitedChar("X")
+        grid.positionViewAtBeginning()
+        waitForRendering(grid)
+        compare(grid.itemAtIndex(0).color, Qt.color("#97d201"))
+        compare(grid.itemAtIndex(1).color, Qt.color("#ee1010"))
+        compare(grid.itemAtIndex(2).color, Qt.color("#cecece"))
+        compare(grid.itemAtIndex(0).text, "C")
+    }
+
+    function test_fieldsInTheThemesColours_data() {
+        return [{ tag: "default", theme: "default" }, { tag: "alternate", theme: "alternate" }]
+    }
+
+    function test_fieldsInTheThemesColours(row) {
+        openAndFocus()
+        ThemeManager.setCurrent(row.theme)
+        const colours = ThemeManager.current.btnNormal
+        for (const name of ["f1Field", "f4Field", "f5Field", "f8Field"]) {
+            const field = findChild(cw.form, name)
+            compare(field.background.color, colours.background)
+            compare(field.color, colours.text)
+        }
+        compare(cw.form.wpmBox.background.color, colours.background)
+        // Once laid out again.
+        tryVerify(() => cw.form.wpmBox.height === findChild(cw.form, "f1Field").height)
+        // A speed is no amount: no thousands separator.
+        cw.form.wpmBox.value = 1000
+        compare(cw.form.wpmBox.displayText, "1000")
+    }
+
+    function test_texts_data() {
+        return [
+            { tag: "English", locale: "en", header: "CW mode window", placeholder: "Input text for send" },
+            { tag: "Russian", locale: "ru_RU", header: "Окно режима CW", placeholder: "Введите текст для передачи" }
+        ]
+    }
+
+    function test_texts(row) {
+        verify(panelLanguage.use(row.locale))
+        compare(findChild(cw, "cwHeader").text, row.header)
+        compare(cw.title, row.header)
+        compare(findChild(input, "cwPlaceholder").text, row.placeholder)
+        compare(findChild(input, "cwPlaceholder").color, Qt.color("#595959"))
+    }
+}

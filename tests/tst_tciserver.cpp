@@ -1,0 +1,765 @@
+// The TCI server as a local program meets it: a real WebSocket client on loopback talks to the
+// server running in its own thread, receive audio comes in through the audio manager, and
+// transmit audio goes out through the datagram channel to the simulated box.
+#include "AudioManager.h"
+#include "Config.h"
+#include "LogCapture.h"
+#include "RadioInterface.h"
+#include "SimDatagramServer.h"
+#include "StreamHeader.h"
+#include "TCIServer.h"
+#include "TciTestClient.h"
+#include "ToneMeter.h"
+#include "UdpClient.h"
+
+#include <QNetworkInterface>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QThread>
+#include <QUdpSocket>
+#include <QtEndian>
+#include <QtTest>
+
+#include <portaudiocpp/System.hxx>
+
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace {
+
+constexpr int waitMs = 10000;
+constexpr std::uint32_t rxAudioType = 1;
+constexpr std::uint32_t chronoType = 3;
+// Sent after a row's messages: once its reply is back, every earlier message has been handled.
+const QString sentinel = QStringLiteral("rx_enable:9,true;");
+
+Buffer bytesOf(const std::vector<std::int16_t> &samples)
+{
+    Buffer bytes(samples.size() * 2);
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    return bytes;
+}
+
+// Plays a block of receive audio the way the datagram channel does: from a thread of its own.
+void playFromAnotherThread(const Buffer &block)
+{
+    std::thread player([&block] { AudioManager::getInstance()->playPcm(block); });
+    player.join();
+}
+
+// An address of this machine that is not a loopback address, or a null address.
+QHostAddress otherAddressOfThisMachine(QAbstractSocket::NetworkLayerProtocol protocol)
+{
+    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() == protocol && !address.isLoopback() && !address.isLinkLocal())
+            return address;
+    }
+    return {};
+}
+
+// The datagram channel and a simulated box that listens to it, for transmit audio.
+struct DatagramLink
+{
+    SimDatagramServer *box = new SimDatagramServer;
+    QThread boxThread;
+    UdpClient *client = new UdpClient;
+    QThread clientThread;
+    // What the box decoded and which kinds of datagram carried it, in the test's thread.
+    std::vector<std::int16_t> received;
+    QList<PayloadType> types;
+
+    bool open(Config &config, QObject *context)
+    {
+        const auto random = QRandomGenerator::global();
+        const QHostAddress boxAddress(
+                QStringLiteral("127.0.%1.%2").arg(random->bounded(1, 250)).arg(random->bounded(2, 250)));
+        quint16 port = 0;
+        {
+            QUdpSocket probe;
+            if (!probe.bind(QHostAddress::AnyIPv4, 0))
+                return false;
+            port = probe.localPort();
+        }
+        config.setAddress(boxAddress.toString());
+        config.setUdpPort(port);
+        box->setStreaming(false);
+        box->setClientTimeout(600000);
+        box->moveToThread(&boxThread);
+        boxThread.start();
+        bool listening = false;
+        QMetaObject::invokeMethod(
+                box, [&] { listening = box->listen(boxAddress, port); }, Qt::BlockingQueuedConnection);
+        if (!listening)
+            return false;
+        QObject::connect(box, &SimDatagramServer::transmitAudio, context, [this](const QByteArray &pcm) {
+            const auto *samples = reinterpret_cast<const std::int16_t *>(pcm.constData());
+            received.insert(received.end(), samples, samples + pcm.size() / 2);
+        });
+        QObject::connect(box, &SimDatagramServer::clientDatagram, context,
+                         [this](PayloadType type, bool, qint32, qint64, const QByteArray &) {
+                             if (type != PayloadType::Handshake && type != PayloadType::Ntp
+                                 && type != PayloadType::Ping)
+                                 types.append(type);
+                         });
+        QSignalSpy appeared(box, &SimDatagramServer::clientAppeared);
+        client->setServiceInterval(30);
+        client->moveToThread(&clientThread);
+        clientThread.setObjectName(QStringLiteral("udp_thread"));
+        clientThread.start();
+        QMetaObject::invokeMethod(client, &UdpClient::startUdp, Qt::QueuedConnection);
+        return appeared.wait(waitMs);
+    }
+
+    ~DatagramLink()
+    {
+        QMetaObject::invokeMethod(client, &UdpClient::finalise, Qt::QueuedConnection);
+        clientThread.wait(waitMs);
+        delete client;
+        QMetaObject::invokeMethod(
+                box, [this] { box->close(); }, Qt::BlockingQueuedConnection);
+        boxThread.quit();
+        boxThread.wait(waitMs);
+        delete box;
+    }
+};
+
+} // namespace
+
+class TestTciServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void announcementWordForWord_data();
+    void announcementWordForWord();
+    void commandsFromTheClient_data();
+    void commandsFromTheClient();
+    void notificationsFromTheRadioSide_data();
+    void notificationsFromTheRadioSide();
+    void secondClientIsRefusedWhileTheFirstWorks();
+    void listensOnLoopbackUnlessOpened_data();
+    void listensOnLoopbackUnlessOpened();
+    void scopeChangesWhileRunning();
+    void portTakenIsLogged();
+    void receiveAudioFrames_data();
+    void receiveAudioFrames();
+    void chronoFramesWhileTheClientTransmits_data();
+    void chronoFramesWhileTheClientTransmits();
+    void transmitToneReachesTheBox_data();
+    void transmitToneReachesTheBox();
+    void connectionScriptOfARealClient();
+
+private:
+    void startServer(bool allowTx, bool allAddresses = false);
+    quint16 serverPort();
+    // Connects a client and waits for the whole announcement.
+    std::unique_ptr<TciTestClient> connectClient();
+    // Sends the messages and then the sentinel; the replies that came before the sentinel's.
+    QStringList exchange(TciTestClient &client, const QStringList &messages);
+
+    template<typename F>
+    void atServer(F f)
+    {
+        QMetaObject::invokeMethod(m_server, f, Qt::BlockingQueuedConnection);
+    }
+
+    std::unique_ptr<Config> m_config;
+    std::unique_ptr<LogCapture> m_log;
+    TCIServer *m_server = nullptr;
+    QThread *m_thread = nullptr;
+    QStringList m_signals;
+    std::unique_ptr<DatagramLink> m_link;
+};
+
+void TestTciServer::initTestCase()
+{
+    LogCapture::initialise();
+    QCoreApplication::setOrganizationName("ZarerOruviv");
+    QCoreApplication::setApplicationName("DezavUzavazIzirer");
+    RadioInterface::registerMetaTypes();
+    qRegisterMetaType<PayloadType>("PayloadType");
+    // The audio manager without sound devices: only its frames and observers are used here.
+    qputenv("JACK_NO_START_SERVER", "1");
+    portaudio::System::initialize();
+    m_config = std::make_unique<Config>();
+    m_config->setPlayback(QString());
+    m_config->setMicrophone(QString());
+    m_config->setVacInput(QString());
+    m_config->setVacOutput(QString());
+    AudioManager::getInstance();
+}
+
+void TestTciServer::init()
+{
+    m_log = std::make_unique<LogCapture>();
+    startServer(true);
+}
+
+void TestTciServer::startServer(bool allowTx, bool allAddresses)
+{
+    if (m_server)
+        cleanup();
+    // What the last server sent as it went (a client leaving while transmitting) is not this
+    // server's doing.
+    QCoreApplication::sendPostedEvents(this);
+    QCoreApplication::sendPostedEvents(AudioManager::getInstance());
+    m_signals.clear();
+    AudioManager::getInstance()->resetAudioCaptureType();
+    m_server = new TCIServer(0);
+    m_server->setListenOnAllAddresses(allAddresses);
+    m_thread = new QThread;
+    m_thread->setObjectName("TCIServerWorker");
+    m_server->setObjectName("TCIServer");
+    m_server->moveToThread(m_thread);
+    connect(m_server, &TCIServer::stopped, m_thread, &QThread::quit, Qt::DirectConnection);
+    connect(m_thread, &QThread::started, m_server, &TCIServer::start);
+    AudioManager *audio = AudioManager::getInstance();
+    connect(m_server, &TCIServer::setTxOn, audio, &AudioManager::setAudioCaptureTypeToTCI);
+    connect(m_server, &TCIServer::setTxOff, audio, &AudioManager::resetAudioCaptureType);
+
+    // Every signal, in the order the test's thread receives them.
+    const auto note = [this](const QString &text) { m_signals.append(text); };
+    connect(m_server, &TCIServer::vfoAChanged, this,
+            [note](int f) { note(QString("vfoAChanged %1").arg(f)); });
+    connect(m_server, &TCIServer::vfoBChanged, this,
+            [note](int f) { note(QString("vfoBChanged %1").arg(f)); });
+    connect(m_server, &TCIServer::modulationChanged, this,
+            [note](RadioInterface::Modulation m) { note(QString("modulationChanged %1").arg(int(m))); });
+    connect(m_server, &TCIServer::setTxOn, this, [note] { note("setTxOn"); });
+    connect(m_server, &TCIServer::setTxOff, this, [note] { note("setTxOff"); });
+    connect(m_server, &TCIServer::startRadio, this, [note] { note("startRadio"); });
+    connect(m_server, &TCIServer::stopRadio, this, [note] { note("stopRadio"); });
+    connect(m_server, &TCIServer::attemptTxWhenReadonly, this, [note] { note("attemptTxWhenReadonly"); });
+
+    m_server->allowTx(allowTx);
+    m_thread->start();
+}
+
+void TestTciServer::cleanup()
+{
+    if (!m_server)
+        return;
+    QMetaObject::invokeMethod(m_server, &TCIServer::stop, Qt::QueuedConnection);
+    QVERIFY(m_thread->wait(waitMs));
+    delete m_server;
+    delete m_thread;
+    m_server = nullptr;
+    m_thread = nullptr;
+    AudioManager::getInstance()->resetAudioCaptureType();
+}
+
+void TestTciServer::cleanupTestCase()
+{
+    m_link.reset();
+    m_log.reset();
+    AudioManager::resetInstance();
+    m_config.reset();
+    if (portaudio::System::exists())
+        portaudio::System::terminate();
+}
+
+quint16 TestTciServer::serverPort()
+{
+    quint16 port = 0;
+    atServer([&] { port = m_server->serverPort(); });
+    return port;
+}
+
+std::unique_ptr<TciTestClient> TestTciServer::connectClient()
+{
+    auto client = std::make_unique<TciTestClient>();
+    if (!client->open(TciTestClient::urlOf(QHostAddress::LocalHost, serverPort())))
+        return nullptr;
+    // The announcement is fourteen messages.
+    QDeadlineTimer deadline(waitMs);
+    while (client->texts().size() < 14 && !deadline.hasExpired())
+        QTest::qWait(2);
+    if (client->texts().size() < 14)
+        return nullptr;
+    return client;
+}
+
+QStringList TestTciServer::exchange(TciTestClient &client, const QStringList &messages)
+{
+    const qsizetype from = client.texts().size();
+    for (const QString &message : messages)
+        client.send(message);
+    client.send(sentinel);
+    if (!client.waitForText(sentinel, waitMs, from))
+        return {QStringLiteral("no answer to the sentinel")};
+    // Signals were posted before the sentinel's reply left the server.
+    QCoreApplication::processEvents();
+    const QStringList texts = client.texts().mid(from);
+    return texts.first(texts.indexOf(sentinel));
+}
+
+// The announcement
+
+void TestTciServer::announcementWordForWord_data()
+{
+    QTest::addColumn<bool>("reportsFirst");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList common{"vfo_limits:1000000,10000000000;", "if_limits:-48000,48000;", "trx_count:0;",
+                             "channel_count:2;", "device:ZarerOruviv;"};
+    QTest::newRow("as started") << false
+                                << common
+                                           + QStringList{"recieve_only:false;",
+                                                         "protocol:ExpertSDR3,2.0;",
+                                                         "ready;",
+                                                         "start;",
+                                                         "vfo:0,0,0;",
+                                                         "vfo:0,1,0;",
+                                                         "vfo:1,0,0;",
+                                                         "vfo:1,1,0;",
+                                                         "modulation:0,am;"};
+    QTest::newRow("after the radio reported, transmit barred")
+            << true << common + QStringList{"recieve_only:true;",
+                                            "protocol:ExpertSDR3,2.0;",
+                                            "ready;",
+                                            "start;",
+                                            "vfo:0,0,7074000;",
+                                            "vfo:0,1,7075500;",
+                                            "vfo:1,0,7074000;",
+                                            "vfo:1,1,7075500;",
+                                            "modulation:0,usb;"};
+}
+
+void TestTciServer::announcementWordForWord()
+{
+    QFETCH(bool, reportsFirst);
+    QFETCH(QStringList, expected);
+    if (reportsFirst) {
+        QMetaObject::invokeMethod(m_server, "updateVfoA", Q_ARG(int, 7074000));
+        QMetaObject::invokeMethod(m_server, "updateVfoB", Q_ARG(int, 7075500));
+        QMetaObject::invokeMethod(m_server, "updateModulation",
+                                  Q_ARG(RadioInterface::Modulation, RadioInterface::USB));
+        atServer([this] { m_server->allowTx(false); });
+    }
+    const std::unique_ptr<TciTestClient> client = connectClient();
+    QVERIFY(client);
+    QCOMPARE(client->texts(), expected);
+    QVERIFY(m_log->contains("new client created: 127.0.0.1:"));
+}
+
+// Commands from the client
+
+void TestTciServer::commandsFromTheClient_data()
+{
+    QTest::addColumn<bool>("allowTx");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("replies");
+    QTest::addColumn<QStringList>("emitted");
+    QTest::addColumn<QStringList>("logged");
+
+    const auto row = [](const char *name, QStringList messages, QStringList replies, QStringList emitted,
+                        QStringList logged = {}, bool allowTx = true) {
+        QTest::newRow(name) << allowTx << messages << replies << emitted << logged;
+    };
+    row("vfo A", {"vfo:0,0,7074000;"}, {"vfo:0,0,7074000;"}, {"vfoAChanged 7074000"});
+    row("vfo B", {"vfo:0,1,7074000;"}, {"vfo:0,1,7074000;"}, {"vfoBChanged 7074000"});
+    row("vfo of another channel is B", {"vfo:1,2,3573000;"}, {"vfo:1,2,3573000;"}, {"vfoBChanged 3573000"});
+    row("vfo without frequency", {"vfo:0,0;"}, {"vfo:0,0,0;"}, {"vfoAChanged 0"});
+    row("vfo beyond 32 bits", {"vfo:0,0,99999999999;"}, {"vfo:0,0,0;"}, {"vfoAChanged 0"});
+    row("upper case is unknown", {"VFO:0,0,7074000;"}, {}, {},
+        {"unknown TCI command name: VFO",
+         "TCICommand(unknown, args: QList{0; 0; 7074000; }) skip unknown command"});
+    row("modulation kept as sent", {"modulation:0,USB;"}, {"modulation:0,USB;"}, {"modulationChanged 3"});
+    row("modulation outside the list", {"modulation:0,digu;"}, {"modulation:0,digu;"},
+        {"modulationChanged 255"});
+    row("start", {"start;"}, {}, {"startRadio"},
+        {"??? command TCICommand(start, args: QList{}) reply is unknown"});
+    row("stop", {"stop;"}, {}, {"stopRadio"});
+    row("split", {"split_enable:0,true;"}, {"split_enable:false;"}, {});
+    row("rx enable", {"rx_enable:0,true;"}, {"rx_enable:0,true;"}, {});
+    row("rx sensors", {"rx_sensors_enable:true,500;"}, {"rx_sensors_enable:true,500;"}, {});
+    row("tx sensors", {"tx_sensors_enable:false,abc;"}, {"tx_sensors_enable:false,0;"}, {});
+    row("drive", {"drive:0,37.5;"}, {"drive:0,37.5;"}, {});
+    row("drive not a number", {"drive:0,lots;"}, {"drive:0,0;"}, {});
+    row("audio start and stop", {"audio_start:0;", "audio_stop:0;"}, {"audio_start:0;", "audio_stop:0;"}, {});
+    row("what the server announces is not taken", {"ready;protocol:x,1;vfo_limits:0,1;"}, {}, {},
+        {"??? command TCICommand(ready, args: QList{}) reply is unknown",
+         "??? command TCICommand(protocol, args: QList{x; 1; }) reply is unknown"});
+    row("two in one message", {"vfo:0,0,7000000;modulation:0,cw;"}, {"vfo:0,0,7000000;", "modulation:0,cw;"},
+        {"vfoAChanged 7000000", "modulationChanged 4"});
+    row("split across messages", {"vfo:0,0,70", "00000;"}, {"vfo:0,0,7000000;"}, {"vfoAChanged 7000000"});
+    row("split in three", {"modu", "lation:0,l", "sb;"}, {"modulation:0,lsb;"}, {"modulationChanged 2"});
+    row("empty commands", {";;"}, {}, {}, {"unknown TCI command name: "});
+    row("leading blank", {" vfo:0,0,7000000;"}, {}, {}, {"unknown TCI command name:  vfo"});
+    row("transmit", {"trx:0,true;"}, {"trx:0,true;"}, {"setTxOn"});
+    row("transmit twice", {"trx:0,true;", "trx:0,true;"}, {"trx:0,true;", "trx:0,true;"}, {"setTxOn"});
+    row("transmit and release", {"trx:0,true;trx:0,false;"}, {"trx:0,true;", "trx:0,false;"},
+        {"setTxOn", "setTxOff"});
+    row("release without transmit", {"trx:0,false;"}, {"trx:0,false;"}, {});
+    row("transmit from tci", {"trx:0,true,tci;"}, {"trx:0,true,tci;"}, {"setTxOn"});
+    row("transmit from the microphone is refused", {"trx:0,true,mic;"}, {}, {},
+        {"TRX invalid source: mic, 'tci' supported only"});
+    row("transmit barred", {"trx:0,true;"}, {"trx:0,false;"}, {"attemptTxWhenReadonly"}, {}, false);
+    row("transmit barred, other source", {"trx:0,true,mic;"}, {}, {"attemptTxWhenReadonly"},
+        {"TRX invalid source: mic"}, false);
+}
+
+void TestTciServer::commandsFromTheClient()
+{
+    QFETCH(bool, allowTx);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, replies);
+    QFETCH(QStringList, emitted);
+    QFETCH(QStringList, logged);
+
+    if (!allowTx)
+        startServer(false);
+    const std::unique_ptr<TciTestClient> client = connectClient();
+    QVERIFY(client);
+    QCOMPARE(exchange(*client, messages), replies);
+    QCOMPARE(m_signals, emitted);
+    for (const QString &line : logged)
+        QVERIFY2(m_log->contains(line), qPrintable(line + "\n" + m_log->lines().join('\n')));
+    QVERIFY(client->isConnected());
+}
+
+void TestTciServer::notificationsFromTheRadioSide_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<int>("argument"); // -1: the slot takes none
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("vfo A") << "updateVfoA" << 7074000 << "vfo:0,0,7074000;";
+    QTest::newRow("vfo B") << "updateVfoB" << 14074000 << "vfo:0,1,14074000;";
+    QTest::newRow("usb") << "updateModulation" << int(RadioInterface::USB) << "modulation:0,usb;";
+    QTest::newRow("nfm") << "updateModulation" << int(RadioInterface::NFM) << "modulation:0,nfm;";
+    QTest::newRow("unknown mode") << "updateModulation" << int(RadioInterface::UNKN)
+                                  << "modulation:0,unknown;";
+    QTest::newRow("panel transmits") << "pttOn" << -1 << "trx:0,true;";
+    QTest::newRow("panel releases") << "pttOff" << -1 << "trx:0,false;";
+}
+
+void TestTciServer::notificationsFromTheRadioSide()
+{
+    QFETCH(QString, slot);
+    QFETCH(int, argument);
+    QFETCH(QString, expected);
+    const std::unique_ptr<TciTestClient> client = connectClient();
+    QVERIFY(client);
+    const qsizetype before = client->texts().size();
+    const QByteArray name = slot.toLatin1();
+    if (argument < 0)
+        QMetaObject::invokeMethod(m_server, name.constData());
+    else if (slot == "updateModulation")
+        QMetaObject::invokeMethod(m_server, name.constData(),
+                                  Q_ARG(RadioInterface::Modulation, RadioInterface::Modulation(argument)));
+    else
+        QMetaObject::invokeMethod(m_server, name.constData(), Q_ARG(int, argument));
+    QVERIFY(client->waitForText(expected, waitMs, before));
+    QCOMPARE(client->texts().size(), before + 1);
+    // Nothing of it goes back out as a request of the client.
+    QCOMPARE(m_signals, QStringList());
+}
+
+// Clients and addresses
+
+void TestTciServer::secondClientIsRefusedWhileTheFirstWorks()
+{
+    const std::unique_ptr<TciTestClient> first = connectClient();
+    QVERIFY(first);
+    TciTestClient second;
+    second.open(TciTestClient::urlOf(QHostAddress::LocalHost, serverPort()));
+    QVERIFY(second.waitForClose());
+    QCOMPARE(second.closeCode(), QWebSocketProtocol::CloseCodeNormal);
+    QCOMPARE(second.texts(), QStringList());
+    QTRY_VERIFY(m_log->contains("server already has one client", log4cplus::WARN_LOG_LEVEL));
+
+    QCOMPARE(exchange(*first, {"vfo:0,0,7000000;"}), QStringList{"vfo:0,0,7000000;"});
+    QVERIFY(first->isConnected());
+
+    // Once the first leaves, the next one is welcome.
+    first->close();
+    QTRY_VERIFY(m_log->contains("client disconnected: 127.0.0.1:", log4cplus::INFO_LOG_LEVEL));
+    const std::unique_ptr<TciTestClient> third = connectClient();
+    QVERIFY(third);
+    QCOMPARE(third->texts().size(), 14);
+    QCOMPARE(third->texts().at(9), QString("vfo:0,0,7000000;"));
+}
+
+void TestTciServer::listensOnLoopbackUnlessOpened_data()
+{
+    QTest::addColumn<bool>("allAddresses");
+    QTest::addColumn<QString>("address"); // "other4"/"other6": an address of this machine's network
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("logged");
+
+    const QString loopback = QStringLiteral("listening on the loopback addresses 127.0.0.1 and ::1, port ");
+    const QString every = QStringLiteral("listening on every address, port ");
+    QTest::newRow("127.0.0.1") << false << "127.0.0.1" << true << loopback;
+    QTest::newRow("::1") << false << "::1" << true << loopback;
+    QTest::newRow("network address refused") << false << "other4" << false << loopback;
+    QTest::newRow("network IPv6 address refused") << false << "other6" << false << loopback;
+    QTest::newRow("network address when opened") << true << "other4" << true << every;
+    QTest::newRow("network IPv6 address when opened") << true << "other6" << true << every;
+    QTest::newRow("127.0.0.1 when opened") << true << "127.0.0.1" << true << every;
+}
+
+void TestTciServer::listensOnLoopbackUnlessOpened()
+{
+    QFETCH(bool, allAddresses);
+    QFETCH(QString, address);
+    QFETCH(bool, accepted);
+    QFETCH(QString, logged);
+
+    QHostAddress target(address);
+    if (address == "other4" || address == "other6") {
+        target = otherAddressOfThisMachine(address == "other4" ? QAbstractSocket::IPv4Protocol
+                                                               : QAbstractSocket::IPv6Protocol);
+        if (target.isNull())
+            QSKIP("this machine has no such network address");
+    }
+    if (allAddresses)
+        startServer(true, true);
+    const quint16 port = serverPort();
+    QVERIFY(port != 0);
+    QVERIFY2(m_log->contains(logged + QString::number(port), log4cplus::INFO_LOG_LEVEL),
+             qPrintable(m_log->lines().join('\n')));
+    QVERIFY(m_log->contains("server started", log4cplus::INFO_LOG_LEVEL));
+
+    TciTestClient client;
+    QCOMPARE(client.open(TciTestClient::urlOf(target, port)), accepted);
+    if (accepted)
+        QVERIFY(client.waitForText("start;"));
+    else
+        QCOMPARE(client.socket().error(), QAbstractSocket::ConnectionRefusedError);
+}
+
+void TestTciServer::scopeChangesWhileRunning()
+{
+    const QHostAddress other = otherAddressOfThisMachine(QAbstractSocket::IPv4Protocol);
+    if (other.isNull())
+        QSKIP("this machine has no network address");
+    const quint16 port = serverPort();
+    const std::unique_ptr<TciTestClient> local = connectClient();
+    QVERIFY(local);
+
+    // Opened: the same port on every address; the client is let go, and may come back.
+    QMetaObject::invokeMethod(m_server, "setListenOnAllAddresses", Q_ARG(bool, true));
+    QVERIFY(local->waitForClose(waitMs));
+    QCOMPARE(local->closeCode(), QWebSocketProtocol::CloseCodeNormal);
+    QTRY_VERIFY(m_log->contains("listening on every address, port " + QString::number(port)));
+    TciTestClient remote;
+    QVERIFY(remote.open(TciTestClient::urlOf(other, port)));
+    QVERIFY(remote.waitForText("start;"));
+    remote.close();
+    QVERIFY(remote.waitForClose());
+
+    // Closed again: only this machine.
+    QMetaObject::invokeMethod(m_server, "setListenOnAllAddresses", Q_ARG(bool, false));
+    QTRY_VERIFY(m_log->count("listening on the loopback addresses 127.0.0.1 and ::1, port "
+                             + QString::number(port))
+                == 2);
+    TciTestClient refused;
+    QVERIFY(!refused.open(TciTestClient::urlOf(other, port)));
+    TciTestClient again;
+    QVERIFY(again.open(TciTestClient::urlOf(QHostAddress::LocalHost, port)));
+}
+
+void TestTciServer::portTakenIsLogged()
+{
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+    cleanup();
+    m_log->clear();
+    m_server = new TCIServer(holder.serverPort());
+    m_thread = new QThread;
+    m_server->moveToThread(m_thread);
+    connect(m_server, &TCIServer::stopped, m_thread, &QThread::quit, Qt::DirectConnection);
+    connect(m_thread, &QThread::started, m_server, &TCIServer::start);
+    m_thread->start();
+    QTRY_VERIFY(m_log->contains("server start failed", log4cplus::ERROR_LOG_LEVEL));
+    QVERIFY(!m_log->contains("server started"));
+}
+
+// Audio
+
+void TestTciServer::receiveAudioFrames_data()
+{
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("panelTransmits");
+    QTest::addColumn<bool>("flows");
+
+    QTest::newRow("audio started") << QStringList{"audio_start:0;"} << false << true;
+    QTest::newRow("not started") << QStringList{} << false << false;
+    QTest::newRow("stopped again") << QStringList{"audio_start:0;", "audio_stop:0;"} << false << false;
+    QTest::newRow("client transmits") << QStringList{"audio_start:0;", "trx:0,true;"} << false << false;
+    QTest::newRow("panel transmits") << QStringList{"audio_start:0;"} << true << false;
+    QTest::newRow("transmission over")
+            << QStringList{"audio_start:0;", "trx:0,true;", "trx:0,false;"} << false << true;
+}
+
+void TestTciServer::receiveAudioFrames()
+{
+    QFETCH(QStringList, messages);
+    QFETCH(bool, panelTransmits);
+    QFETCH(bool, flows);
+
+    const std::unique_ptr<TciTestClient> client = connectClient();
+    QVERIFY(client);
+    if (panelTransmits)
+        QMetaObject::invokeMethod(m_server, &TCIServer::pttOn);
+    exchange(*client, messages);
+
+    // One 20 ms block with every kind of value, as the audio manager hands it over.
+    std::vector<std::int16_t> samples(960);
+    for (int i = 0; i < 960; ++i)
+        samples[std::size_t(i)] = std::int16_t(i * 68 - 32768);
+    samples[1] = 32767;
+    samples[2] = 0;
+    playFromAnotherThread(bytesOf(samples));
+
+    // Then audio that surely flows: the first frame the client gets tells which block it was.
+    const std::vector<std::int16_t> marker(960, 1234);
+    QMetaObject::invokeMethod(m_server, &TCIServer::pttOff);
+    exchange(*client, {"trx:0,false;", "audio_start:0;"});
+    playFromAnotherThread(bytesOf(marker));
+    QTRY_VERIFY_WITH_TIMEOUT(!client->binaries(rxAudioType).isEmpty(), waitMs);
+
+    const QByteArray frame = client->binaries(rxAudioType).first().bytes;
+    QCOMPARE(frame.size(), 7744);
+    QCOMPARE(frame.left(64).toHex(), QByteArray("0000000080bb000003000000000000000000000080070000"
+                                                "0100000002000000")
+                                             + QByteArray(64, '0'));
+    const std::vector<std::int16_t> &expected = flows ? samples : marker;
+    for (int i = 0; i < 960; ++i) {
+        const float value = float(expected[std::size_t(i)]) / 32767.0f;
+        const char *at = frame.constData() + 64 + 8 * i;
+        QCOMPARE(qFromLittleEndian<float>(at), value);
+        QCOMPARE(qFromLittleEndian<float>(at + 4), value);
+    }
+}
+
+void TestTciServer::chronoFramesWhileTheClientTransmits_data()
+{
+    QTest::addColumn<QString>("release");
+    QTest::newRow("client releases") << "client";
+    QTest::newRow("panel released first") << "panel";
+    QTest::newRow("client leaves") << "leave";
+}
+
+void TestTciServer::chronoFramesWhileTheClientTransmits()
+{
+    QFETCH(QString, release);
+    std::unique_ptr<TciTestClient> client = connectClient();
+    QVERIFY(client);
+    QCOMPARE(exchange(*client, {"trx:0,true;"}), QStringList{"trx:0,true;"});
+
+    // About 50 a second; the window is counted, never timed to the millisecond.
+    QElapsedTimer window;
+    window.start();
+    QTest::qWait(600);
+    const QList<TciTestClient::Binary> chrono = client->binaries(chronoType);
+    const double due = double(window.elapsed()) / 20.0;
+    QVERIFY2(chrono.size() >= 0.25 * due && chrono.size() <= due + 3,
+             qPrintable(QString("%1 chrono frames in %2 ms").arg(chrono.size()).arg(window.elapsed())));
+    for (const TciTestClient::Binary &frame : chrono)
+        QCOMPARE(frame.bytes, TCI::packTxChronoStreamFloat32(960, 0));
+
+    if (release == "leave") {
+        client->close();
+        client.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(m_signals.contains("setTxOff"), waitMs);
+        QVERIFY(m_log->contains("client left while transmitting: transmit off", log4cplus::WARN_LOG_LEVEL));
+        QTRY_COMPARE(AudioManager::getInstance()->captureType(), Off);
+        client = connectClient();
+        QVERIFY(client);
+    } else {
+        if (release == "panel")
+            QMetaObject::invokeMethod(m_server, &TCIServer::pttOff);
+        exchange(*client, {"trx:0,false;"});
+    }
+    const qsizetype after = client->binaries(chronoType).size();
+    QTest::qWait(120);
+    QCOMPARE(client->binaries(chronoType).size(), after);
+}
+
+void TestTciServer::transmitToneReachesTheBox_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("interleaved, length counts values")
+            << int(TciTestClient::TxFrameKind::InterleavedValues) << true;
+    QTest::newRow("stereo pairs, channels 0") << int(TciTestClient::TxFrameKind::StereoPairs) << true;
+    QTest::newRow("mono") << int(TciTestClient::TxFrameKind::Mono) << true;
+    QTest::newRow("int16 is dropped") << int(TciTestClient::TxFrameKind::Int16) << false;
+    QTest::newRow("two seconds in a frame is dropped")
+            << int(TciTestClient::TxFrameKind::TwoSeconds) << false;
+}
+
+void TestTciServer::transmitToneReachesTheBox()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, taken);
+    if (!m_link) {
+        m_link = std::make_unique<DatagramLink>();
+        QVERIFY(m_link->open(*m_config, this));
+    }
+    m_link->received.clear();
+    m_link->types.clear();
+
+    const std::unique_ptr<TciTestClient> client = connectClient();
+    QVERIFY(client);
+    client->answerChronoWithTone(TciTestClient::TxFrameKind(kind), 1000);
+    QCOMPARE(exchange(*client, {"trx:0,true,tci;"}), QStringList{"trx:0,true,tci;"});
+    QTRY_COMPARE(AudioManager::getInstance()->captureType(), Tci);
+    const int frames = taken ? 50 : 10;
+    QTRY_VERIFY_WITH_TIMEOUT(client->answeredFrames() >= frames, waitMs);
+    client->stopAnswering();
+    exchange(*client, {"trx:0,false;"});
+    const int sent = client->answeredFrames();
+
+    if (!taken) {
+        QTest::qWait(100);
+        QCOMPARE(m_link->received.size(), std::size_t(0));
+        QCOMPARE(m_log->count("transmit audio dropped"), 1);
+        return;
+    }
+    // Every frame the client sent reaches the box, whole and in order; only the last may still be
+    // on its way when the end of the transmission empties the queue.
+    QTRY_VERIFY_WITH_TIMEOUT(int(m_link->received.size()) >= (sent - 1) * 960, waitMs);
+    QTest::qWait(50);
+    QVERIFY(int(m_link->received.size()) <= sent * 960);
+    QCOMPARE(m_link->received.size() % 960, std::size_t(0));
+    QVERIFY(!m_link->types.isEmpty());
+    QCOMPARE(m_link->types.count(PayloadType::TciOpus), m_link->types.size());
+    const double hertz = ToneMeter::frequency(m_link->received, 960);
+    QVERIFY2(qAbs(hertz - 1000) < 5, qPrintable(QString("%1 Hz").arg(hertz)));
+    // No holes: every 10 ms after the encoder's first frame carries the tone (RMS about 11600).
+    QCOMPARE(ToneMeter::quietBlocks(m_link->received, 480, 8000, 960), 0);
+}
+
+void TestTciServer::connectionScriptOfARealClient()
+{
+    TciTestClient client;
+    QVERIFY(client.open(TciTestClient::urlOf(QHostAddress::LocalHost, serverPort())));
+    QVERIFY(client.waitForText("ready;"));
+    QVERIFY(client.waitForText("start;"));
+    const QStringList unknown{"audio_samplerate:48000;", "audio_stream_sample_type:float32;",
+                              "audio_stream_channels:2;", "audio_stream_samples:2048;"};
+    QCOMPARE(exchange(client, unknown), QStringList());
+    for (const char *name :
+         {"audio_samplerate", "audio_stream_sample_type", "audio_stream_channels", "audio_stream_samples"})
+        QVERIFY(m_log->contains("unknown TCI command name: " + QString(name), log4cplus::WARN_LOG_LEVEL));
+    QCOMPARE(exchange(client, {"rx_sensors_enable:true,500;"}), QStringList{"rx_sensors_enable:true,500;"});
+    QCOMPARE(exchange(client, {"trx:0,true,tci;"}), QStringList{"trx:0,true,tci;"});
+    QCOMPARE(exchange(client, {"trx:0,false;"}), QStringList{"trx:0,false;"});
+    const qsizetype before = client.texts().size();
+    client.send("audio_start:0;");
+    QVERIFY(client.waitForText("audio_start:0;", 500, before));
+    playFromAnotherThread(bytesOf(ToneMeter::tone(700, 960, 8000)));
+    QTRY_COMPARE(client.binaries(rxAudioType).size(), 1);
+    QVERIFY(client.isConnected());
+}
+
+QTEST_GUILESS_MAIN(TestTciServer)
+#include "tst_tciserver.moc"

@@ -1,0 +1,266 @@
+// The keyer emulator on a real serial port (one end of a pty pair), driven from the other end by
+// a test host that speaks the WinKeyer host protocol byte for byte, as a logging program does.
+#include "LogCapture.h"
+#include "PtyPair.h"
+
+#include "Config.h"
+#include "WinkeyEmulator.h"
+
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int waitMs = 5000;
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+// The logging program's end of the cable.
+class Host
+{
+public:
+    explicit Host(const QString &name)
+    {
+        m_port.setPortName(name);
+        m_port.setBaudRate(QSerialPort::Baud9600);
+        m_port.setStopBits(QSerialPort::TwoStop);
+        m_opened = m_port.open(QIODevice::ReadWrite);
+    }
+
+    bool isOpen() const { return m_opened; }
+
+    void write(const QByteArray &bytes)
+    {
+        m_port.write(bytes);
+        m_port.waitForBytesWritten(waitMs);
+    }
+
+    // Writes the bytes and returns the answer once it has count bytes (or the time is up).
+    QByteArray ask(const QByteArray &bytes, int count)
+    {
+        write(bytes);
+        return read(count);
+    }
+
+    QByteArray read(int count)
+    {
+        QDeadlineTimer deadline(waitMs);
+        while (m_received.size() < count && !deadline.hasExpired()) {
+            if (m_port.bytesAvailable() > 0 || m_port.waitForReadyRead(20))
+                m_received += m_port.readAll();
+        }
+        const QByteArray answer = m_received.left(count);
+        m_received.remove(0, answer.size());
+        return answer;
+    }
+
+private:
+    QSerialPort m_port;
+    QByteArray m_received;
+    bool m_opened = false;
+};
+
+} // namespace
+
+class TestWinkeyEmulator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loggingProgramSession();
+    void sessionWrittenByteByByte();
+    void unknownSettingsAreTakenSilently();
+    void textIsHandedOverOncePerRead();
+    void changingThePortReopensIt();
+    void portThatCannotOpenIsLogged();
+    void portThatGoesAwayIsOpenedAgain();
+
+private:
+    std::unique_ptr<Config> m_config;
+    std::unique_ptr<PtyPair> m_pair;
+    WinkeyEmulator *m_emulator = nullptr;
+    QThread *m_thread = nullptr;
+    std::unique_ptr<LogCapture> m_log;
+};
+
+void TestWinkeyEmulator::initTestCase()
+{
+    LogCapture::initialise();
+    QCoreApplication::setOrganizationName("ZarerOruviv");
+    QCoreApplication::setApplicationName("DezavUzavazIzirer");
+    m_config = std::make_unique<Config>();
+}
+
+void TestWinkeyEmulator::init()
+{
+    m_log = std::make_unique<LogCapture>("WinkeyEmulator");
+    m_pair = std::make_unique<PtyPair>();
+    QVERIFY2(m_pair->isPlugged(), qPrintable(m_pair->diagnostics()));
+    m_config->setCwxWPM(20);
+    m_config->setWinkeyPort(m_pair->deviceEnd());
+
+    // As start-up assembles it: a thread of its own, opened when the thread starts.
+    m_emulator = new WinkeyEmulator();
+    m_emulator->setReopenInterval(20);
+    m_thread = new QThread();
+    m_thread->setObjectName("wkThread");
+    m_emulator->moveToThread(m_thread);
+    connect(m_thread, &QThread::started, m_emulator, &WinkeyEmulator::initialize);
+    m_thread->start();
+}
+
+void TestWinkeyEmulator::cleanup()
+{
+    QMetaObject::invokeMethod(m_emulator, &WinkeyEmulator::finilase, Qt::QueuedConnection);
+    QVERIFY(m_thread->wait(waitMs));
+    delete m_thread;
+    delete m_emulator;
+    m_pair.reset();
+    m_log.reset();
+}
+
+void TestWinkeyEmulator::loggingProgramSession()
+{
+    QSignalSpy speeds(m_emulator, &WinkeyEmulator::winkeyWpm);
+    QSignalSpy texts(m_emulator, &WinkeyEmulator::winkeyText);
+    QSignalSpy clears(m_emulator, &WinkeyEmulator::winkeyClearBuffer);
+    Host host(m_pair->peerEnd());
+    QVERIFY(host.isOpen());
+
+    QCOMPARE(host.ask(hex("0002"), 1).toHex(), QByteArray("0a"));   // host open: version 10
+    QCOMPARE(host.ask(hex("000455"), 1).toHex(), QByteArray("55")); // echo test
+
+    host.write(hex("021e")); // 30 wpm
+    QTRY_COMPARE_WITH_TIMEOUT(m_config->cwxWPM(), 30, waitMs);
+    QCOMPARE(speeds.count(), 1);
+    QCOMPARE(speeds.first().first().toInt(), 30);
+
+    QCOMPARE(host.ask("CQ TEST", 21).toHex(' '),
+             hex("c443c0c451c0c420c0c454c0c445c0c453c0c454c0").toHex(' '));
+    QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), waitMs);
+    QString handedOver;
+    for (const QList<QVariant> &text : texts)
+        handedOver += text.first().toString();
+    QCOMPARE(handedOver, QString("CQ TEST"));
+
+    QCOMPARE(host.ask(hex("15"), 1).toHex(), QByteArray("c0")); // status: idle
+    host.write(hex("0a"));
+    QCOMPARE(host.ask(hex("15"), 1).toHex(), QByteArray("c0"));
+    QCOMPARE(clears.count(), 0);
+    host.write(hex("0a0a"));
+    QTRY_COMPARE_WITH_TIMEOUT(clears.count(), 1, waitMs);
+    QCOMPARE(host.ask(hex("0003"), 1).toHex(), QByteArray("c4")); // host close
+    QCOMPARE(speeds.count(), 1);
+}
+
+void TestWinkeyEmulator::sessionWrittenByteByByte()
+{
+    QSignalSpy texts(m_emulator, &WinkeyEmulator::winkeyText);
+    Host host(m_pair->peerEnd());
+    const QByteArray session
+            = hex("0002") + hex("000455") + hex("021e") + QByteArray("TU") + hex("15") + hex("0003");
+    for (const char byte : session)
+        host.write(QByteArray(1, byte));
+    QCOMPARE(host.read(10).toHex(' '), hex("0a55c454c0c455c0c0c4").toHex(' '));
+    QTRY_COMPARE_WITH_TIMEOUT(m_config->cwxWPM(), 30, waitMs);
+    QString handedOver;
+    for (const QList<QVariant> &text : texts)
+        handedOver += text.first().toString();
+    QCOMPARE(handedOver, QString("TU"));
+}
+
+void TestWinkeyEmulator::unknownSettingsAreTakenSilently()
+{
+    QSignalSpy texts(m_emulator, &WinkeyEmulator::winkeyText);
+    Host host(m_pair->peerEnd());
+    // Load defaults, mode, sidetone, weighting, ratio, X1MODE, sidetone volume, a speed this
+    // keyer does not take: none of it answers, none of it is text. The echo test after them
+    // answers first.
+    host.write(hex("0f0a0000000000000000000000000000") + hex("0e40") + hex("0105") + hex("0332") + hex("1732")
+               + hex("000f05") + hex("001904") + hex("0278"));
+    QCOMPARE(host.ask(hex("000477"), 1).toHex(), QByteArray("77"));
+    QCOMPARE(m_config->cwxWPM(), 20);
+    QVERIFY(texts.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(
+            m_log->contains("speed byte 120 is no speed of this keyer", log4cplus::WARN_LOG_LEVEL), waitMs);
+}
+
+void TestWinkeyEmulator::textIsHandedOverOncePerRead()
+{
+    QSignalSpy texts(m_emulator, &WinkeyEmulator::winkeyText);
+    Host host(m_pair->peerEnd());
+    QCOMPARE(host.ask(QByteArray("CQ") + hex("1a05") + QByteArray("DE"), 12).size(), 12);
+    QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), waitMs);
+    QCOMPARE(texts.count(), 1);
+    QCOMPARE(texts.first().first().toString(), QString("CQ DE"));
+}
+
+void TestWinkeyEmulator::changingThePortReopensIt()
+{
+    PtyPair second;
+    QVERIFY2(second.isPlugged(), qPrintable(second.diagnostics()));
+    {
+        Host host(m_pair->peerEnd());
+        QCOMPARE(host.ask(hex("0002"), 1).toHex(), QByteArray("0a"));
+    }
+    m_config->setWinkeyPort(second.deviceEnd());
+
+    Host host(second.peerEnd());
+    QCOMPARE(host.ask(hex("000442"), 1).toHex(), QByteArray("42"));
+    // The first port is free again: another program can take it.
+    QSerialPort first(m_pair->deviceEnd());
+    const auto opened = [&first] { return first.isOpen() || first.open(QIODevice::ReadWrite); };
+    QTRY_VERIFY2_WITH_TIMEOUT(opened(), qPrintable(first.errorString()), waitMs);
+}
+
+void TestWinkeyEmulator::portThatCannotOpenIsLogged()
+{
+    {
+        Host host(m_pair->peerEnd());
+        QCOMPARE(host.ask(hex("0002"), 1).toHex(), QByteArray("0a"));
+    }
+    m_config->setWinkeyPort("/nonexistent/ttyWinkey");
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->contains("open device error: ", log4cplus::ERROR_LOG_LEVEL), waitMs);
+    QVERIFY(m_log->contains("Device path/nonexistent/ttyWinkey"));
+
+    // Back on a port that works, without a restart.
+    m_config->setWinkeyPort(m_pair->deviceEnd());
+    Host host(m_pair->peerEnd());
+    QCOMPARE(host.ask(hex("0009"), 1).toHex(), QByteArray("0a"));
+    QCOMPARE(m_log->count("open device error: "), 1);
+}
+
+void TestWinkeyEmulator::portThatGoesAwayIsOpenedAgain()
+{
+    {
+        Host host(m_pair->peerEnd());
+        QCOMPARE(host.ask(hex("0002"), 1).toHex(), QByteArray("0a"));
+    }
+    // The logging program's end goes, and with it the pair: the port is closed, not read in a
+    // loop, and opened again once the pair is back.
+    m_pair->unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->contains("has gone; opening it again", log4cplus::WARN_LOG_LEVEL),
+                             waitMs);
+    QVERIFY(m_pair->plugIn());
+    QTRY_VERIFY_WITH_TIMEOUT(
+            m_log->contains("INFO [WinkeyEmulator] Port " + m_pair->deviceEnd() + " is back"), waitMs);
+    Host host(m_pair->peerEnd());
+    QCOMPARE(host.ask(hex("000433"), 1).toHex(), QByteArray("33"));
+    QCOMPARE(m_log->count("has gone"), 1);
+    QVERIFY2(m_log->count("WinkeyEmulator::error") < 10, qPrintable(QString::number(m_log->count("error"))));
+    QCOMPARE(m_log->count("open device error"), 0);
+}
+
+QTEST_GUILESS_MAIN(TestWinkeyEmulator)
+#include "tst_winkeyemulator.moc"
