@@ -10,8 +10,8 @@
 
 #include "Application.h"
 #include "AudioApi.h"
-#include "Config.h"
 #include "BenchSummary.h"
+#include "Config.h"
 #include "LoopbackBox.h"
 #include "PtyPair.h"
 #include "Task.h"
