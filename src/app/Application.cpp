@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "AudioManager.h"
+#include "CloudClient.h"
 #include "CwComKeyer.h"
 #include "WinkeyEmulator.h"
 
@@ -47,6 +48,8 @@ bool Application::init()
 {
     Task::registerMetaType();
     RadioInterface::registerMetaTypes();
+    // Not part of the assembly: known by name so that it can be created when it is wanted.
+    CloudClient::registerMetaType();
     if (!BaseApplication::init())
         return false;
     // The workers read their settings through Config::instance(): the engine creates the store
@@ -67,9 +70,12 @@ bool Application::assemble()
     if (!cw)
         LOG4CPLUS_WARN(appLogger(), "Cannot find the CW model");
     connectControlLink(from, to, cw);
+    // The panel starts with the stored tuning step; only later changes are stored.
+    announceStoredStep(to);
     connectSettings(to, cw);
-    connectDatagramLink(to, cw);
+    connectDatagramLink(cw);
     connectAudio(from);
+    connectMeters(to);
     connectPaddleKeyer();
     connectKeyerEmulator(cw);
     connectFinalisation();
@@ -157,7 +163,6 @@ void Application::connectControlLink(RadioInterface *fromGui, RadioInterface *to
 
 void Application::connectSettings(RadioInterface *toGui, CWModel *cw)
 {
-    announceStoredStep(toGui);
     Config *config = Config::instance();
     if (!config)
         return;
@@ -173,26 +178,13 @@ void Application::announceStoredStep(RadioInterface *toGui)
         emit toGui->step(config->step());
 }
 
-void Application::connectDatagramLink(RadioInterface *toGui, CWModel *cw)
+void Application::connectDatagramLink(CWModel *cw)
 {
-    // The link quality goes to the panel; set before the thread starts.
-    m_udpClient->setGuiInterface(toGui);
     DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOn, m_udpClient, &UdpClient::startUdp);
     DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOff, m_udpClient, &UdpClient::stopUdp);
     // The stored keying speed goes out whenever the link comes up.
     if (cw)
         DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOn, cw, &CWModel::sendCurrentWpm);
-    // The S-meter comes with every audio datagram, 50 times a second. The panel gets the latest
-    // reading at most every 40 ms; paced on the datagram channel's thread, a reading held back
-    // never wakes the panel's thread, and one held back when transmitting starts is forgotten.
-    DZ_WIRE(m_wiring, m_udpClient, &UdpClient::s_meter, m_sMeterPacer, &ReadingPacer::offer);
-    DZ_WIRE(m_wiring, m_sMeterPacer, &ReadingPacer::released, toGui, &RadioInterface::s_meter);
-    DZ_WIRE(m_wiring, toGui, &RadioInterface::txOn, m_sMeterPacer, &ReadingPacer::drop);
-    // A reading held back when the link goes is no longer the radio's.
-    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOff, m_sMeterPacer, &ReadingPacer::drop);
-    DZ_WIRE(m_wiring, m_udpClient, &UdpClient::power_meter, toGui, &RadioInterface::power_meter);
-    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::power_meter, toGui, &RadioInterface::power_meter);
-    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::swr_meter, toGui, &RadioInterface::swr_meter);
 }
 
 void Application::connectAudio(RadioInterface *fromGui)
@@ -209,6 +201,23 @@ void Application::connectAudio(RadioInterface *fromGui)
                 &AudioManager::needCompressAudio);
         DZ_WIRE(m_wiring, remote, &RemoteConfigModel::mtuSizeChanged, audio, &AudioManager::mtuSize);
     }
+}
+
+void Application::connectMeters(RadioInterface *toGui)
+{
+    // The link quality goes to the panel; set before the thread starts.
+    m_udpClient->setGuiInterface(toGui);
+    // The S-meter comes with every audio datagram, 50 times a second. The panel gets the latest
+    // reading at most every 40 ms; paced on the datagram channel's thread, a reading held back
+    // never wakes the panel's thread, and one held back when transmitting starts is forgotten.
+    DZ_WIRE(m_wiring, m_udpClient, &UdpClient::s_meter, m_sMeterPacer, &ReadingPacer::offer);
+    DZ_WIRE(m_wiring, m_sMeterPacer, &ReadingPacer::released, toGui, &RadioInterface::s_meter);
+    DZ_WIRE(m_wiring, toGui, &RadioInterface::txOn, m_sMeterPacer, &ReadingPacer::drop);
+    // A reading held back when the link goes is no longer the radio's.
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOff, m_sMeterPacer, &ReadingPacer::drop);
+    DZ_WIRE(m_wiring, m_udpClient, &UdpClient::power_meter, toGui, &RadioInterface::power_meter);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::power_meter, toGui, &RadioInterface::power_meter);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::swr_meter, toGui, &RadioInterface::swr_meter);
 }
 
 void Application::connectPaddleKeyer()
