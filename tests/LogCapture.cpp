@@ -1,6 +1,7 @@
 #include "LogCapture.h"
 
 #include <QMutexLocker>
+#include <QThread>
 
 #include <log4cplus/initializer.h>
 #include <log4cplus/nullappender.h>
@@ -23,7 +24,7 @@ protected:
         QMutexLocker lock(&m_owner->m_mutex);
         m_owner->m_records.append({QString::fromStdString(event.getLoggerName()), event.getLogLevel(),
                                    QString::fromStdString(event.getMessage()),
-                                   QString::fromStdString(event.getFile())});
+                                   QString::fromStdString(event.getFile()), QThread::currentThread()});
     }
 
 private:
