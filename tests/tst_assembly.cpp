@@ -41,6 +41,8 @@ constexpr int waitMs = 10000;
 constexpr int replyDelayMs = 100;
 // Longer than the box's datagram side waits before it calls a silent client gone.
 constexpr int rebootMs = 5000;
+// Not the step the panel starts with when nothing is stored.
+constexpr RadioInterface::Step storedStep = RadioInterface::Step500;
 const QString boxAddress = QStringLiteral("127.0.0.2");
 const QString boxUser = QStringLiteral("operator");
 const QString boxPassword = QStringLiteral("sim-assembly");
@@ -217,6 +219,8 @@ public:
 private slots:
     void initTestCase();
 
+    void panelStartsWithTheStoredStep();
+
     void assemblyMakesItsConnections_data();
     void assemblyMakesItsConnections();
     void assemblyMakesNoOtherConnections();
@@ -286,6 +290,13 @@ void TestAssembly::initTestCase()
     connect(m_program, &LocalProgram::freqVfoB, m_app.toGui(), &RadioInterface::changeFreqVfoB);
     m_programThread.setObjectName("localProgram");
     m_programThread.start();
+}
+
+void TestAssembly::panelStartsWithTheStoredStep()
+{
+    // Announced to the panel before its changes are stored, so the start stores nothing else.
+    QCOMPARE(panelItem("panel")->property("step").toInt(), int(storedStep));
+    QCOMPARE(Config::instance()->step(), storedStep);
 }
 
 void TestAssembly::assemblyMakesItsConnections_data()
@@ -629,6 +640,7 @@ int main(int argc, char **argv)
         settings.setValue("main/audio_port", audioPort);
         settings.setValue("main/user", boxUser);
         settings.setValue("main/password", boxPassword);
+        settings.setValue("main/step", int(storedStep));
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         tciPort = probe.serverPort();
