@@ -1,6 +1,7 @@
 // Closing the program while every worker is busy: audio both ways through the box, a TCI program
-// attached and transmitting, a keyer program typing into the keyer emulator, the paddle keyer
-// polling its port. Each run is a process of its own (this program started again with
+// attached and transmitting, a keyer program typing into the keyer emulator, a CAT program polling
+// the CAT emulator, the paddle keyer polling its port. Each run is a process of its own (this program started
+// again with
 // --close-while-busy), so every run starts the whole program from scratch and a sanitizer build
 // judges each exit.
 #include "Application.h"
@@ -64,8 +65,10 @@ constexpr std::uint32_t rxAudioType = 1;
 
 // The threads in the order they are stopped, each with its worker.
 const QList<QPair<QString, QString>> stopOrder{
-        {"TCIServerWorker", "TCIServer"}, {"udp_thread", "UdpClient"}, {"CwComKeyerThread", "CwComKeyer"},
-        {"wkThread", "WinkeyEmulator"},   {"TcpThread", "TcpClient"},
+        {"TCIServerWorker", "TCIServer"},   {"udp_thread", "UdpClient"},
+        {"FootSwitchThread", "FootSwitch"}, {"CwComKeyerThread", "CwComKeyer"},
+        {"catThread", "catTS2000Emulator"}, {"wkThread", "WinkeyEmulator"},
+        {"flexcontrol_th", "FlexControl"},  {"TcpThread", "TcpClient"},
 };
 
 // One busy run inside the child process; every failure is printed and makes the exit code 1.
@@ -85,6 +88,8 @@ private:
     std::unique_ptr<SimulatedBox> m_box;
     std::unique_ptr<PtyPair> m_keyerPort;
     std::unique_ptr<PtyPair> m_paddlePort;
+    std::unique_ptr<PtyPair> m_catPort;
+    std::unique_ptr<QSerialPort> m_catProgram;
     std::unique_ptr<TciTestClient> m_tci;
     std::unique_ptr<QSerialPort> m_keyerProgram;
     std::unique_ptr<LogCapture> m_log;
@@ -123,6 +128,7 @@ void BusyRun::writeSettings(const QString &boxAddress, quint16 controlPort, quin
     settings.setValue("tci/port", probe.serverPort());
     settings.setValue("serial/winkey/port", m_keyerPort->deviceEnd());
     settings.setValue("serial/cw/port", m_paddlePort->deviceEnd());
+    settings.setValue("serial/cat/port", m_catPort->deviceEnd());
     settings.setValue("cwx/wpm", 20);
 }
 
@@ -168,6 +174,24 @@ bool BusyRun::makeEveryWorkerBusy()
         return false;
     m_keyerProgram->write("TEST TEST TEST TEST TEST TEST ");
     m_keyerProgram->flush();
+
+    // A CAT program polls the radio's frequency, and has a burst of requests under way.
+    m_catProgram = std::make_unique<QSerialPort>(m_catPort->peerEnd());
+    m_catProgram->setBaudRate(QSerialPort::Baud57600);
+    m_catProgram->setStopBits(QSerialPort::TwoStop);
+    if (!check(m_catProgram->open(QIODevice::ReadWrite), "CAT program's port"))
+        return false;
+    if (!waitUntil(
+                [&] {
+                    m_catProgram->write("FA;");
+                    m_catProgram->flush();
+                    QTest::qWait(50);
+                    return m_catProgram->readAll().contains("FA000");
+                },
+                "CAT answers"))
+        return false;
+    m_catProgram->write(QByteArray("FA;IF;").repeated(100));
+    m_catProgram->flush();
     return true;
 }
 
@@ -231,7 +255,9 @@ int BusyRun::exec(int argc, char **argv)
         Application app(argc, argv);
         m_keyerPort = std::make_unique<PtyPair>();
         m_paddlePort = std::make_unique<PtyPair>();
-        if (!check(m_dir.isValid() && m_keyerPort->isPlugged() && m_paddlePort->isPlugged(),
+        m_catPort = std::make_unique<PtyPair>();
+        if (!check(m_dir.isValid() && m_keyerPort->isPlugged() && m_paddlePort->isPlugged()
+                           && m_catPort->isPlugged(),
                    "folder and ports"))
             return 1;
         const auto random = QRandomGenerator::global();
@@ -280,6 +306,7 @@ int BusyRun::exec(int argc, char **argv)
         checkTheExitLog(threads, closeMs);
         m_tci.reset();
         m_keyerProgram.reset();
+        m_catProgram.reset();
         m_box->kill();
     }
     check(loopResult == 0, QStringLiteral("exit code %1").arg(loopResult));
