@@ -1,11 +1,15 @@
 // Costs of the audio path: one stream callback, transmit (capture blocks to Opus frames) and
 // receive (Opus frames into the jitter buffer) against bare libopus, and heap allocations in the
-// callback. With DZ_BENCH_JACK set (scripts/bench starts "jackd -d dummy"), one second of real,
-// paced callbacks also runs on virtual ALSA devices over JACK.
+// callback. With DZ_BENCH_JACK set (scripts/bench starts "jackd -d dummy"), a minute of real,
+// paced callbacks also runs on virtual ALSA devices over JACK, with TCI blocks coming in and every
+// core loaded: allocations, the 99.9th percentile of the callback's own time, the longest wait for
+// a lock inside it, and the xruns.
 #include "AudioApi.h"
 #include "AudioManager.h"
 #include "BenchSummary.h"
 #include "PortAudioSound.h"
+#include "TransmitPump.h"
+#include "UdpClient.h"
 #include "VirtualSoundDevices.h"
 
 #include <QCoreApplication>
@@ -23,13 +27,18 @@
 #include <portaudiocpp/StreamParameters.hxx>
 #include <portaudiocpp/System.hxx>
 
+#include <pthread.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 // ---- Allocation hook: every malloc family call of a thread that asked to be counted. ----
@@ -66,6 +75,40 @@ void *realloc(void *pointer, size_t size)
 }
 }
 
+// ---- Lock hook: how long a callback waits for a mutex another thread holds. ----
+
+namespace {
+thread_local bool t_inCallback = false;
+std::atomic<long long> g_longestLockWaitNs{0};
+std::atomic<long> g_lockWaits{0};
+} // namespace
+
+// glibc's own lock, under the name it also exports it by.
+__asm__(".symver glibcMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
+
+extern "C" {
+int glibcMutexLock(pthread_mutex_t *mutex);
+
+int pthread_mutex_lock(pthread_mutex_t *mutex)
+{
+    if (!t_inCallback)
+        return glibcMutexLock(mutex);
+    const int tried = pthread_mutex_trylock(mutex);
+    if (tried != EBUSY)
+        return tried;
+    const auto start = std::chrono::steady_clock::now();
+    const int result = glibcMutexLock(mutex);
+    const long long waited
+            = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                      .count();
+    g_lockWaits.fetch_add(1, std::memory_order_relaxed);
+    long long longest = g_longestLockWaitNs.load(std::memory_order_relaxed);
+    while (waited > longest && !g_longestLockWaitNs.compare_exchange_weak(longest, waited)) {
+    }
+    return result;
+}
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -98,6 +141,15 @@ double threadCpuSeconds()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+double percentile(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return 0;
+    const auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
+    return values[at];
 }
 
 double median(std::vector<double> values)
@@ -138,6 +190,12 @@ public:
     {}
 
     void take(AudioStreamType) { m_manager->getOpusFrame(); }
+
+    void takeChunks(AudioStreamType)
+    {
+        while (!m_manager->getPCMFrame().empty()) {
+        }
+    }
 
 private:
     AudioManager *m_manager;
@@ -191,6 +249,8 @@ void BM_StreamCallback(benchmark::State &state)
 
 BENCHMARK(BM_StreamCallback);
 
+// Handing over a second of TCI audio while the datagram channel's stand-in frames it: a TCI thread
+// waits for room when the framing falls behind, so the wall time is the slower of the two.
 void BM_AddPcmDataOneSecond(benchmark::State &state)
 {
     AudioManager *manager = g_rig->manager;
@@ -269,11 +329,13 @@ double callbackMedianNs(Rig &rig)
     return median(costs);
 }
 
-double callbackAllocationsDirect(Rig &rig)
+// Direct calls, while the datagram channel's stand-in frames on its thread.
+double callbackAllocationsDirect(Rig &rig, bool compress)
 {
+    rig.manager->needCompressAudio(compress);
     rig.manager->setAudioCaptureTypeToMic();
     rig.refill(2000);
-    for (int i = 0; i < 1000; ++i) // warm: rings, accumulator and the signal's queue
+    for (int i = 0; i < 1000; ++i) // warm
         rig.callback();
     g_allocations = 0;
     t_countAllocations = true;
@@ -281,9 +343,12 @@ double callbackAllocationsDirect(Rig &rig)
         rig.callback();
     t_countAllocations = false;
     rig.manager->resetAudioCaptureType();
+    rig.manager->needCompressAudio(true);
     return static_cast<double>(g_allocations.load()) / 1000.0;
 }
 
+// Hand-over and framing on this thread (the stand-in of the datagram channel is stopped), against
+// encoding the same frames with bare libopus.
 double txOverheadRatio(AudioManager *manager)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(second().data());
@@ -294,8 +359,11 @@ double txOverheadRatio(AudioManager *manager)
     for (int round = 0; round < 30; ++round) {
         manager->setAudioCaptureTypeToTCI();
         auto start = Clock::now();
-        for (int block = 0; block < 1000; ++block)
+        for (int block = 0; block < 1000; ++block) {
             manager->addPcmData(bytes + block * 96, 96, Tci);
+            if (block % 20 == 19)
+                manager->frameCapturedAudio();
+        }
         throughManager.push_back(nanoseconds(Clock::now() - start));
         manager->resetAudioCaptureType();
 
@@ -352,35 +420,127 @@ double encodeTimesRealtime()
     return seconds / cpu;
 }
 
-// One second of real callbacks, paced by JACK's dummy driver through the virtual devices.
+// Work beside the audio: one thread per core spinning at ordinary priority, so the callback's
+// thread competes for every core.
+class CoreLoad
+{
+public:
+    CoreLoad()
+    {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < cores; ++i) {
+            m_threads.emplace_back([this] {
+                volatile double sink = 1;
+                while (!m_stop.load(std::memory_order_relaxed))
+                    for (int k = 0; k < 10000; ++k)
+                        sink = sink * 1.0000001 + 1e-9;
+            });
+        }
+    }
+
+    ~CoreLoad()
+    {
+        m_stop = true;
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// Calls f every period on a thread of its own until destroyed.
+class Every
+{
+public:
+    template<typename F>
+    Every(std::chrono::microseconds period, F f)
+        : m_thread([this, period, f]() mutable {
+            auto next = Clock::now();
+            while (!m_stop.load()) {
+                f();
+                next += period;
+                std::this_thread::sleep_until(next);
+            }
+        })
+    {}
+
+    ~Every()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+struct PacedFigures
+{
+    double callbacksPerSecond = 0;
+    double medianNs = 0;
+    double p999Us = 0;
+    double maxWaitUs = 0;
+    long lockWaits = 0;
+    long blockingSwitches = 0;
+    long preemptions = 0;
+    long pageFaults = 0;
+    double longestGapMs = 0;
+    double opusAllocations = 0;
+    double pcmAllocations = 0;
+    int xruns = 0;
+    double seconds = 0;
+};
+
+// Real callbacks paced by JACK's dummy driver through the virtual devices: the microphone is the
+// capture source, receive audio waits in the jitter buffer, the datagram channel's stand-in frames
+// on its own thread, a TCI thread hands in 2048-byte blocks every 21 ms and every core is busy.
+// Half the time transmit audio is Opus encoded, half the time sent raw.
 class PacedRun
 {
 public:
-    explicit PacedRun(PortAudioSound *stream)
-        : m_stream(stream)
+    explicit PacedRun(Rig &rig)
+        : m_rig(rig)
     {
-        m_costs.reserve(4000);
+        m_costs.reserve(static_cast<std::size_t>(phaseSeconds * 2 * 1100));
     }
 
     int callback(const void *input, void *output, unsigned long count,
                  const PaStreamCallbackTimeInfo *timeInfo, PaStreamCallbackFlags flags)
     {
-        if (flags & (paInputOverflow | paOutputUnderflow))
+        const Phase phase = m_phase.load(std::memory_order_relaxed);
+        if (phase == Phase::Warm || phase == Phase::Done)
+            return m_rig.stream->portAudioPlayCallback(input, output, count, timeInfo, flags);
+        if (flags & (paInputOverflow | paInputUnderflow | paOutputUnderflow | paOutputOverflow))
             ++m_xruns;
-        t_countAllocations = m_counting.load(std::memory_order_relaxed);
+        const auto arrived = Clock::now();
+        if (m_lastArrival != Clock::time_point())
+            m_longestGapNs = std::max(m_longestGapNs, nanoseconds(arrived - m_lastArrival));
+        m_lastArrival = arrived;
+        rusage before{};
+        getrusage(RUSAGE_THREAD, &before);
+        t_countAllocations = true;
+        t_inCallback = true;
         const auto start = Clock::now();
-        const int result = m_stream->portAudioPlayCallback(input, output, count, timeInfo, flags);
+        const int result = m_rig.stream->portAudioPlayCallback(input, output, count, timeInfo, flags);
         const double cost = nanoseconds(Clock::now() - start);
+        t_inCallback = false;
         t_countAllocations = false;
-        if (m_counting.load(std::memory_order_relaxed)) {
-            if (m_costs.size() < m_costs.capacity())
-                m_costs.push_back(cost);
-            ++m_callbacks;
-        }
+        rusage after{};
+        getrusage(RUSAGE_THREAD, &after);
+        m_blockingSwitches += after.ru_nvcsw - before.ru_nvcsw;
+        m_preemptions += after.ru_nivcsw - before.ru_nivcsw;
+        m_pageFaults += after.ru_minflt - before.ru_minflt;
+        if (m_costs.size() < m_costs.capacity())
+            m_costs.push_back(cost);
+        ++m_callbacks[phase == Phase::Opus ? 0 : 1];
+        m_allocations[phase == Phase::Opus ? 0 : 1] = g_allocations.load(std::memory_order_relaxed);
         return result;
     }
 
-    bool run(double &callbacksPerSecond, double &allocationsPerCallback, double &medianNs, int &xruns)
+    bool run(PacedFigures &figures)
     {
         AudioApi *catalogue = AudioApi::instance();
         portaudio::Device *in = catalogue->getInput(AudioDeviceInfo("dz_mic", "ALSA"));
@@ -391,37 +551,86 @@ public:
                                                                  in->defaultLowInputLatency(), nullptr);
         const portaudio::DirectionSpecificStreamParameters output(*out, 2, portaudio::INT16, false,
                                                                   out->defaultLowOutputLatency(), nullptr);
+        AudioManager *manager = m_rig.manager;
         try {
             portaudio::MemFunCallbackStream<PacedRun> stream(
                     portaudio::StreamParameters(input, output, 48000.0, frames, paClipOff), *this,
                     &PacedRun::callback);
+            // As the program opens its streams.
+            m_rig.stream->preferRealtimeCallback(stream.paStream());
+            m_rig.stream->setAudioBufferLen(1);
+            manager->needCompressAudio(true);
+            manager->setAudioCaptureTypeToMic();
             stream.start();
-            QThread::msleep(1000); // warm
-            g_allocations = 0;
-            m_counting = true;
-            const auto start = Clock::now();
+            // Receive audio as the datagram channel writes it: 20 ms every 20 ms.
+            Every receive(std::chrono::milliseconds(20), [this] {
+                static std::size_t at = 0;
+                const auto *bytes = reinterpret_cast<const unsigned char *>(second().data());
+                m_rig.stream->writeRemoteAudioData(Buffer(bytes + at, bytes + at + 1920));
+                at = (at + 1920) % (second().size() * 2);
+            });
+            // The TCI server's blocks, through the same entry as in the program.
+            Every tci(std::chrono::microseconds(21333), [manager] {
+                static std::size_t at = 0;
+                const auto *bytes = reinterpret_cast<const unsigned char *>(second().data());
+                manager->addPcmData(bytes + at, 2048, Tci);
+                at = (at + 2048) % (second().size() * 2 - 2048);
+            });
+            CoreLoad load;
             QThread::msleep(1000);
-            m_counting = false;
-            const double elapsed = nanoseconds(Clock::now() - start) / 1e9;
+
+            const auto start = Clock::now();
+            g_allocations = 0;
+            m_phase = Phase::Opus;
+            QThread::msleep(phaseSeconds * 1000);
+            const long opusAllocations = m_allocations[0];
+            manager->needCompressAudio(false);
+            manager->mtuSize(1300);
+            g_allocations = 0;
+            m_phase = Phase::Pcm;
+            QThread::msleep(phaseSeconds * 1000);
+            m_phase = Phase::Done;
+            figures.seconds = nanoseconds(Clock::now() - start) / 1e9;
             stream.stop();
             stream.close();
-            callbacksPerSecond = static_cast<double>(m_callbacks) / elapsed;
-            allocationsPerCallback
-                    = m_callbacks ? static_cast<double>(g_allocations.load()) / m_callbacks : 0;
-            medianNs = median(m_costs);
-            xruns = m_xruns;
-            return m_callbacks > 0;
+            manager->resetAudioCaptureType();
+            manager->needCompressAudio(true);
+
+            const long callbacks = m_callbacks[0] + m_callbacks[1];
+            figures.callbacksPerSecond = static_cast<double>(callbacks) / figures.seconds;
+            figures.opusAllocations = m_callbacks[0] ? double(opusAllocations) / double(m_callbacks[0]) : -1;
+            figures.pcmAllocations = m_callbacks[1] ? double(m_allocations[1]) / double(m_callbacks[1]) : -1;
+            figures.medianNs = median(m_costs);
+            figures.p999Us = percentile(m_costs, 0.999) / 1000.0;
+            figures.maxWaitUs = double(g_longestLockWaitNs.load()) / 1000.0;
+            figures.lockWaits = g_lockWaits.load();
+            figures.blockingSwitches = m_blockingSwitches;
+            figures.preemptions = m_preemptions;
+            figures.pageFaults = m_pageFaults;
+            figures.longestGapMs = m_longestGapNs / 1e6;
+            figures.xruns = m_xruns;
+            return callbacks > 0;
         } catch (const std::exception &e) {
             std::fprintf(stderr, "paced run failed: %s\n", e.what());
             return false;
         }
     }
 
+    static constexpr int phaseSeconds = 30;
+
 private:
-    PortAudioSound *m_stream;
-    std::atomic<bool> m_counting{false};
-    long m_callbacks = 0;
+    enum class Phase { Warm, Opus, Pcm, Done };
+
+    Rig &m_rig;
+    std::atomic<Phase> m_phase{Phase::Warm};
+    long m_callbacks[2] = {0, 0};
+    long m_allocations[2] = {0, 0};
+    long m_blockingSwitches = 0;
+    long m_preemptions = 0;
+    long m_pageFaults = 0;
     int m_xruns = 0;
+    Clock::time_point m_lastArrival;
+    double m_longestGapNs = 0;
     std::vector<double> m_costs;
 };
 
@@ -454,40 +663,59 @@ int main(int argc, char **argv)
     rig.stream = rig.manager->mainStream();
     rig.stream->writeRemoteAudioData(Buffer()); // the stream's own reset request
     g_rig = &rig;
+    // The datagram channel's stand-in: frames, encodes and takes transmit audio on its thread.
     QThread udpThread;
     FrameTaker taker(rig.manager);
+    auto *pump = new TransmitPump(rig.manager, &taker);
+    (void)pump;
     taker.moveToThread(&udpThread);
     QObject::connect(rig.manager, &AudioManager::readyOpusAudioData, &taker, &FrameTaker::take);
+    QObject::connect(rig.manager, &AudioManager::readyPcmAudioData, &taker, &FrameTaker::takeChunks);
     udpThread.start();
+    // At the datagram channel's priority, where the system allows it.
+    QMetaObject::invokeMethod(
+            &taker,
+            [] {
+                sched_param param{};
+                param.sched_priority = UdpClient::realtimePriority;
+                pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+            },
+            Qt::BlockingQueuedConnection);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
     reportFigure("callback_ns", callbackMedianNs(rig), "ns");
-    double allocations = callbackAllocationsDirect(rig);
+    double allocations = callbackAllocationsDirect(rig, true);
+    double pcmAllocations = callbackAllocationsDirect(rig, false);
     if (paced) {
-        rig.refill(3000);
-        rig.manager->setAudioCaptureTypeToMic();
-        PacedRun run(rig.stream);
-        double perSecond = 0;
-        double pacedAllocations = 0;
-        double pacedMedian = 0;
-        int xruns = 0;
-        if (run.run(perSecond, pacedAllocations, pacedMedian, xruns)) {
-            allocations = pacedAllocations;
-            reportFigure("paced_callbacks_per_s", perSecond, "1/s");
-            reportFigure("paced_xruns", xruns, "");
-            reportFigure("paced_callback_ns", pacedMedian, "ns");
+        PacedRun run(rig);
+        PacedFigures figures;
+        if (run.run(figures)) {
+            allocations = figures.opusAllocations;
+            pcmAllocations = figures.pcmAllocations;
+            std::printf("paced: %.0f s (%d s Opus, %d s raw) with TCI blocks and every core loaded; inside "
+                        "callbacks %ld lock waits, %ld blocking switches, %ld preemptions, %ld page faults; "
+                        "longest gap between two callbacks %.2f ms\n",
+                        figures.seconds, PacedRun::phaseSeconds, PacedRun::phaseSeconds, figures.lockWaits,
+                        figures.blockingSwitches, figures.preemptions, figures.pageFaults,
+                        figures.longestGapMs);
+            reportFigure("paced_callbacks_per_s", figures.callbacksPerSecond, "1/s");
+            reportFigure("paced_xruns", figures.xruns, "");
+            reportFigure("paced_callback_ns", figures.medianNs, "ns");
+            reportFigure("callback_p999_us", figures.p999Us, "us");
+            reportFigure("callback_max_wait_us", figures.maxWaitUs, "us");
+            reportFigure("callback_blocking_switches", double(figures.blockingSwitches), "");
         }
-        rig.manager->resetAudioCaptureType();
     }
     reportFigure("callback_allocs", allocations, "allocs/callback");
+    reportFigure("callback_allocs_pcm", pcmAllocations, "allocs/callback");
+    udpThread.quit();
+    udpThread.wait();
     reportFigure("tx_opus_overhead_ratio", txOverheadRatio(rig.manager), "x");
     reportFigure("rx_opus_overhead_ratio", rxOverheadRatio(rig.manager), "x");
     reportFigure("opus_encode_x_realtime", encodeTimesRealtime(), "x");
 
-    udpThread.quit();
-    udpThread.wait();
     AudioManager::resetInstance();
     portaudio::System::terminate();
     benchmark::Shutdown();

@@ -1,9 +1,11 @@
 // Time from the capture block that completes a 20 ms frame to that frame's datagram leaving the
-// socket for the simulated box on loopback: encoding, the hand-over to "udp_thread", the
-// datagram's encoding and the socket write. The arrival at the box is measured as well.
+// socket for the simulated box on loopback: the hand-over to "udp_thread", which wakes, frames and
+// encodes the frame, then the datagram's encoding and the socket write. The arrival at the box is
+// measured as well.
 #include "AudioManager.h"
 #include "BenchSummary.h"
 #include "Config.h"
+#include "PortAudioSound.h"
 #include "SimDatagramServer.h"
 #include "UdpClient.h"
 
@@ -43,13 +45,10 @@ struct Link
     QThread clientThread;
     std::vector<std::atomic<std::int64_t>> arrived = std::vector<std::atomic<std::int64_t>>(frames);
     std::vector<std::atomic<std::int64_t>> written = std::vector<std::atomic<std::int64_t>>(frames);
-    // The moment "udp_thread" takes up each ready frame, before the client's own slot runs.
-    std::vector<std::atomic<std::int64_t>> takenUp = std::vector<std::atomic<std::int64_t>>(frames);
-    std::atomic<int> readyFrames = 0;
-    // The moment the capturing thread announces each ready frame.
+    // The moment "udp_thread" announces each frame it has encoded, before the client's slot runs.
     std::vector<std::atomic<std::int64_t>> announced = std::vector<std::atomic<std::int64_t>>(frames);
     std::atomic<int> announcedFrames = 0;
-    QObject *takeUpProbe = nullptr;
+    QObject *announceProbe = nullptr;
 
     bool open()
     {
@@ -85,17 +84,11 @@ struct Link
         if (!listening)
             return false;
 
-        // Connected before the client's own slot, so it runs first in the same turn of the loop.
-        takeUpProbe = new QObject;
-        takeUpProbe->moveToThread(&clientThread);
-        QObject::connect(AudioManager::getInstance(), &AudioManager::readyOpusAudioData, takeUpProbe,
-                         [this](AudioStreamType) {
-                             const int frame = readyFrames++;
-                             if (frame < frames)
-                                 takenUp[std::size_t(frame)] = Clock::now().time_since_epoch().count();
-                         });
+        // Connected before the client's own slot, so it runs first.
+        announceProbe = new QObject;
+        announceProbe->moveToThread(&clientThread);
         QObject::connect(
-                AudioManager::getInstance(), &AudioManager::readyOpusAudioData, takeUpProbe,
+                AudioManager::getInstance(), &AudioManager::readyOpusAudioData, announceProbe,
                 [this](AudioStreamType) {
                     const int frame = announcedFrames++;
                     if (frame < frames)
@@ -132,7 +125,7 @@ struct Link
         QMetaObject::invokeMethod(client, &UdpClient::finalise, Qt::QueuedConnection);
         clientThread.wait();
         delete client;
-        delete takeUpProbe;
+        delete announceProbe;
         QMetaObject::invokeMethod(
                 box, [this] { box->close(); }, Qt::BlockingQueuedConnection);
         boxThread.quit();
@@ -193,10 +186,9 @@ std::vector<double> gapsMs(const std::vector<std::atomic<std::int64_t>> &from,
 // Clears what an earlier pass measured; the next frame is number 0 again.
 void restart(Link &link)
 {
-    for (auto *moments : {&link.arrived, &link.written, &link.takenUp, &link.announced})
+    for (auto *moments : {&link.arrived, &link.written, &link.announced})
         for (auto &moment : *moments)
             moment = 0;
-    link.readyFrames = 0;
     link.announcedFrames = 0;
     QMetaObject::invokeMethod(
             link.client, [&link] { link.client->setSequenceNumber(0); }, Qt::BlockingQueuedConnection);
@@ -209,7 +201,7 @@ Figures mouthToWire(Link &link)
     audio->needCompressAudio(true);
     audio->setAudioCaptureTypeToMic();
     std::vector<std::int64_t> captured(frames);
-    std::vector<std::atomic<std::int64_t>> encoded(frames);
+    std::vector<std::atomic<std::int64_t>> handedOver(frames);
     Buffer block(96);
     std::uint64_t sample = 0;
     auto next = Clock::now();
@@ -220,7 +212,7 @@ Figures mouthToWire(Link &link)
                 captured[std::size_t(frame)] = Clock::now().time_since_epoch().count();
             audio->addPcmData(block, AudioStreamType::Mic);
             if (b == blocksPerFrame - 1)
-                encoded[std::size_t(frame)] = Clock::now().time_since_epoch().count();
+                handedOver[std::size_t(frame)] = Clock::now().time_since_epoch().count();
             // Blocks come at the sound card's pace, 1 ms apart.
             next += std::chrono::milliseconds(1);
             std::this_thread::sleep_until(next);
@@ -233,30 +225,28 @@ Figures mouthToWire(Link &link)
     const std::vector<double> toBox = latenciesMs(captured, link.arrived);
     if (toWire.empty() || toBox.empty())
         return {};
-    // Where the time goes: encoding in the capturing thread, the wait until "udp_thread" takes
-    // the frame up, and the client's own work up to the write's return.
-    const std::vector<double> toEncoded = latenciesMs(captured, encoded);
+    // Where the time goes: the hand-over in the capturing thread, the wake-up of "udp_thread" and
+    // its framing and encoding, and the client's own work up to the write's return.
+    const std::vector<double> toHandedOver = latenciesMs(captured, handedOver);
     const std::vector<double> toAnnounced = latenciesMs(captured, link.announced);
-    const std::vector<double> handOver = gapsMs(link.announced, link.takenUp);
     const auto p99 = [](const std::vector<double> &sorted) { return sorted[sorted.size() * 99 / 100]; };
     std::printf("mouth to wire: median %.3f ms, p99 %.3f ms, max %.3f ms; at the box: median %.3f ms, p99 "
                 "%.3f ms\n",
                 toWire[toWire.size() / 2], p99(toWire), toWire.back(), toBox[toBox.size() / 2], p99(toBox));
-    if (!toEncoded.empty() && !toAnnounced.empty() && !handOver.empty()) {
-        const std::vector<double> clientWork = gapsMs(link.takenUp, link.written);
-        std::printf(
-                "  announced: median %.3f ms, p99 %.3f ms; addPcmData returned: median %.3f ms, p99 %.3f "
-                "ms; hand-over to udp_thread: median %.3f ms, p99 %.3f ms; client's work: median %.3f ms, "
-                "p99 %.3f ms\n",
-                toAnnounced[toAnnounced.size() / 2], p99(toAnnounced), toEncoded[toEncoded.size() / 2],
-                p99(toEncoded), handOver[handOver.size() / 2], p99(handOver),
-                clientWork.empty() ? -1.0 : clientWork[clientWork.size() / 2],
-                clientWork.empty() ? -1.0 : p99(clientWork));
+    const std::vector<double> clientWork = gapsMs(link.announced, link.written);
+    if (!toHandedOver.empty() && !toAnnounced.empty() && !clientWork.empty()) {
+        std::printf("  addPcmData returned: median %.3f ms, p99 %.3f ms; woken, framed and encoded on "
+                    "udp_thread: "
+                    "median %.3f ms, p99 %.3f ms; client's work: median %.3f ms, p99 %.3f ms\n",
+                    toHandedOver[toHandedOver.size() / 2], p99(toHandedOver),
+                    toAnnounced[toAnnounced.size() / 2], p99(toAnnounced), clientWork[clientWork.size() / 2],
+                    p99(clientWork));
     }
     return {toWire[toWire.size() / 2], p99(toWire), p99(toBox)};
 }
 
-// The encoding step alone, for comparison: one 20 ms frame through the audio manager.
+// The hand-over, framing and encoding alone, for comparison: one 20 ms frame through the audio
+// manager, framed on the same thread.
 void BM_CaptureFrameToQueue(benchmark::State &state)
 {
     AudioManager *audio = AudioManager::getInstance();
@@ -269,6 +259,7 @@ void BM_CaptureFrameToQueue(benchmark::State &state)
             fillBlock(block, sample);
             audio->addPcmData(block, AudioStreamType::Mic);
         }
+        audio->frameCapturedAudio();
         benchmark::DoNotOptimize(audio->getOpusFrame());
     }
     audio->resetAudioCaptureType();
@@ -301,14 +292,15 @@ int main(int argc, char **argv)
         // The link's threads may still run; a report needs no tidying.
         std::_Exit(0);
     }
-    // First with the capture block handed over from an ordinary thread; then from a thread at a
-    // low real-time priority, as a sound server runs its clients' callbacks, when allowed.
+    // First with the capture block handed over from an ordinary thread (which the woken
+    // "udp_thread" may then hold off its core until the frame is sent); then from a thread at the
+    // real-time priority the program's stream callbacks run at, when allowed.
     std::printf("capture thread at ordinary priority\n");
     const Figures figures = mouthToWire(link);
     Figures realtimeFigures;
     sched_param param{};
-    param.sched_priority = UdpClient::realtimePriority;
-    if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0) {
+    param.sched_priority = PortAudioSound::callbackPriority;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) {
         std::printf("capture thread at real-time priority %d\n", param.sched_priority);
         realtimeFigures = mouthToWire(link);
         param.sched_priority = 0;

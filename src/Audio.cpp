@@ -5,11 +5,6 @@
 
 #include <log4cplus/loggingmacros.h>
 
-AudioParams::AudioParams()
-    : m_playbackRing(AudioRing::defaultSlots, 96)
-    , m_priorityRing(AudioRing::defaultSlots, 96)
-{}
-
 Audio::Audio(QObject *parent)
     : QObject(parent)
     , m_audioLogger(log4cplus::Logger::getInstance("Audio"))
@@ -22,8 +17,7 @@ void Audio::setAudioManager(AudioManager *manager)
 
 bool Audio::isResetRequested() const
 {
-    std::lock_guard lock(m_ringMutex);
-    return m_resetRequest;
+    return m_resetRequest.load();
 }
 
 void Audio::setPlayLevel(int level)
@@ -67,12 +61,10 @@ void Audio::setAudioBufferLen(int len)
     m_audioBufferLen = static_cast<int>(
             std::clamp<long long>(pieces, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     LOG4CPLUS_DEBUG(m_audioLogger, Q_FUNC_INFO << "m_audioBufferLen =  " << m_audioBufferLen.load());
-    std::lock_guard lock(m_ringMutex);
-    m_playbackRing.reset();
+    m_playbackRing.discardAll();
 }
 
 void Audio::resetBuffer()
 {
-    std::lock_guard lock(m_ringMutex);
-    m_resetRequest = true;
+    m_resetRequest.store(true);
 }

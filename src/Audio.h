@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioRing.h"
+#include "PieceRing.h"
 
 #include <QObject>
 #include <QString>
@@ -24,15 +24,13 @@ struct AudioParams
     QString m_hostApi;
     QString m_captureDeviceName;
     AudioManager *m_audioManager = nullptr;
-    // Set by resetBuffer(), honoured by the next receive block; guarded by the ring lock.
-    bool m_resetRequest = false;
+    // Set by resetBuffer(), honoured by the next receive block.
+    std::atomic<bool> m_resetRequest{false};
     // Jitter-buffer length in 1 ms pieces.
     std::atomic<int> m_audioBufferLen{4800};
-    // Receive audio pieces and sidetone pieces; guarded by the ring lock.
-    AudioRing m_playbackRing;
-    AudioRing m_priorityRing;
-
-    AudioParams();
+    // Receive audio pieces and sidetone pieces, taken by the stream callback without a lock.
+    PieceRing m_playbackRing;
+    PieceRing m_priorityRing;
 };
 
 // The settings of one sound stream and the slots through which the settings store reaches it.
@@ -76,8 +74,10 @@ public slots:
     virtual void userSelectOtherApi(QString hostApi) = 0;
 
 protected:
-    // Held only for one ring operation or one read-modify-write of the stream's flags.
-    mutable std::mutex m_ringMutex;
+    // One writer at a time for each ring: the receive audio's writers and the sidetone's. The
+    // stream callback never takes them.
+    std::mutex m_receiveWriterMutex;
+    std::mutex m_sidetoneWriterMutex;
 
 private:
     log4cplus::Logger m_audioLogger;

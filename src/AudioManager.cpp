@@ -7,6 +7,7 @@
 #include <opus/opus.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <exception>
 
@@ -208,31 +209,71 @@ void AudioManager::addPcmData(const Buffer &data, AudioStreamType source)
 
 void AudioManager::addPcmData(const unsigned char *data, std::size_t size, AudioStreamType source)
 {
+    // The transmission's number first: a block that passes the check below under an earlier
+    // selection carries that transmission's number, and its end drops it (see frameBlock).
+    const std::uint32_t transmission = m_transmission.load(std::memory_order_acquire);
     if (!accepts(source) || !data)
         return;
     if (size % 2 != 0) {
-        // Only whole samples keep the audio aligned: the stray byte is dropped.
+        // Only whole samples keep the audio aligned: the stray byte is dropped. A sound stream
+        // hands over whole samples only, so this is never logged from its callback.
         LOG4CPLUS_WARN(m_logger, Q_FUNC_INFO << " odd block of " << size << " bytes from source "
                                              << static_cast<int>(source) << ", last byte dropped");
         --size;
     }
-    const bool compress = m_compress.load();
-    int ready = 0;
+    CaptureQueue::Header header;
+    header.transmission = transmission;
+    header.rawChunkBytes = m_compress.load() ? 0 : static_cast<std::uint32_t>(m_pcmChunkSize.load());
+    // The TCI server's thread may wait a little for room; a sound stream's callback never does.
+    const auto patience = source == Tci ? std::chrono::milliseconds(500) : std::chrono::milliseconds(0);
+    for (std::size_t offset = 0; offset < size; offset += CaptureQueue::largestPart) {
+        header.bytes = static_cast<std::uint32_t>(std::min(size - offset, CaptureQueue::largestPart));
+        m_captured.put(source, header, data + offset, patience);
+    }
+}
+
+void AudioManager::frameCapturedAudio()
+{
+    std::vector<Announcement> announcements;
+    std::uint64_t lost = 0;
     {
-        std::lock_guard lock(m_accumulatorMutex);
-        // The end of a transmission may have come while this block waited for the lock: its
-        // audio must not reach the rings that resetAudioCaptureType() has just emptied.
-        if (!accepts(source))
-            return;
-        m_accumulator.insert(m_accumulator.end(), data, data + size);
-        ready = compress ? encodeFrames() : cutRawChunks();
+        std::lock_guard lock(m_framingMutex);
+        m_captured.readAll([&](AudioStreamType source, const CaptureQueue::Header &header,
+                               const CaptureRing &ring) { frameBlock(source, header, ring, announcements); });
+        m_captured.wakeAfter(bytesToNextItem());
+        lost = m_captured.takeLostBytes();
     }
-    if (compress) {
-        for (int i = 0; i < ready; ++i)
-            emit readyOpusAudioData(source);
-    } else {
-        emit readyPcmAudioData(source);
+    if (lost > 0)
+        LOG4CPLUS_WARN(m_logger, Q_FUNC_INFO << " " << lost
+                                             << " bytes of captured audio lost: the framing fell behind");
+    // Announced outside the lock; on the datagram channel's thread each one sends its frame at once.
+    for (const Announcement &announcement : announcements) {
+        for (int i = 0; i < announcement.items; ++i) {
+            if (announcement.opus)
+                emit readyOpusAudioData(announcement.source);
+        }
+        if (!announcement.opus)
+            emit readyPcmAudioData(announcement.source);
     }
+}
+
+void AudioManager::frameBlock(AudioStreamType source, const CaptureQueue::Header &header,
+                              const CaptureRing &ring, std::vector<Announcement> &announcements)
+{
+    // A block captured for a transmission that has ended since.
+    if (header.transmission != m_transmission.load(std::memory_order_relaxed))
+        return;
+    ring.appendFront(header, m_accumulator);
+    const bool opus = header.rawChunkBytes == 0;
+    const int queued = opus ? encodeFrames() : cutRawChunks(header.rawChunkBytes);
+    if (queued > 0)
+        announcements.push_back({opus, source, queued});
+}
+
+std::size_t AudioManager::bytesToNextItem() const
+{
+    const std::size_t item = m_compress.load() ? frameBytes : static_cast<std::size_t>(m_pcmChunkSize.load());
+    return item > m_accumulator.size() ? item - m_accumulator.size() : 1;
 }
 
 int AudioManager::encodeFrames()
@@ -261,9 +302,8 @@ int AudioManager::encodeFrames()
     return queued;
 }
 
-int AudioManager::cutRawChunks()
+int AudioManager::cutRawChunks(std::size_t chunk)
 {
-    const std::size_t chunk = static_cast<std::size_t>(m_pcmChunkSize.load());
     std::size_t offset = 0;
     int queued = 0;
     while (m_accumulator.size() - offset >= chunk) {
@@ -403,11 +443,14 @@ void AudioManager::setAudioCaptureTypeToTCI()
 void AudioManager::resetAudioCaptureType()
 {
     {
-        // Under the accumulator lock, so a block being encoded right now either lands before the
-        // rings are emptied or, waiting for the lock, sees Off and is dropped: nothing of this
-        // transmission is queued once the reset is done.
-        std::lock_guard lock(m_accumulatorMutex);
+        // Under the framing lock, so a frame being made right now lands before the rings are
+        // emptied. What waits in the capture rings is dropped here, and a block still being
+        // handed over carries this transmission's number, so the framing drops it later: nothing
+        // of this transmission is queued once the reset is done.
+        std::lock_guard lock(m_framingMutex);
         m_captureType = Off;
+        m_transmission.fetch_add(1, std::memory_order_release);
+        m_captured.discardAll();
         {
             std::lock_guard ringLock(m_pcmRingMutex);
             m_pcmRing.reset();
@@ -418,6 +461,7 @@ void AudioManager::resetAudioCaptureType()
         }
         // The next transmission starts with its own audio, not with the rest of this one.
         m_accumulator.clear();
+        m_captured.wakeAfter(bytesToNextItem());
     }
     if (m_mainStream)
         m_mainStream->resetBuffer();
@@ -448,6 +492,8 @@ void AudioManager::micOff()
 void AudioManager::needCompressAudio(bool compress)
 {
     m_compress = compress;
+    // The framing thread now waits for another amount of audio: let it say how much.
+    m_captured.wake();
 }
 
 void AudioManager::mtuSize(int mtu)
@@ -460,6 +506,7 @@ void AudioManager::mtuSize(int mtu)
     }
     m_mtu = mtu;
     m_pcmChunkSize = ((mtu - datagramHeaderBytes) / blockBytes) * blockBytes;
+    m_captured.wake();
 }
 
 void AudioManager::subscribePcmObserver(PcmObserver *observer)

@@ -3,12 +3,14 @@
 #include "AudioRing.h"
 #include "AudioStreamType.h"
 #include "Buffer.h"
+#include "CaptureQueue.h"
 #include "PcmObserver.h"
 
 #include <QObject>
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -24,9 +26,17 @@ class PortAudioSound;
 // frames (or raw chunks that fit the link's MTU) for the datagram channel, and plays what the
 // datagram channel receives through the sound streams and to the PCM observers.
 //
-// Threads: the slots run on the main thread; addPcmData on the capturing thread (PortAudio's
-// callback thread or the TCI server's); getOpusFrame, getPCMFrame, playOpus and playPcm on the
-// datagram channel's thread; playCwKey on the serial keyer's thread.
+// Transmit audio is handed over, then framed. addPcmData runs on the capturing thread (a sound
+// stream's callback or the TCI server's thread): it copies the block into that source's capture
+// ring and, once a frame or chunk is complete, wakes the framing thread; for a sound stream's
+// block it never locks, waits, encodes, logs or allocates. frameCapturedAudio runs on the
+// framing thread (the datagram channel's, woken by its TransmitPump): it collects the blocks,
+// encodes each 20 ms frame or cuts raw chunks, in the order the blocks were captured, queues them
+// and announces each with readyOpusAudioData or readyPcmAudioData, which reach the datagram
+// channel directly on that thread.
+//
+// Threads: the slots run on the main thread; getOpusFrame, getPCMFrame, playOpus and playPcm on
+// the datagram channel's thread; playCwKey on the serial keyer's thread.
 class AudioManager : public QObject
 {
     Q_OBJECT
@@ -49,9 +59,18 @@ public:
 
     ~AudioManager() override;
 
-    // Captured PCM from a sound stream's callback (Mic, Vac) or from the TCI server (Tci).
+    // Captured PCM from a sound stream's callback (Mic, Vac) or from the TCI server (Tci); one
+    // thread at a time for each source. Dropped unless source is the selected capture source.
+    // A TCI block that finds its ring full waits briefly for room; a callback's block never waits.
     void addPcmData(const unsigned char *data, std::size_t size, AudioStreamType source);
     void addPcmData(const Buffer &data, AudioStreamType source);
+
+    // Frames, encodes and queues everything handed over so far, and announces each frame or
+    // chunk. Run by a TransmitPump on the datagram channel's thread; any one thread at a time.
+    void frameCapturedAudio();
+
+    // Readable when frameCapturedAudio() has work (for TransmitPump).
+    int captureDescriptor() const { return m_captured.descriptor(); }
 
     // The oldest queued Opus frame or raw chunk; an empty Buffer when none waits.
     Buffer getOpusFrame();
@@ -82,7 +101,7 @@ public:
 signals:
     // An Opus frame was queued; take it with getOpusFrame().
     void readyOpusAudioData(AudioStreamType source);
-    // Captured PCM was taken in raw mode; take chunks with getPCMFrame() until it returns empty.
+    // Raw chunks were queued; take chunks with getPCMFrame() until it returns empty.
     void readyPcmAudioData(AudioStreamType source);
 
 public slots:
@@ -113,9 +132,22 @@ private:
     // (JACK's or not); changed is the stream whose host API is about to change.
     void followHostApis(PortAudioSound *changed);
     bool accepts(AudioStreamType source) const;
-    // Both run with the accumulator lock held and return how many items they queued.
+
+    struct Announcement
+    {
+        bool opus;
+        AudioStreamType source;
+        int items;
+    };
+
+    // Appends one captured block to the accumulator and frames what is complete.
+    void frameBlock(AudioStreamType source, const CaptureQueue::Header &header, const CaptureRing &ring,
+                    std::vector<Announcement> &announcements);
+    // Both run with the framing lock held and return how many items they queued.
     int encodeFrames();
-    int cutRawChunks();
+    int cutRawChunks(std::size_t chunk);
+    // Bytes still missing from the next frame or chunk.
+    std::size_t bytesToNextItem() const;
 
     PortAudioSound *m_mainStream = nullptr;
     PortAudioSound *m_cableStream = nullptr;
@@ -134,8 +166,15 @@ private:
     std::atomic<int> m_mtu{1300};
     std::atomic<int> m_pcmChunkSize{1248};
 
+    // Captured blocks on their way to the framing thread. A transmission's number changes when
+    // it ends, so a block captured just before the end is recognised and dropped.
+    CaptureQueue m_captured;
+    std::atomic<std::uint32_t> m_transmission{0};
+
+    // Held by the framing thread while it frames, and by the end of a transmission while it
+    // empties what waits; never by a capturing thread.
+    std::mutex m_framingMutex;
     // Captured PCM waiting for a whole frame or chunk; one for every capture source.
-    std::mutex m_accumulatorMutex;
     Buffer m_accumulator;
     std::vector<opus_int16> m_pcmSamples;
     Buffer m_encoded;

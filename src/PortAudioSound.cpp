@@ -9,10 +9,15 @@
 #include <portaudiocpp/MemFunCallbackStream.hxx>
 #include <portaudiocpp/StreamParameters.hxx>
 
+#include <pa_linux_alsa.h>
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <thread>
 
 #include <log4cplus/loggingmacros.h>
 
@@ -40,6 +45,24 @@ constexpr const char *callbackSignature
         = "int PortAudioSound::portAudioPlayCallback(const void*, void*, long unsigned int, "
           "const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags)";
 
+// Whether a thread of this process may take real-time priority, found out once on a throw-away
+// thread. PortAudio's ALSA layer fails to start a stream whose thread it was asked to raise and
+// could not, so it is only asked when it will succeed.
+bool realtimeAllowed()
+{
+    static const bool allowed = [] {
+        bool raised = false;
+        std::thread probe([&raised] {
+            sched_param param{};
+            param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+            raised = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+        });
+        probe.join();
+        return raised;
+    }();
+    return allowed;
+}
+
 // Scales by a level factor, truncating toward zero and keeping the low 16 bits.
 inline std::int16_t scaled(std::int16_t sample, float level)
 {
@@ -54,7 +77,6 @@ PortAudioSound::PortAudioSound(AudioStreamType type, QObject *parent)
     , m_captured(captureScratchSamples)
     , m_logger(log4cplus::Logger::getInstance("AudioPlay"))
 {
-    m_piece.reserve(static_cast<std::size_t>(m_frame_count) * 2);
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " Object name:" << objectName().toStdString());
 }
 
@@ -73,26 +95,27 @@ bool PortAudioSound::isRunning() const
 
 bool PortAudioSound::isPrimed() const
 {
-    std::lock_guard lock(m_ringMutex);
-    return m_primed;
+    return m_primed.load();
 }
 
 bool PortAudioSound::isPriorityActive() const
 {
-    std::lock_guard lock(m_ringMutex);
-    return m_priorityActive;
+    return m_priorityActive.load();
 }
 
 std::size_t PortAudioSound::waitingPieces() const
 {
-    std::lock_guard lock(m_ringMutex);
     return m_playbackRing.count();
 }
 
 std::size_t PortAudioSound::waitingPriorityPieces() const
 {
-    std::lock_guard lock(m_ringMutex);
     return m_priorityRing.count();
+}
+
+std::size_t PortAudioSound::pieceSize() const
+{
+    return std::min<std::size_t>(static_cast<std::size_t>(m_frame_count) * 2, PieceRing::pieceBytes);
 }
 
 void PortAudioSound::startPlaying()
@@ -155,6 +178,8 @@ void PortAudioSound::startPlaying()
                                                                    &PortAudioSound::portAudioPlayCallback);
     m_hasInput = withInput;
     m_hasOutput = withOutput;
+    if (preferRealtimeCallback(m_stream->paStream()))
+        LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " callback thread at real-time priority");
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " active:" << m_stream->isActive() << " open:"
                                           << m_stream->isOpen() << " stopped:" << m_stream->isStopped());
     try {
@@ -171,6 +196,15 @@ void PortAudioSound::startPlaying()
                                      << " Device INPUT:" << m_captureDeviceName.toStdString() << " HostApi:"
                                      << m_hostApi.toStdString() << " STARTED! " << m_stream->isActive() << " "
                                      << m_stream->isOpen() << " " << m_stream->isStopped());
+}
+
+bool PortAudioSound::preferRealtimeCallback(PaStream *stream)
+{
+    if (!stream || Pa_GetStreamHostApiType(stream) != paALSA || !realtimeAllowed())
+        return false;
+    PaAlsa_EnableRealtimeScheduling(stream, 1);
+    m_raiseCallbackThread = true;
+    return true;
 }
 
 void PortAudioSound::stopPlaying()
@@ -206,6 +240,7 @@ void PortAudioSound::closeStream()
     m_stream = nullptr;
     m_hasInput = false;
     m_hasOutput = false;
+    m_raiseCallbackThread = false;
 }
 
 void PortAudioSound::reopen(const char *caller)
@@ -247,36 +282,36 @@ void PortAudioSound::userSelectOtherApi(QString hostApi)
 
 void PortAudioSound::writeRemoteAudioData(const Buffer &data)
 {
-    const std::size_t pieceBytes = static_cast<std::size_t>(m_frame_count) * 2;
+    const std::size_t pieceBytes = pieceSize();
     const float level = m_playLevel.load();
     // Whole samples only: a trailing odd byte is no sample and is left out.
     const std::size_t usable = data.size() & ~static_cast<std::size_t>(1);
     {
-        std::lock_guard lock(m_ringMutex);
-        if (m_resetRequest) {
-            m_playbackRing.reset();
-            m_priorityRing.reset();
-            m_resetRequest = false;
+        std::lock_guard lock(m_receiveWriterMutex);
+        if (m_resetRequest.exchange(false)) {
+            m_playbackRing.discardAll();
+            m_priorityRing.discardAll();
             return;
         }
-        if (m_priorityActive) {
+        if (m_priorityActive.load()) {
             if (!m_priorityRing.isEmpty())
                 return;
-            m_playbackRing.reset();
-            m_priorityActive = false;
+            m_playbackRing.discardAll();
+            m_priorityActive.store(false);
         }
         for (std::size_t offset = 0; offset < usable; offset += pieceBytes) {
+            PieceRing::Piece *slot = m_playbackRing.slotToFill();
+            if (!slot)
+                break; // nothing plays this ring now; it is emptied when the stream opens
             const std::size_t bytes = std::min(pieceBytes, usable - offset);
-            Buffer &slot = m_playbackRing.slotToFill();
-            slot.resize(bytes);
+            slot->bytes = static_cast<std::uint32_t>(bytes);
             const unsigned char *source = data.data() + offset;
             for (std::size_t i = 0; i < bytes / 2; ++i)
-                storeSample(slot.data(), i, scaled(sampleAt(source, i), level));
+                storeSample(slot->data, i, scaled(sampleAt(source, i), level));
             m_playbackRing.commit();
         }
-        const int bufferLen = m_audioBufferLen.load();
-        if (!m_primed && static_cast<long long>(m_playbackRing.count()) > bufferLen)
-            m_primed = true;
+        if (!m_primed.load() && static_cast<long long>(m_playbackRing.count()) > m_audioBufferLen.load())
+            m_primed.store(true);
     }
     if (const std::size_t rest = usable % pieceBytes; rest != 0) {
         LOG4CPLUS_DEBUG(m_logger, callbackSignature
@@ -287,12 +322,19 @@ void PortAudioSound::writeRemoteAudioData(const Buffer &data)
 
 void PortAudioSound::writePriorityAudio(const Buffer &data)
 {
-    const std::size_t pieceBytes = static_cast<std::size_t>(m_frame_count) * 2;
+    const std::size_t pieceBytes = pieceSize();
     const std::size_t usable = data.size() & ~static_cast<std::size_t>(1);
     {
-        std::lock_guard lock(m_ringMutex);
-        for (std::size_t offset = 0; offset < usable; offset += pieceBytes)
-            m_priorityRing.put(data.data() + offset, std::min(pieceBytes, usable - offset));
+        std::lock_guard lock(m_sidetoneWriterMutex);
+        for (std::size_t offset = 0; offset < usable; offset += pieceBytes) {
+            PieceRing::Piece *slot = m_priorityRing.slotToFill();
+            if (!slot)
+                break;
+            const std::size_t bytes = std::min(pieceBytes, usable - offset);
+            slot->bytes = static_cast<std::uint32_t>(bytes);
+            std::memcpy(slot->data, data.data() + offset, bytes);
+            m_priorityRing.commit();
+        }
     }
     if (const std::size_t rest = usable % pieceBytes; rest != 0) {
         LOG4CPLUS_WARN(m_logger, callbackSignature
@@ -306,6 +348,12 @@ int PortAudioSound::portAudioPlayCallback(const void *inputBuffer, void *outputB
                                           const PaStreamCallbackTimeInfo *timeInfo,
                                           PaStreamCallbackFlags statusFlags)
 {
+    // PortAudio starts its thread at the lowest real-time priority; one system call, once a stream.
+    if (m_raiseCallbackThread.load(std::memory_order_relaxed) && m_raiseCallbackThread.exchange(false)) {
+        sched_param param{};
+        param.sched_priority = callbackPriority;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    }
     if (inputBuffer)
         capture(inputBuffer, framesPerBuffer);
     if (outputBuffer)
@@ -335,19 +383,22 @@ void PortAudioSound::play(void *outputBuffer, unsigned long frames)
     enum class Output { Silence, Sidetone, Receive };
     Output what = Output::Silence;
     bool fade = false;
-    {
-        std::lock_guard lock(m_ringMutex);
-        if (m_priorityRing.takeInto(m_piece)) {
-            m_priorityActive = true;
-            m_primed = false;
-            m_fadeIn = true;
-            m_playbackRing.reset();
-            what = Output::Sidetone;
-        } else if (m_playbackRing.isEmpty()) {
-            m_primed = false;
-            m_fadeIn = true;
-        } else if (m_primed && !m_priorityActive) {
-            m_playbackRing.takeInto(m_piece);
+    if (m_priorityRing.take(m_piece)) {
+        m_priorityActive.store(true);
+        m_primed.store(false);
+        m_fadeIn = true;
+        // Receive audio that was waiting is discarded.
+        m_playbackRing.dropAll();
+        what = Output::Sidetone;
+    } else if (!m_playbackRing.hasPiece()) {
+        m_primed.store(false);
+        m_fadeIn = true;
+    } else {
+        // The writer primes when it puts the piece that fills the buffer; should that have
+        // crossed this callback's underrun, the buffer is primed here instead of a block later.
+        if (!m_primed.load() && static_cast<long long>(m_playbackRing.count()) > m_audioBufferLen.load())
+            m_primed.store(true);
+        if (m_primed.load() && !m_priorityActive.load() && m_playbackRing.take(m_piece)) {
             fade = m_fadeIn;
             m_fadeIn = false;
             what = Output::Receive;
@@ -358,12 +409,12 @@ void PortAudioSound::play(void *outputBuffer, unsigned long frames)
     // milliseconds) was reported when it was cut; here it is followed by silence.
     std::size_t samples = 0;
     if (what != Output::Silence) {
-        samples = std::min<std::size_t>(m_piece.size() / 2, frames);
+        samples = std::min<std::size_t>(m_piece.bytes / 2, frames);
         if (fade) {
             for (std::size_t i = 0; i < samples; ++i) {
-                const double faded = std::lround(static_cast<double>(sampleAt(m_piece.data(), i))
+                const double faded = std::lround(static_cast<double>(sampleAt(m_piece.data, i))
                                                  * static_cast<double>(i) / 100.0);
-                storeSample(m_piece.data(), i, static_cast<std::int16_t>(faded));
+                storeSample(m_piece.data, i, static_cast<std::int16_t>(faded));
             }
         }
     }
@@ -374,7 +425,7 @@ void PortAudioSound::play(void *outputBuffer, unsigned long frames)
         if (!out)
             continue;
         if (samples > 0)
-            std::memcpy(out, m_piece.data(), samples * 2);
+            std::memcpy(out, m_piece.data, samples * 2);
         if (samples < frames)
             std::memset(out + samples, 0, (frames - samples) * 2);
     }

@@ -6,6 +6,7 @@
 
 #include <portaudio.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,11 @@ class MemFunCallbackStream;
 // 48 frames (1 ms) per callback, 1 channel in and 2 out, 16-bit, non-interleaved. Captured
 // blocks go to the audio manager; receive audio is played through a jitter buffer (the playback
 // ring), and sidetone through the priority ring, which pre-empts receive audio.
+//
+// The callback shares the two rings and the flags primed and priority active with the writers of
+// receive audio and sidetone, and with the main thread's resets, through atomics only: it never
+// waits for another thread. Receive audio is cut into pieces and scaled by its writer, so the
+// callback copies one prepared piece; the writers hold a lock of their own among themselves.
 class PortAudioSound : public Audio
 {
     Q_OBJECT
@@ -28,12 +34,25 @@ public:
     explicit PortAudioSound(AudioStreamType type, QObject *parent = nullptr);
     ~PortAudioSound() override;
 
-    // The stream callback, bound to this object by PortAudio's member-function stream. Never
-    // allocates, never logs, and holds the ring lock only to decide and take one piece.
+    // The stream callback, bound to this object by PortAudio's member-function stream. Runs in
+    // constant time: it scales the captured block and hands it to the audio manager (a copy into
+    // a lock-free ring, and once a frame an event that wakes the framing thread), then plays one
+    // piece taken from a lock-free ring. It never locks, waits, allocates, encodes or logs; the
+    // first callback of a real-time stream sets its thread's priority.
     int portAudioPlayCallback(const void *inputBuffer, void *outputBuffer, unsigned long framesPerBuffer,
                               const PaStreamCallbackTimeInfo *timeInfo, PaStreamCallbackFlags statusFlags);
 
     AudioStreamType streamType() const { return m_streamType; }
+
+    // Real-time priority of the callback's thread: above the datagram channel's thread, which
+    // frames what the callback hands over and must not take the core the callback runs on, and
+    // below the threads of a JACK server.
+    static constexpr int callbackPriority = 8;
+
+    // Asks PortAudio to run an ALSA stream's callback thread at real-time priority, as sound
+    // servers run theirs, so ordinary work never delays it; when this process may. Its first
+    // callback then takes callbackPriority. Call before the stream starts. True when asked.
+    bool preferRealtimeCallback(PaStream *stream);
 
     // A stream is open and running.
     bool isRunning() const;
@@ -67,20 +86,28 @@ private:
     void capture(const void *inputBuffer, unsigned long frames);
     void play(void *outputBuffer, unsigned long frames);
     void closeStream();
+    // Bytes of one piece: one callback's worth of samples.
+    std::size_t pieceSize() const;
 
-    bool m_primed = false;
+    // Set by the writer of receive audio (and by the callback, should it find enough waiting),
+    // cleared by the callback.
+    std::atomic<bool> m_primed{false};
+    // The callback's own.
     bool m_fadeIn = true;
-    bool m_priorityActive = false;
+    // Set by the callback when it plays sidetone, cleared by the writer of receive audio.
+    std::atomic<bool> m_priorityActive{false};
     portaudio::MemFunCallbackStream<PortAudioSound> *m_stream = nullptr;
     int m_outputChannels = 2;
     AudioStreamType m_streamType;
     bool m_hasInput = false;
     bool m_hasOutput = false;
     int m_openings = 0;
+    // Set before a stream starts, taken by its first callback.
+    std::atomic<bool> m_raiseCallbackThread{false};
 
     // Owned by the callback: scaled capture samples and the piece being played.
     std::vector<std::int16_t> m_captured;
-    Buffer m_piece;
+    PieceRing::Piece m_piece{};
 
     log4cplus::Logger m_logger;
 };

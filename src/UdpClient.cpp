@@ -4,9 +4,11 @@
 #include "ClientDatagram.h"
 #include "Config.h"
 #include "NtpPacket.h"
+#include "PortAudioSound.h"
 #include "QuotedBytes.h"
 #include "RadioInterface.h"
 #include "SequenceCheck.h"
+#include "TransmitPump.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -54,6 +56,10 @@ std::string quoted(const QByteArray &data)
 
 } // namespace
 
+// Encoding transmit audio on this thread must never take the core from the stream callback that
+// handed the audio over.
+static_assert(PortAudioSound::callbackPriority > UdpClient::realtimePriority);
+
 UdpClient::UdpClient(QObject *parent)
     : QObject(parent)
     , m_audioManager(AudioManager::getInstance())
@@ -61,11 +67,13 @@ UdpClient::UdpClient(QObject *parent)
     , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
     , m_logger(log4cplus::Logger::getInstance("UdpClient"))
 {
-    // The ready signals come from the capturing thread and carry the source across threads.
+    // The ready signals carry the source; they come from this thread's TransmitPump.
     qRegisterMetaType<AudioStreamType>("AudioStreamType");
     if (m_audioManager) {
         connect(m_audioManager, &AudioManager::readyOpusAudioData, this, &UdpClient::sendOpus);
         connect(m_audioManager, &AudioManager::readyPcmAudioData, this, &UdpClient::sendPcm);
+        // Transmit audio is framed and encoded on this thread, and each frame sent as it is made.
+        new TransmitPump(m_audioManager, this);
     }
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " UdpClient(), thread " << static_cast<const void *>(thread()));
 }

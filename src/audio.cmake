@@ -5,6 +5,9 @@ add_library(dz_audio STATIC
     ${CMAKE_CURRENT_LIST_DIR}/AudioStreamType.h
     ${CMAKE_CURRENT_LIST_DIR}/PcmObserver.h
     ${CMAKE_CURRENT_LIST_DIR}/AudioRing.h ${CMAKE_CURRENT_LIST_DIR}/AudioRing.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PieceRing.h ${CMAKE_CURRENT_LIST_DIR}/PieceRing.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CaptureRing.h ${CMAKE_CURRENT_LIST_DIR}/CaptureRing.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CaptureQueue.h ${CMAKE_CURRENT_LIST_DIR}/CaptureQueue.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceInfo.h ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceInfo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/JackClientGate.h ${CMAKE_CURRENT_LIST_DIR}/JackClientGate.cpp
     ${CMAKE_CURRENT_LIST_DIR}/JackServerProbe.h ${CMAKE_CURRENT_LIST_DIR}/JackServerProbe.cpp
@@ -12,6 +15,7 @@ add_library(dz_audio STATIC
     ${CMAKE_CURRENT_LIST_DIR}/Audio.h ${CMAKE_CURRENT_LIST_DIR}/Audio.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PortAudioSound.h ${CMAKE_CURRENT_LIST_DIR}/PortAudioSound.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AudioManager.h ${CMAKE_CURRENT_LIST_DIR}/AudioManager.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TransmitPump.h ${CMAKE_CURRENT_LIST_DIR}/TransmitPump.cpp
 )
 target_include_directories(dz_audio PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(dz_audio PUBLIC

@@ -6,12 +6,17 @@
 #include "Config.h"
 #include "LogCapture.h"
 #include "PortAudioSound.h"
+#include "TransmitPump.h"
 #include "VirtualSoundDevices.h"
 
 #include <QtTest>
 
 #include <opus/opus.h>
 #include <portaudiocpp/System.hxx>
+
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <array>
 #include <cmath>
@@ -83,6 +88,59 @@ double frequency(const QVector<std::int16_t> &samples)
     return rising * 48000.0 / samples.size();
 }
 
+// Hands a block over as a capturing thread does, then frames it as the datagram channel's thread
+// does once woken.
+void captureAndFrame(AudioManager *audio, const Buffer &block, AudioStreamType source)
+{
+    audio->addPcmData(block, source);
+    audio->frameCapturedAudio();
+}
+
+void captureAndFrame(AudioManager *audio, const unsigned char *data, std::size_t size, AudioStreamType source)
+{
+    audio->addPcmData(data, size, source);
+    audio->frameCapturedAudio();
+}
+
+// Threads of this process that the kernel runs first-in first-out at real-time priority, with
+// the priority they run at.
+QList<int> realtimeThreads()
+{
+    QList<int> priorities;
+    const QStringList tasks
+            = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // Fields after the command name; the scheduling policy is the 41st of the line.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 38 && fields.at(38).toInt() == SCHED_FIFO)
+            priorities.append(fields.at(37).toInt());
+    }
+    return priorities;
+}
+
+bool realtimeAllowed()
+{
+    bool allowed = false;
+    std::thread probe([&allowed] {
+        sched_param param{};
+        param.sched_priority = 1;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    });
+    probe.join();
+    return allowed;
+}
+
+// Whether the framing thread has been woken (without clearing it).
+bool framingWoken(AudioManager *audio)
+{
+    pollfd descriptor{audio->captureDescriptor(), POLLIN, 0};
+    return poll(&descriptor, 1, 0) == 1 && (descriptor.revents & POLLIN);
+}
+
 class RecordingObserver : public PcmObserver
 {
 public:
@@ -105,13 +163,14 @@ private:
     int m_id;
 };
 
-// Opus frames taken from the manager on the capturing thread, as the datagram channel does.
+// Opus frames made and taken on the test's thread, as the datagram channel does on its own.
 // Stops the streams when it goes, so no callback is still delivering to it.
 class FrameCollector
 {
 public:
     explicit FrameCollector(AudioManager *manager)
         : m_manager(manager)
+        , m_pump(manager)
     {
         QObject::connect(
                 manager, &AudioManager::readyOpusAudioData, &m_context,
@@ -146,6 +205,7 @@ public:
 
 private:
     AudioManager *m_manager;
+    TransmitPump m_pump;
     QObject m_context;
     mutable std::mutex m_mutex;
     std::vector<Buffer> m_frames;
@@ -171,6 +231,10 @@ private slots:
     void encoderDelaysByTheLowDelayLookahead();
     void rawChunksFitTheMtu_data();
     void rawChunksFitTheMtu();
+    void framingWakesOncePerFrameOrChunk_data();
+    void framingWakesOncePerFrameOrChunk();
+    void blocksBeyondAFullCaptureRingAreLostAndLogged();
+    void largeTciBlockWaitsForTheFraming();
     void switchingModeResetsTheOtherRing();
     void resetAudioCaptureTypeEmptiesRings();
     void resetWhileCapturingLeavesNothingQueued_data();
@@ -192,6 +256,7 @@ private slots:
     void streamThatCannotOpenAtStartStaysClosed_data();
     void streamThatCannotOpenAtStartStaysClosed();
     void captureOnlyDeviceStillDeliversMicrophone();
+    void callbackThreadRunsAtRealtimePriority();
     void signalGoesRoundTheWholePath();
     void sidetonePreemptsReceiveAudioOnTheDevice();
 
@@ -317,7 +382,7 @@ void TestAudioManager::captureSourceSelection()
     QCOMPARE(int(audio->captureType()), selected);
 
     QSignalSpy ready(audio, &AudioManager::readyOpusAudioData);
-    audio->addPcmData(bytesOf(sine(960, 440, 8000)), static_cast<AudioStreamType>(source));
+    captureAndFrame(audio, bytesOf(sine(960, 440, 8000)), static_cast<AudioStreamType>(source));
     QCOMPARE(ready.count(), taken ? 1 : 0);
     if (taken)
         QCOMPARE(ready.at(0).at(0).value<AudioStreamType>(), static_cast<AudioStreamType>(source));
@@ -351,8 +416,8 @@ void TestAudioManager::everyOpusFrameIs20ms()
     int offset = 0;
     int total = 0;
     for (int bytes : blocks) {
-        audio->addPcmData(reinterpret_cast<const unsigned char *>(signal.constData() + offset),
-                          std::size_t(bytes), Tci);
+        captureAndFrame(audio, reinterpret_cast<const unsigned char *>(signal.constData() + offset),
+                        std::size_t(bytes), Tci);
         offset += bytes / 2;
         total += bytes / 2 * 2;
     }
@@ -367,8 +432,8 @@ void TestAudioManager::everyOpusFrameIs20ms()
 
     // What is left waits for the rest of its frame.
     const int rest = total % 1920;
-    audio->addPcmData(reinterpret_cast<const unsigned char *>(signal.constData() + offset),
-                      std::size_t(1920 - rest), Tci);
+    captureAndFrame(audio, reinterpret_cast<const unsigned char *>(signal.constData() + offset),
+                    std::size_t(1920 - rest), Tci);
     QCOMPARE(ready.count(), frames + 1);
     QCOMPARE(opus_packet_get_nb_samples(audio->getOpusFrame().data(), 600, 48000), 960);
 }
@@ -383,8 +448,8 @@ void TestAudioManager::encoderDelaysByTheLowDelayLookahead()
     QVector<std::int16_t> click(3 * 960, 0);
     for (int i = 0; i < 8; ++i)
         click[480 + i] = std::int16_t(i % 2 ? -20000 : 20000);
-    audio->addPcmData(reinterpret_cast<const unsigned char *>(click.constData()),
-                      std::size_t(click.size() * 2), Tci);
+    captureAndFrame(audio, reinterpret_cast<const unsigned char *>(click.constData()),
+                    std::size_t(click.size() * 2), Tci);
 
     int error = OPUS_OK;
     OpusDecoder *decoder = opus_decoder_create(48000, 1, &error);
@@ -438,7 +503,7 @@ void TestAudioManager::rawChunksFitTheMtu()
     audio->setAudioCaptureTypeToMic();
     QSignalSpy ready(audio, &AudioManager::readyPcmAudioData);
     const QVector<std::int16_t> signal = sine(1500, 440, 8000);
-    audio->addPcmData(bytesOf(signal), Mic);
+    captureAndFrame(audio, bytesOf(signal), Mic);
     QCOMPARE(ready.count(), 1);
     QCOMPARE(ready.at(0).at(0).value<AudioStreamType>(), Mic);
 
@@ -450,12 +515,124 @@ void TestAudioManager::rawChunksFitTheMtu()
     }
     QVERIFY(audio->getPCMFrame().empty());
 
-    // The rest stays for the next block; a call that completes no chunk still signals.
+    // The rest stays for the next block. A block that completes no chunk is not announced: the
+    // datagram channel would find nothing to send.
     const int rest = 3000 - chunks * chunkSize;
-    audio->addPcmData(bytesOf(QVector<std::int16_t>(2, 1)), Mic);
+    QVERIFY(rest + 4 < chunkSize);
+    const QVector<std::int16_t> twoSamples(2, 1);
+    captureAndFrame(audio, bytesOf(twoSamples), Mic);
+    QCOMPARE(ready.count(), 1);
+    QVERIFY(audio->getPCMFrame().empty());
+
+    const QVector<std::int16_t> more = sine(chunkSize / 2, 700, 5000);
+    captureAndFrame(audio, bytesOf(more), Mic);
     QCOMPARE(ready.count(), 2);
-    if (rest + 4 < chunkSize)
-        QVERIFY(audio->getPCMFrame().empty());
+    const QVector<std::int16_t> waiting = signal.mid(chunks * chunkSize / 2) + twoSamples + more;
+    QCOMPARE(samplesOf(audio->getPCMFrame()), waiting.mid(0, chunkSize / 2));
+}
+
+void TestAudioManager::framingWakesOncePerFrameOrChunk_data()
+{
+    QTest::addColumn<bool>("compress");
+    QTest::addColumn<int>("mtu");
+    QTest::addColumn<int>("blocksPerItem");
+
+    QTest::newRow("Opus: every 20th block") << true << 1300 << 20;
+    QTest::newRow("raw, MTU 1300: every 13th block") << false << 1300 << 13;
+    QTest::newRow("raw, MTU 800: every 8th block") << false << 800 << 8;
+}
+
+void TestAudioManager::framingWakesOncePerFrameOrChunk()
+{
+    QFETCH(bool, compress);
+    QFETCH(int, mtu);
+    QFETCH(int, blocksPerItem);
+
+    // The callback wakes the framing thread when a frame or chunk is complete, not for every
+    // millisecond: each wake-up costs the datagram channel's thread a turn.
+    AudioManager *audio = manager();
+    audio->needCompressAudio(compress);
+    audio->mtuSize(mtu);
+    audio->setAudioCaptureTypeToMic();
+    audio->frameCapturedAudio();
+    QVERIFY(!framingWoken(audio));
+    QSignalSpy opus(audio, &AudioManager::readyOpusAudioData);
+    QSignalSpy pcm(audio, &AudioManager::readyPcmAudioData);
+    const QVector<std::int16_t> signal = sine(48 * 3 * blocksPerItem, 440, 8000);
+    for (int item = 0; item < 3; ++item) {
+        for (int block = 0; block < blocksPerItem; ++block) {
+            QCOMPARE(framingWoken(audio), false);
+            playOneCallback(audio->mainStream(),
+                            signal.constData() + (item * blocksPerItem + block) * frames);
+        }
+        QVERIFY(framingWoken(audio));
+        audio->frameCapturedAudio();
+        QCOMPARE((compress ? opus : pcm).count(), item + 1);
+    }
+    QCOMPARE((compress ? pcm : opus).count(), 0);
+    audio->resetAudioCaptureType();
+}
+
+void TestAudioManager::blocksBeyondAFullCaptureRingAreLostAndLogged()
+{
+    // Nothing frames: the microphone's ring fills, and a callback never waits for room.
+    LogCapture log("AudioManager");
+    AudioManager *audio = manager();
+    audio->needCompressAudio(false);
+    audio->mtuSize(113);
+    audio->setAudioCaptureTypeToMic();
+    const int blocks = int(CaptureQueue::ringBytes / 96);
+    for (int block = 0; block < blocks; ++block) {
+        const Buffer samples = bytesOf(QVector<std::int16_t>(frames, static_cast<std::int16_t>(block)));
+        audio->addPcmData(samples, Mic);
+    }
+    QVERIFY(log.lines().isEmpty());
+    audio->frameCapturedAudio();
+    QVERIFY2(log.contains("bytes of captured audio lost: the framing fell behind", log4cplus::WARN_LOG_LEVEL),
+             qPrintable(log.lines().join('\n')));
+
+    // What fitted comes out whole and in order; the blocks that did not are the newest.
+    int kept = 0;
+    for (Buffer chunk = audio->getPCMFrame(); !chunk.empty(); chunk = audio->getPCMFrame(), ++kept)
+        QCOMPARE(samplesOf(chunk), QVector<std::int16_t>(frames, static_cast<std::int16_t>(kept)));
+    // Each block keeps a short header beside its 96 bytes.
+    QVERIFY2(kept > blocks * 3 / 4 && kept < blocks, qPrintable(QString::number(kept)));
+    audio->resetAudioCaptureType();
+}
+
+void TestAudioManager::largeTciBlockWaitsForTheFraming()
+{
+    // A TCI client may hand over far more than a ring holds at once; its thread waits while the
+    // datagram channel's thread frames, and nothing is lost.
+    LogCapture log("AudioManager");
+    AudioManager *audio = manager();
+    audio->setAudioCaptureTypeToTCI();
+    QThread framingThread;
+    framingThread.setObjectName("udp_thread");
+    auto *pump = new TransmitPump(audio);
+    std::atomic<int> frames{0};
+    QObject::connect(
+            audio, &AudioManager::readyOpusAudioData, pump,
+            [&](AudioStreamType) {
+                if (!audio->getOpusFrame().empty())
+                    ++frames;
+            },
+            Qt::DirectConnection);
+    pump->moveToThread(&framingThread);
+    QObject::connect(&framingThread, &QThread::finished, pump, &QObject::deleteLater);
+    framingThread.start();
+    const auto stopFraming = qScopeGuard([&] {
+        framingThread.quit();
+        framingThread.wait();
+    });
+
+    constexpr int seconds = 6;
+    const QVector<std::int16_t> signal = sine(seconds * 48000, 440, 8000);
+    std::thread tci([&] { audio->addPcmData(bytesOf(signal), Tci); });
+    tci.join();
+    QTRY_COMPARE_WITH_TIMEOUT(frames.load(), seconds * 50, waitMs);
+    QVERIFY2(!log.contains("lost"), qPrintable(log.lines().join('\n')));
+    audio->resetAudioCaptureType();
 }
 
 void TestAudioManager::switchingModeResetsTheOtherRing()
@@ -463,15 +640,15 @@ void TestAudioManager::switchingModeResetsTheOtherRing()
     AudioManager *audio = manager();
     audio->setAudioCaptureTypeToMic();
     audio->needCompressAudio(false);
-    audio->addPcmData(bytesOf(sine(1248, 440, 8000)), Mic);
+    captureAndFrame(audio, bytesOf(sine(1248, 440, 8000)), Mic);
     audio->needCompressAudio(true);
-    audio->addPcmData(bytesOf(sine(960, 440, 8000)), Mic);
+    captureAndFrame(audio, bytesOf(sine(960, 440, 8000)), Mic);
     QVERIFY(!audio->getOpusFrame().empty());
     QVERIFY(audio->getPCMFrame().empty());
 
-    audio->addPcmData(bytesOf(sine(960, 440, 8000)), Mic);
+    captureAndFrame(audio, bytesOf(sine(960, 440, 8000)), Mic);
     audio->needCompressAudio(false);
-    audio->addPcmData(bytesOf(sine(10, 440, 8000)), Mic);
+    captureAndFrame(audio, bytesOf(sine(10, 440, 8000)), Mic);
     QVERIFY(audio->getOpusFrame().empty());
 }
 
@@ -479,7 +656,7 @@ void TestAudioManager::resetAudioCaptureTypeEmptiesRings()
 {
     AudioManager *audio = manager();
     audio->setAudioCaptureTypeToMic();
-    audio->addPcmData(bytesOf(sine(3 * 960 + 100, 440, 8000)), Mic);
+    captureAndFrame(audio, bytesOf(sine(3 * 960 + 100, 440, 8000)), Mic);
     audio->resetAudioCaptureType();
     QCOMPARE(audio->captureType(), Off);
     QVERIFY(audio->getOpusFrame().empty());
@@ -488,14 +665,14 @@ void TestAudioManager::resetAudioCaptureTypeEmptiesRings()
 
     audio->needCompressAudio(false);
     audio->setAudioCaptureTypeToVAC();
-    audio->addPcmData(bytesOf(sine(3 * 1248, 440, 8000)), Vac);
+    captureAndFrame(audio, bytesOf(sine(3 * 1248, 440, 8000)), Vac);
     audio->resetAudioCaptureType();
     QVERIFY(audio->getPCMFrame().empty());
 
     // The next transmission starts with its own audio: a whole chunk and nothing before it.
     audio->setAudioCaptureTypeToVAC();
     const QVector<std::int16_t> next = sine(624, 1000, 4000);
-    audio->addPcmData(bytesOf(next), Vac);
+    captureAndFrame(audio, bytesOf(next), Vac);
     QCOMPARE(samplesOf(audio->getPCMFrame()), next);
 }
 
@@ -529,6 +706,16 @@ void TestAudioManager::resetWhileCapturingLeavesNothingQueued()
     });
 
     int leftBehind = 0;
+    // The datagram channel's thread frames as the blocks come.
+    std::thread framing([&] {
+        while (!stop.load())
+            audio->frameCapturedAudio();
+    });
+    const auto joinFraming = qScopeGuard([&] {
+        stop = true;
+        framing.join();
+    });
+
     for (int round = 0; round < 40; ++round) {
         audio->setAudioCaptureTypeToTCI();
         const int before = calls.load();
@@ -537,6 +724,8 @@ void TestAudioManager::resetWhileCapturingLeavesNothingQueued()
             QThread::yieldCurrentThread();
         QVERIFY(calls.load() >= before + 2);
         audio->resetAudioCaptureType();
+        // A block handed over while the reset ran is framed after it, or never.
+        audio->frameCapturedAudio();
         if (!audio->getOpusFrame().empty() || !audio->getPCMFrame().empty())
             ++leftBehind;
     }
@@ -725,6 +914,7 @@ void TestAudioManager::captureLevelFromSettings()
         return a;
     }();
     playOneCallback(audio->mainStream(), input.data());
+    audio->frameCapturedAudio();
     QCOMPARE(samplesOf(audio->getPCMFrame()), QVector<std::int16_t>(frames, static_cast<std::int16_t>(out)));
 }
 
@@ -958,6 +1148,22 @@ void TestAudioManager::captureOnlyDeviceStillDeliversMicrophone()
     QTRY_VERIFY_WITH_TIMEOUT(collector.count() >= 5, waitMs);
     audio->resetAudioCaptureType();
     QCOMPARE(collector.sources().first(), Mic);
+}
+
+void TestAudioManager::callbackThreadRunsAtRealtimePriority()
+{
+    // The callback must never wait for ordinary work: like a sound server's, its thread runs at
+    // real-time priority where the system allows it, above the thread that frames its audio.
+    if (!realtimeAllowed())
+        QSKIP("this process may not use real-time priority");
+    AudioManager *audio = manager();
+    QCOMPARE(realtimeThreads(), QList<int>());
+    m_config->setMicrophone("dz_mic");
+    m_config->setPlayback("dz_speaker");
+    QVERIFY(audio->mainStream()->isRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(realtimeThreads(), QList<int>{PortAudioSound::callbackPriority}, waitMs);
+    audio->stopAll();
+    QCOMPARE(realtimeThreads(), QList<int>());
 }
 
 void TestAudioManager::signalGoesRoundTheWholePath()

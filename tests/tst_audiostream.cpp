@@ -2,6 +2,7 @@
 // stream callback directly, one 1 ms block per call.
 #include "AudioRing.h"
 #include "LogCapture.h"
+#include "PieceRing.h"
 #include "PortAudioSound.h"
 
 #include <QtTest>
@@ -72,6 +73,9 @@ private slots:
     void initTestCase();
     void ring_data();
     void ring();
+    void pieceRing_data();
+    void pieceRing();
+    void pieceRingWithoutReader();
     void primingAfterMoreThanBufferLength_data();
     void primingAfterMoreThanBufferLength();
     void underrunThenFadeIn();
@@ -143,6 +147,88 @@ void TestAudioStream::ring()
     ring.reset();
     QVERIFY(ring.isEmpty());
     QVERIFY(ring.take().empty());
+}
+
+void TestAudioStream::pieceRing_data()
+{
+    QTest::addColumn<int>("puts");
+    QTest::addColumn<bool>("takenBetween");
+    QTest::addColumn<int>("waiting");
+    QTest::addColumn<int>("oldest");
+
+    QTest::newRow("empty") << 0 << false << 0 << -1;
+    QTest::newRow("one") << 1 << false << 1 << 0;
+    QTest::newRow("full") << 6000 << false << 6000 << 0;
+    QTest::newRow("one over: oldest dropped") << 6001 << false << 6000 << 1;
+    QTest::newRow("twice round while the reader keeps up") << 12005 << true << 6000 << 6005;
+}
+
+void TestAudioStream::pieceRing()
+{
+    QFETCH(int, puts);
+    QFETCH(bool, takenBetween);
+    QFETCH(int, waiting);
+    QFETCH(int, oldest);
+
+    // The jitter buffer's ring: the stream callback reads it without a lock.
+    PieceRing ring;
+    QCOMPARE(ring.capacity(), std::size_t(6000));
+    PieceRing::Piece piece{};
+    for (int i = 0; i < puts; ++i) {
+        PieceRing::Piece *slot = ring.slotToFill();
+        QVERIFY(slot);
+        slot->bytes = 4;
+        std::memcpy(slot->data, &i, 4);
+        ring.commit();
+        // A reader that takes a piece now and then frees the slots of the dropped ones.
+        if (takenBetween && i % 1000 == 999 && ring.count() == 6000)
+            QVERIFY(ring.take(piece));
+    }
+    QCOMPARE(ring.count(), std::size_t(waiting));
+
+    int expected = oldest;
+    for (int i = 0; i < waiting; ++i, ++expected) {
+        QVERIFY(ring.take(piece));
+        QCOMPARE(piece.bytes, 4u);
+        int value = -1;
+        std::memcpy(&value, piece.data, 4);
+        QCOMPARE(value, expected);
+    }
+    QVERIFY(ring.isEmpty());
+    QVERIFY(!ring.hasPiece());
+    QVERIFY(!ring.take(piece));
+
+    // Any thread may discard what waits; the reader skips it.
+    for (int i = 0; i < 3; ++i) {
+        ring.slotToFill()->bytes = 2;
+        ring.commit();
+    }
+    ring.discardAll();
+    QCOMPARE(ring.count(), std::size_t(0));
+    QVERIFY(!ring.take(piece));
+    ring.slotToFill()->bytes = 6;
+    ring.commit();
+    QVERIFY(ring.take(piece));
+    QCOMPARE(piece.bytes, 6u);
+}
+
+void TestAudioStream::pieceRingWithoutReader()
+{
+    // A closed stream takes nothing: once every slot is used the writer has nowhere to put a
+    // piece, and still at most the capacity waits.
+    PieceRing ring(10);
+    int put = 0;
+    while (PieceRing::Piece *slot = ring.slotToFill()) {
+        slot->bytes = 2;
+        ring.commit();
+        ++put;
+        QVERIFY(put < 100);
+    }
+    QVERIFY(put > 10);
+    QCOMPARE(ring.count(), std::size_t(10));
+    ring.dropAll();
+    QCOMPARE(ring.count(), std::size_t(0));
+    QVERIFY(ring.slotToFill());
 }
 
 void TestAudioStream::primingAfterMoreThanBufferLength_data()

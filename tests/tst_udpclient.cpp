@@ -4,6 +4,7 @@
 #include "ClientDatagram.h"
 #include "Config.h"
 #include "LogCapture.h"
+#include "LoopbackBox.h"
 #include "NtpPacket.h"
 #include "PortAudioSound.h"
 #include "RadioEventManager.h"
@@ -218,8 +219,8 @@ private:
     quint16 m_port = 0;
     QThread *m_thread = nullptr;
     UdpClient *m_client = nullptr;
+    std::unique_ptr<LoopbackBox> m_loopbackBox;
     SimDatagramServer *m_box = nullptr;
-    QThread *m_boxThread = nullptr;
     QSignalSpy *m_states = nullptr;
     QList<Sent> m_sent;
     int m_generation = 0;
@@ -273,29 +274,11 @@ void TestUdpClient::initTestCase()
 
 void TestUdpClient::init()
 {
-    // The box on a loopback address of its own, on a port number nobody else uses now; the
-    // client holds the same number on every address, as it does beside a real box.
-    const auto random = QRandomGenerator::global();
-    m_boxAddress = QHostAddress(
-            QStringLiteral("127.0.%1.%2").arg(random->bounded(1, 250)).arg(random->bounded(2, 250)));
-    {
-        QUdpSocket probe;
-        QVERIFY(probe.bind(QHostAddress::AnyIPv4, 0));
-        m_port = probe.localPort();
-    }
-    m_config->setAddress(m_boxAddress.toString());
-    m_config->setUdpPort(m_port);
-
-    // The box runs in a thread of its own, so it answers at once whatever the test is doing.
-    m_box = new SimDatagramServer;
-    m_box->setClientTimeout(60000);
-    m_boxThread = new QThread;
-    m_boxThread->setObjectName("box");
-    m_box->moveToThread(m_boxThread);
-    m_boxThread->start();
-    bool listening = false;
-    atBox([&] { listening = m_box->listen(m_boxAddress, m_port); });
-    QVERIFY(listening);
+    m_loopbackBox = std::make_unique<LoopbackBox>();
+    QVERIFY(m_loopbackBox->start(m_config));
+    m_box = m_loopbackBox->server();
+    m_boxAddress = m_loopbackBox->address();
+    m_port = m_loopbackBox->port();
     // Calls still queued from an earlier test's box carry an older generation and are ignored.
     m_sent.clear();
     ++m_generation;
@@ -330,11 +313,8 @@ void TestUdpClient::cleanup()
     delete m_states;
     delete m_client;
     delete m_thread;
-    atBox([&] { m_box->close(); });
-    m_boxThread->quit();
-    QVERIFY(m_boxThread->wait(5000));
-    delete m_box;
-    delete m_boxThread;
+    m_loopbackBox.reset();
+    m_box = nullptr;
     delete m_boxSideSocket;
     m_client = nullptr;
 }
