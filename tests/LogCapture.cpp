@@ -25,7 +25,7 @@ protected:
         QMutexLocker lock(&m_owner->m_mutex);
         m_owner->m_records.append({QString::fromStdString(event.getLoggerName()), event.getLogLevel(),
                                    QString::fromStdString(event.getMessage()),
-                                   QString::fromStdString(event.getFile())});
+                                   QString::fromStdString(event.getFile()), QThread::currentThread()});
     }
 
 private:

@@ -20,6 +20,8 @@ public:
         int level;
         QString message;
         QString file;
+        // The thread that wrote the record, while it ran.
+        const void *thread = nullptr;
     };
 
     // Sets log4cplus up for a test program: no output, every logger may be captured.

@@ -14,4 +14,12 @@ dz_add_test(tst_remotebox SOURCES tst_remotebox.cpp LIBS dz_control dz_test_box 
 
 # The whole program against the simulated box: the assembly's wiring and what a user does.
 dz_add_test(tst_assembly SOURCES tst_assembly.cpp
-    LIBS dz_app BackendInterfaceplugin contentplugin dz_test_box dz_test_tci Qt6::Quick)
+    LIBS dz_app BackendInterfaceplugin contentplugin dz_test_box dz_test_tci dz_test_serial Qt6::Quick)
+
+# The standby client of the local relay service, against a listener on loopback.
+dz_add_test(tst_cloudclient SOURCES tst_cloudclient.cpp LIBS dz_control Qt6::Network)
+
+# Closing the whole program while every worker is busy, several runs, each a process of its own.
+dz_add_test(tst_shutdown SOURCES tst_shutdown.cpp
+    LIBS dz_app BackendInterfaceplugin contentplugin dz_test_box dz_test_tci dz_test_serial Qt6::Quick
+    TIMEOUT 900)

@@ -3,7 +3,10 @@
 #include "AudioApi.h"
 #include "AudioManager.h"
 #include "Config.h"
+#include "LogCapture.h"
+#include "PtyPair.h"
 #include "RadioInterface.h"
+#include "RemoteConfigModel.h"
 #include "SimulatedBox.h"
 #include "TciTestClient.h"
 
@@ -14,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSerialPort>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -35,6 +39,10 @@ constexpr int waitMs = 10000;
 // The box reports what it did this long after each command, so a burst of tuning has several
 // requests in flight while the box's answers come in.
 constexpr int replyDelayMs = 100;
+// Longer than the box's datagram side waits before it calls a silent client gone.
+constexpr int rebootMs = 5000;
+// Not the step the panel starts with when nothing is stored.
+constexpr RadioInterface::Step storedStep = RadioInterface::Step500;
 const QString boxAddress = QStringLiteral("127.0.0.2");
 const QString boxUser = QStringLiteral("operator");
 const QString boxPassword = QStringLiteral("sim-assembly");
@@ -79,17 +87,10 @@ const Connection expectedWiring[] = {
         // before its changes are stored.
         {"Config", "cwxWPMChanged", "cwModel", "sendWpm", Auto},
         {"toGui", "step", "Config", "setStep", Auto},
-        // The datagram channel; the S-meter is paced in its thread on the way to the panel.
+        // The datagram channel follows the link.
         {"RadioEventManager", "connectOn", "UdpClient", "startUdp", Auto},
         {"RadioEventManager", "connectOff", "UdpClient", "stopUdp", Auto},
         {"RadioEventManager", "connectOn", "cwModel", "sendCurrentWpm", Auto},
-        {"UdpClient", "s_meter", "ReadingPacer", "offer", Auto},
-        {"ReadingPacer", "released", "toGui", "s_meter", Auto},
-        {"toGui", "txOn", "ReadingPacer", "drop", Auto},
-        {"RadioEventManager", "connectOff", "ReadingPacer", "drop", Auto},
-        {"UdpClient", "power_meter", "toGui", "power_meter", Auto},
-        {"RadioEventManager", "power_meter", "toGui", "power_meter", Auto},
-        {"RadioEventManager", "swr_meter", "toGui", "swr_meter", Auto},
         // Audio.
         {"fromGui", "txOn", "AudioManager", "setAudioCaptureTypeToMic", Auto},
         {"fromGui", "txOff", "AudioManager", "resetAudioCaptureType", Auto},
@@ -99,14 +100,23 @@ const Connection expectedWiring[] = {
         {"fromGui", "microphoneOn", "AudioManager", "micOn", Auto},
         {"RemoteModel", "compressAudioChanged", "AudioManager", "needCompressAudio", Auto},
         {"RemoteModel", "mtuSizeChanged", "AudioManager", "mtuSize", Auto},
-        // The foot switch (transmits with the microphone) and the paddle keyer.
+        // Meters; the S-meter is paced in the datagram channel's thread on the way to the panel.
+        {"UdpClient", "s_meter", "ReadingPacer", "offer", Auto},
+        {"ReadingPacer", "released", "toGui", "s_meter", Auto},
+        {"toGui", "txOn", "ReadingPacer", "drop", Auto},
+        {"RadioEventManager", "connectOff", "ReadingPacer", "drop", Auto},
+        {"UdpClient", "power_meter", "toGui", "power_meter", Auto},
+        {"RadioEventManager", "power_meter", "toGui", "power_meter", Auto},
+        {"RadioEventManager", "swr_meter", "toGui", "swr_meter", Auto},
+        // The foot switch (transmits with the microphone) and the paddle keyer, started by their
+        // threads.
         {"FootSwitchThread", "started", "FootSwitch", "initialize", Auto},
+        {"CwComKeyerThread", "started", "CwComKeyer", "initialize", Auto},
+        {"CwComKeyer", "sendTask", "TcpClient", "sendTask", Auto},
         {"FootSwitch", "footSwitchPressed", "RadioEventManager", "handleTxOn", Auto},
         {"FootSwitch", "footSwitchUnpressed", "RadioEventManager", "handleTxOff", Auto},
         {"FootSwitch", "footSwitchPressed", "AudioManager", "setAudioCaptureTypeToMic", Auto},
         {"FootSwitch", "footSwitchUnpressed", "AudioManager", "resetAudioCaptureType", Auto},
-        {"CwComKeyerThread", "started", "CwComKeyer", "initialize", Auto},
-        {"CwComKeyer", "sendTask", "TcpClient", "sendTask", Auto},
         // The CAT emulator: follows both panel interfaces, tunes through the panel, transmits with
         // the virtual audio cable.
         {"catThread", "started", "catTS2000Emulator", "initialize", Auto},
@@ -246,6 +256,8 @@ public:
 private slots:
     void initTestCase();
 
+    void panelStartsWithTheStoredStep();
+
     void assemblyMakesItsConnections_data();
     void assemblyMakesItsConnections();
     void assemblyMakesNoOtherConnections();
@@ -262,6 +274,10 @@ private slots:
     void remoteSettingGoesToTheBoxAndBack();
 
     void sMeterRestsWhileTransmitting();
+
+    void keyerProgramTextReachesTheBox();
+
+    void datagramChannelFollowsTheConnection();
 
     // Runs last: it stops the box.
     void linkStateFallsWhenTheBoxStops();
@@ -314,6 +330,13 @@ void TestAssembly::initTestCase()
     connect(m_program, &LocalProgram::freqVfoB, m_app.toGui(), &RadioInterface::changeFreqVfoB);
     m_programThread.setObjectName("localProgram");
     m_programThread.start();
+}
+
+void TestAssembly::panelStartsWithTheStoredStep()
+{
+    // Announced to the panel before its changes are stored, so the start stores nothing else.
+    QCOMPARE(panelItem("panel")->property("step").toInt(), int(storedStep));
+    QCOMPARE(Config::instance()->step(), storedStep);
 }
 
 void TestAssembly::assemblyMakesItsConnections_data()
@@ -618,6 +641,69 @@ void TestAssembly::sMeterRestsWhileTransmitting()
     QTRY_VERIFY_WITH_TIMEOUT(panel->property("sMeterValue").toReal() > 0, waitMs);
 }
 
+void TestAssembly::keyerProgramTextReachesTheBox()
+{
+    PtyPair pair;
+    QVERIFY2(pair.isPlugged(), qPrintable(pair.diagnostics()));
+    // The operator names the keyer emulator's port in the settings while the program runs.
+    Config::instance()->setWinkeyPort(pair.deviceEnd());
+
+    QSerialPort host(pair.peerEnd());
+    host.setBaudRate(QSerialPort::Baud9600);
+    host.setStopBits(QSerialPort::TwoStop);
+    QVERIFY(host.open(QIODevice::ReadWrite));
+    // A logging program opens the keyer until it answers with its version.
+    QByteArray answer;
+    for (QDeadlineTimer deadline(waitMs); answer.isEmpty() && !deadline.hasExpired();) {
+        host.write(QByteArray::fromHex("0002"));
+        host.waitForBytesWritten(1000);
+        if (host.waitForReadyRead(200))
+            answer = host.readAll();
+    }
+    QVERIFY(answer.startsWith(char(0x0a)));
+
+    const qsizetype from = m_box.output().size();
+    host.write("CQ DE TEST ");
+    host.waitForBytesWritten(1000);
+    // Through the CW window's model to the box's keyer, in as many pieces as the program's
+    // reads made.
+    const QRegularExpression text(QStringLiteral("recv Cwx\\.Text \"([^\"]*)\""));
+    const auto sent = [&] {
+        QString all;
+        for (auto match = text.globalMatch(m_box.output().mid(from)); match.hasNext();)
+            all += match.next().captured(1);
+        return all;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(sent().remove(QLatin1Char(' ')), QString("CQDETEST"), waitMs);
+
+    host.close();
+    Config::instance()->setWinkeyPort(QString());
+}
+
+void TestAssembly::datagramChannelFollowsTheConnection()
+{
+    QQuickItem *link = panelItem("signalLevel");
+    QQuickItem *panel = panelItem("panel");
+    QTRY_VERIFY_WITH_TIMEOUT(link->property("state").toString() != "none", waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->property("sMeterValue").toReal() > 0, waitMs);
+
+    // The box reboots: the control connection goes, and the datagram channel stops with it, so
+    // the box's datagram side, which stays up, hears nothing more from the client.
+    const qsizetype from = m_box.output().size();
+    QVERIFY(QMetaObject::invokeMethod(m_app.remoteConfig(), "reboot"));
+    QTRY_COMPARE_WITH_TIMEOUT(link->property("state").toString(), QString("none"), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_box.output().mid(from).contains("client silent; streaming stops"), waitMs);
+    const qsizetype silent = m_box.output().indexOf("client silent; streaming stops", from);
+    QTRY_VERIFY_WITH_TIMEOUT(m_box.output().indexOf("box is back", from) > silent, waitMs);
+
+    // Back and logged in again: the channel starts, and the box's audio and readings return.
+    QTRY_VERIFY_WITH_TIMEOUT(m_box.output().indexOf("client at", silent) > silent, 2 * waitMs);
+    QVERIFY(m_box.output().indexOf("client at", silent)
+            > m_box.output().indexOf("send Client.AuthState", silent));
+    QTRY_VERIFY_WITH_TIMEOUT(link->property("state").toString() != "none", waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->property("sMeterValue").toReal() > 0, waitMs);
+}
+
 void TestAssembly::linkStateFallsWhenTheBoxStops()
 {
     QQuickItem *link = panelItem("signalLevel");
@@ -645,7 +731,8 @@ int main(int argc, char **argv)
     const quint16 audioPort = SimulatedBox::freeUdpPort();
     SimulatedBox box(QStringList{"--address", boxAddress, "--port", "0", "--audio-port",
                                  QString::number(audioPort), "--user", boxUser, "--password", boxPassword,
-                                 "--reply-delay", QString::number(replyDelayMs)});
+                                 "--reply-delay", QString::number(replyDelayMs), "--reboot-ms",
+                                 QString::number(rebootMs)});
     const quint16 port = box.waitUntilListening();
     if (!port) {
         std::fprintf(stderr, "the simulated box did not start:\n%s\n", qPrintable(box.output()));
@@ -658,6 +745,7 @@ int main(int argc, char **argv)
         settings.setValue("main/audio_port", audioPort);
         settings.setValue("main/user", boxUser);
         settings.setValue("main/password", boxPassword);
+        settings.setValue("main/step", int(storedStep));
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         tciPort = probe.serverPort();

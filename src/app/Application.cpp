@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "AudioManager.h"
+#include "CloudClient.h"
 #include "CwComKeyer.h"
 #include "WinkeyEmulator.h"
 
@@ -60,6 +61,8 @@ bool Application::init()
 {
     Task::registerMetaType();
     RadioInterface::registerMetaTypes();
+    // Not part of the assembly: known by name so that it can be created when it is wanted.
+    CloudClient::registerMetaType();
     if (!BaseApplication::init())
         return false;
     // The workers read their settings through Config::instance(): the engine creates the store
@@ -80,11 +83,13 @@ bool Application::assemble()
     if (!cw)
         LOG4CPLUS_WARN(appLogger(), "Cannot find the CW model");
     connectControlLink(from, to, cw);
+    // The panel starts with the stored tuning step; only later changes are stored.
+    announceStoredStep(to);
     connectSettings(to, cw);
-    connectDatagramLink(to, cw);
+    connectDatagramLink(cw);
     connectAudio(from);
-    connectFootSwitch();
-    connectPaddleKeyer();
+    connectMeters(to);
+    connectFootSwitchAndPaddle();
     connectCatEmulator(from, to);
     connectKeyerEmulator(cw);
     connectFinalisation();
@@ -181,7 +186,6 @@ void Application::connectControlLink(RadioInterface *fromGui, RadioInterface *to
 
 void Application::connectSettings(RadioInterface *toGui, CWModel *cw)
 {
-    announceStoredStep(toGui);
     Config *config = Config::instance();
     if (!config)
         return;
@@ -197,26 +201,13 @@ void Application::announceStoredStep(RadioInterface *toGui)
         emit toGui->step(config->step());
 }
 
-void Application::connectDatagramLink(RadioInterface *toGui, CWModel *cw)
+void Application::connectDatagramLink(CWModel *cw)
 {
-    // The link quality goes to the panel; set before the thread starts.
-    m_udpClient->setGuiInterface(toGui);
     DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOn, m_udpClient, &UdpClient::startUdp);
     DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOff, m_udpClient, &UdpClient::stopUdp);
     // The stored keying speed goes out whenever the link comes up.
     if (cw)
         DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOn, cw, &CWModel::sendCurrentWpm);
-    // The S-meter comes with every audio datagram, 50 times a second. The panel gets the latest
-    // reading at most every 40 ms; paced on the datagram channel's thread, a reading held back
-    // never wakes the panel's thread, and one held back when transmitting starts is forgotten.
-    DZ_WIRE(m_wiring, m_udpClient, &UdpClient::s_meter, m_sMeterPacer, &ReadingPacer::offer);
-    DZ_WIRE(m_wiring, m_sMeterPacer, &ReadingPacer::released, toGui, &RadioInterface::s_meter);
-    DZ_WIRE(m_wiring, toGui, &RadioInterface::txOn, m_sMeterPacer, &ReadingPacer::drop);
-    // A reading held back when the link goes is no longer the radio's.
-    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOff, m_sMeterPacer, &ReadingPacer::drop);
-    DZ_WIRE(m_wiring, m_udpClient, &UdpClient::power_meter, toGui, &RadioInterface::power_meter);
-    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::power_meter, toGui, &RadioInterface::power_meter);
-    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::swr_meter, toGui, &RadioInterface::swr_meter);
 }
 
 void Application::connectAudio(RadioInterface *fromGui)
@@ -235,10 +226,30 @@ void Application::connectAudio(RadioInterface *fromGui)
     }
 }
 
-void Application::connectFootSwitch()
+void Application::connectMeters(RadioInterface *toGui)
+{
+    // The link quality goes to the panel; set before the thread starts.
+    m_udpClient->setGuiInterface(toGui);
+    // The S-meter comes with every audio datagram, 50 times a second. The panel gets the latest
+    // reading at most every 40 ms; paced on the datagram channel's thread, a reading held back
+    // never wakes the panel's thread, and one held back when transmitting starts is forgotten.
+    DZ_WIRE(m_wiring, m_udpClient, &UdpClient::s_meter, m_sMeterPacer, &ReadingPacer::offer);
+    DZ_WIRE(m_wiring, m_sMeterPacer, &ReadingPacer::released, toGui, &RadioInterface::s_meter);
+    DZ_WIRE(m_wiring, toGui, &RadioInterface::txOn, m_sMeterPacer, &ReadingPacer::drop);
+    // A reading held back when the link goes is no longer the radio's.
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOff, m_sMeterPacer, &ReadingPacer::drop);
+    DZ_WIRE(m_wiring, m_udpClient, &UdpClient::power_meter, toGui, &RadioInterface::power_meter);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::power_meter, toGui, &RadioInterface::power_meter);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::swr_meter, toGui, &RadioInterface::swr_meter);
+}
+
+void Application::connectFootSwitchAndPaddle()
 {
     AudioManager *audio = AudioManager::getInstance();
     DZ_WIRE(m_wiring, m_footSwitch->thread(), &QThread::started, m_footSwitch, &FootSwitch::initialize);
+    DZ_WIRE(m_wiring, m_cwComKeyer->thread(), &QThread::started, m_cwComKeyer, &CwComKeyer::initialize);
+    DZ_WIRE(m_wiring, m_cwComKeyer, &CwComKeyer::sendTask, m_tcpClient, &TcpClient::sendTask);
+    // The foot switch transmits with the microphone, as the panel's push-to-talk does.
     DZ_WIRE(m_wiring, m_footSwitch, &FootSwitch::footSwitchPressed, m_eventManager,
             &RadioEventManager::handleTxOn);
     DZ_WIRE(m_wiring, m_footSwitch, &FootSwitch::footSwitchUnpressed, m_eventManager,
@@ -247,12 +258,6 @@ void Application::connectFootSwitch()
             &AudioManager::setAudioCaptureTypeToMic);
     DZ_WIRE(m_wiring, m_footSwitch, &FootSwitch::footSwitchUnpressed, audio,
             &AudioManager::resetAudioCaptureType);
-}
-
-void Application::connectPaddleKeyer()
-{
-    DZ_WIRE(m_wiring, m_cwComKeyer->thread(), &QThread::started, m_cwComKeyer, &CwComKeyer::initialize);
-    DZ_WIRE(m_wiring, m_cwComKeyer, &CwComKeyer::sendTask, m_tcpClient, &TcpClient::sendTask);
 }
 
 void Application::connectCatEmulator(RadioInterface *fromGui, RadioInterface *toGui)

@@ -43,6 +43,9 @@ public:
     // Every connection the assembly made, in the order it made them.
     const Wiring &wiring() const { return m_wiring; }
 
+    // The workers in the order finalize() stops them; those never created are left out.
+    QList<QObject *> stopList() const;
+
 signals:
     void stopApplication();
 
@@ -56,10 +59,10 @@ private:
     // Step 3: the wiring, in the order of the rows it makes.
     void connectControlLink(RadioInterface *fromGui, RadioInterface *toGui, CWModel *cw);
     void connectSettings(RadioInterface *toGui, CWModel *cw);
-    void connectDatagramLink(RadioInterface *toGui, CWModel *cw);
+    void connectDatagramLink(CWModel *cw);
     void connectAudio(RadioInterface *fromGui);
-    void connectFootSwitch();
-    void connectPaddleKeyer();
+    void connectMeters(RadioInterface *toGui);
+    void connectFootSwitchAndPaddle();
     void connectCatEmulator(RadioInterface *fromGui, RadioInterface *toGui);
     void connectKeyerEmulator(CWModel *cw);
     void connectFinalisation();
@@ -74,7 +77,6 @@ private:
     // A worker thread named as given; only the control channel's thread has a parent.
     static QThread *moveToNewThread(QObject *worker, const QString &objectName, const QString &threadName,
                                     QObject *threadParent = nullptr);
-    QList<QObject *> stopList() const;
 
     TcpClient *m_tcpClient = nullptr;
     UdpClient *m_udpClient = nullptr;

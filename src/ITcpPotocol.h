@@ -1,0 +1,15 @@
+#pragma once
+
+#include "MsgFromRadio.h"
+
+#include <QString>
+
+// What a client of a message relay offers: a command out, a message in.
+class ITcpPotocol
+{
+public:
+    virtual ~ITcpPotocol() = default;
+
+    virtual void sendCmd(signed char destination, short command, QString data) = 0;
+    virtual void handleMessage(const MsgFromRadio &message) = 0;
+};
