@@ -249,7 +249,7 @@ int BusyRun::exec(int argc, char **argv)
 {
     m_log = std::make_unique<LogCapture>();
     qInstallMessageHandler(qtLog);
-    AudioApi::instance()->startLoading();
+    AudioApi::instance()->startLoading(AudioApi::needsJack(Config::storedHostApis()));
     int loopResult = -1;
     {
         Application app(argc, argv);
