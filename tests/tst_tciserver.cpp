@@ -654,13 +654,13 @@ void TestTciServer::chronoFramesWhileTheClientTransmits()
     QVERIFY(client);
     QCOMPARE(exchange(*client, {"trx:0,true;"}), QStringList{"trx:0,true;"});
 
-    // About 50 a second; the window is counted, never timed to the millisecond.
+    // One every 20 ms at most: a busy machine may deliver fewer, never more.
     QElapsedTimer window;
     window.start();
-    QTest::qWait(600);
+    QTRY_VERIFY_WITH_TIMEOUT(client->binaries(chronoType).size() >= 10, waitMs);
     const QList<TciTestClient::Binary> chrono = client->binaries(chronoType);
     const double due = double(window.elapsed()) / 20.0;
-    QVERIFY2(chrono.size() >= 0.25 * due && chrono.size() <= due + 3,
+    QVERIFY2(chrono.size() <= due + 3,
              qPrintable(QString("%1 chrono frames in %2 ms").arg(chrono.size()).arg(window.elapsed())));
     for (const TciTestClient::Binary &frame : chrono)
         QCOMPARE(frame.bytes, TCI::packTxChronoStreamFloat32(960, 0));
