@@ -6,7 +6,8 @@
 // buffer ran dry and primed again. Each pass runs with the client's loss concealment on and then
 // off; a clean link measures what concealment costs in delay.
 //
-// Needs the JACK server scripts/bench starts (DZ_BENCH_JACK); without one it reports nothing.
+// Needs the JACK server scripts/bench starts (DZ_BENCH_JACK); without one only the receive path's
+// own cost per frame is measured.
 // DZ_BENCH_RX_SECONDS sets the length of the lossy passes (45 s each by default).
 #include "AudioApi.h"
 #include "AudioManager.h"
@@ -15,9 +16,12 @@
 #include "PcmObserver.h"
 #include "PortAudioSound.h"
 #include "SimDatagramServer.h"
+#include "SimProgramme.h"
 #include "UdpClient.h"
 #include "VirtualSoundDevices.h"
 
+#include <benchmark/benchmark.h>
+#include <opus/opus.h>
 #include <portaudiocpp/System.hxx>
 
 #include <QCoreApplication>
@@ -157,6 +161,7 @@ struct PassFigures
     double bufferDepthMs = 0;
     std::uint64_t concealed = 0;
     std::uint64_t late = 0;
+    int lostByBox = 0;
 };
 
 // The holes in what the stream played: runs of at least 1 ms of digital silence between the
@@ -213,6 +218,8 @@ PassFigures runPass(Link &link, AudioManager *audio, const VirtualSoundDevices &
     BlockTimes blocks;
     audio->subscribePcmObserver(&blocks);
     link.streamed = 0;
+    int lostBefore = 0;
+    link.atBox([&] { lostBefore = link.box->counters().droppedAudio; });
     try {
         main->startPlaying();
     } catch (const std::exception &e) {
@@ -248,6 +255,7 @@ PassFigures runPass(Link &link, AudioManager *audio, const VirtualSoundDevices &
 
     analyse(VirtualSoundDevices::channel(VirtualSoundDevices::readSamples(devices.speakerFile()), 0),
             figures);
+    link.atBox([&] { figures.lostByBox = link.box->counters().droppedAudio - lostBefore; });
     figures.concealed = audio->concealedFrames() - concealedBefore;
     figures.late = audio->lateFramesDropped() - lateBefore;
     figures.bufferDepthMs = depthSamples > 0 ? depthSum / double(depthSamples) : 0;
@@ -277,6 +285,53 @@ void print(const char *name, const Conditions &pass, const PassFigures &figures)
     std::printf("\n");
 }
 
+// Frames of the programme, encoded as the box encodes them.
+std::vector<Buffer> programmeFrames(int count)
+{
+    SimProgramme programme;
+    OpusEncoder *encoder = opus_encoder_create(SimProgramme::sampleRate, 1, OPUS_APPLICATION_AUDIO, nullptr);
+    std::vector<Buffer> frames;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray pcm = programme.nextFrame();
+        unsigned char packet[1500];
+        const int bytes = opus_encode(encoder, reinterpret_cast<const opus_int16 *>(pcm.constData()),
+                                      SimProgramme::frameSamples, packet, int(sizeof packet));
+        frames.emplace_back(packet, packet + std::max(bytes, 0));
+    }
+    opus_encoder_destroy(encoder);
+    return frames;
+}
+
+// The receive path's work on "udp_thread" for one arriving frame: in order, and after one lost
+// frame (which is concealed first). The stream is closed, so the pieces go nowhere.
+void playFrames(benchmark::State &state, int step)
+{
+    AudioManager *audio = AudioManager::getInstance();
+    audio->mainStream()->stopPlaying();
+    static const std::vector<Buffer> frames = programmeFrames(250);
+    std::int32_t sequence = 1;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        audio->playOpus(frames[next], sequence);
+        sequence += step;
+        next = (next + 1) % frames.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_PlayOpusInOrder(benchmark::State &state)
+{
+    playFrames(state, 1);
+}
+
+void BM_PlayOpusAfterOneLost(benchmark::State &state)
+{
+    playFrames(state, 2);
+}
+
+BENCHMARK(BM_PlayOpusInOrder);
+BENCHMARK(BM_PlayOpusAfterOneLost);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -284,11 +339,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     log4cplus::Initializer logging;
     log4cplus::Logger::getRoot().addAppender(log4cplus::SharedAppenderPtr(new log4cplus::NullAppender));
-    if (!qEnvironmentVariableIsSet("DZ_BENCH_JACK")) {
-        std::printf(
-                "receive audio over a bad link not measured: it needs the JACK server of scripts/bench\n");
-        return 0;
-    }
+    const bool paced = qEnvironmentVariableIsSet("DZ_BENCH_JACK");
+    if (!paced)
+        qputenv("JACK_NO_START_SERVER", "1");
     const int lossySeconds = qEnvironmentVariableIsSet("DZ_BENCH_RX_SECONDS")
                                      ? qMax(10, qEnvironmentVariableIntValue("DZ_BENCH_RX_SECONDS"))
                                      : 45;
@@ -298,7 +351,8 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (folder.path() + "/config").toUtf8());
     QCoreApplication::setOrganizationName(QStringLiteral("ZarerOruviv"));
     QCoreApplication::setApplicationName(QStringLiteral("DezavUzavazIzirer"));
-    VirtualSoundDevices devices(folder.path(), VirtualSoundDevices::Pace::Jack);
+    VirtualSoundDevices devices(folder.path(),
+                                paced ? VirtualSoundDevices::Pace::Jack : VirtualSoundDevices::Pace::Unpaced);
     if (!devices.install()) {
         std::fprintf(stderr, "the virtual sound devices could not be written\n");
         return 0;
@@ -312,6 +366,17 @@ int main(int argc, char **argv)
     config.setPlayback(QStringLiteral("dz_speaker"));
     std::printf("jitter buffer %d ms (the default)\n", config.audioBufferLen() * 20);
     AudioManager *audio = AudioManager::getInstance();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!paced) {
+        std::printf(
+                "receive audio over a bad link not measured: it needs the JACK server of scripts/bench\n");
+        AudioManager::resetInstance();
+        portaudio::System::terminate();
+        return 0;
+    }
 
     Link link;
     if (!link.open(config)) {
