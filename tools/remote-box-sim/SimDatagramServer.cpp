@@ -398,15 +398,22 @@ void SimDatagramServer::deliver(const QByteArray &datagram, int extraDelay)
 {
     if (!m_socket || m_client.isNull())
         return;
-    const int delay = m_oneWayDelay + extraDelay;
-    if (delay <= 0 && m_delayed.empty()) {
+    if (extraDelay > 0 || !m_delayed.empty()) {
+        // Held in the order they are due, so a datagram with a shorter delay overtakes the
+        // others even when the event loop comes round late.
+        m_delayed.emplace(m_releaseClock.elapsed() + m_oneWayDelay + qMax(0, extraDelay),
+                          Delayed{datagram, m_client, m_clientPort});
+        releaseDelayed();
+        return;
+    }
+    if (m_oneWayDelay <= 0) {
         m_socket->writeDatagram(datagram, m_client, m_clientPort);
         return;
     }
-    // Held in the order they are due, so a datagram with a shorter delay overtakes the others
-    // even when the event loop comes round late.
-    m_delayed.emplace(m_releaseClock.elapsed() + qMax(0, delay), Delayed{datagram, m_client, m_clientPort});
-    releaseDelayed();
+    QTimer::singleShot(m_oneWayDelay, this, [this, datagram, client = m_client, port = m_clientPort] {
+        if (m_socket)
+            m_socket->writeDatagram(datagram, client, port);
+    });
 }
 
 void SimDatagramServer::releaseDelayed()
