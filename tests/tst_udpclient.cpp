@@ -655,9 +655,11 @@ void TestUdpClient::lossShownInStatistics()
 
 void TestUdpClient::lostFramesConcealedLateOnesLeftOut()
 {
+    // The clock never settles, so the statistics are never cleared while the test counts.
     atBox([&] { m_box->setStreaming(false); });
+    atBox([&] { m_box->setAnswerTime(false); });
     startLink();
-    waitForState(UdpClient::LinkState::Running);
+    waitForState(UdpClient::LinkState::Synchronising);
     PcmCollector collector;
     Subscription subscription(&collector);
     AudioManager *audio = AudioManager::getInstance();
