@@ -274,10 +274,10 @@ void print(const char *name, const Conditions &pass, const PassFigures &figures)
 {
     std::printf(
             "%s (loss %.0f %%, jitter %d ms, concealment %s): %.1f s played, %.1f ms silent a minute, %.1f "
-            "reprimes a minute, longest hole %.1f ms; %llu frames concealed, %llu late left out; buffer "
-            "%.1f ms deep",
+            "reprimes a minute, longest hole %.1f ms; %d frames lost, %llu concealed (a frame overtaken by "
+            "the next is concealed, then left out as late), %llu late left out; buffer %.1f ms deep",
             name, pass.dropShare * 100, pass.jitterMs, pass.concealment ? "on" : "off", figures.playedSeconds,
-            figures.silentMsPerMinute, figures.reprimesPerMinute, figures.longestGapMs,
+            figures.silentMsPerMinute, figures.reprimesPerMinute, figures.longestGapMs, figures.lostByBox,
             static_cast<unsigned long long>(figures.concealed), static_cast<unsigned long long>(figures.late),
             figures.bufferDepthMs);
     if (figures.sendToBufferMs >= 0)
