@@ -4,7 +4,7 @@
 //   cw_sidetone_onset_ms      from the poll that sees a contact to the first sample of its
 //                             sidetone leaving the playback callback (99th percentile), on
 //                             PortAudio's JACK host API with a dummy JACK server at 64 frames.
-// The paddle is the keyer's reader; its port is one end of a pty pair.
+// The paddle is played on the keyer's modem lines; its port is one end of a pty pair.
 #include "BenchSummary.h"
 #include "PtyPair.h"
 
@@ -102,22 +102,20 @@ double milliseconds(std::int64_t from, std::int64_t to)
     return std::chrono::duration<double, std::milli>(Clock::duration(to - from)).count();
 }
 
-// The operator's paddle: closed for as many polls as the bench asks, stamping each poll that
-// sees it closed.
-class Paddle
+// The operator's paddle on the port's modem lines: the dot contact (CTS) closed for as many
+// polls as the bench asks, stamping each poll that sees it closed.
+class Paddle : public ModemLines
 {
 public:
-    PaddleReader reader()
+    QSerialPort::PinoutSignals read(int) override
     {
-        return [this](int) {
-            if (m_polls.load() <= 0)
-                return PaddleContacts{};
-            --m_polls;
-            std::lock_guard lock(m_mutex);
-            m_seen.push_back(Clock::now().time_since_epoch().count());
-            m_changed.notify_all();
-            return PaddleContacts{true, false};
-        };
+        if (m_polls.load() <= 0)
+            return QSerialPort::DataTerminalReadySignal;
+        --m_polls;
+        std::lock_guard lock(m_mutex);
+        m_seen.push_back(Clock::now().time_since_epoch().count());
+        m_changed.notify_all();
+        return QSerialPort::DataTerminalReadySignal | QSerialPort::ClearToSendSignal;
     }
 
     void close(int polls) { m_polls = polls; }
@@ -218,7 +216,7 @@ struct Rig
     QProcess box;
     QString boxOutput;
     PtyPair pair;
-    Paddle paddle;
+    std::shared_ptr<Paddle> paddle = std::make_shared<Paddle>();
     TcpClient *client = nullptr;
     CwComKeyer *keyer = nullptr;
     std::unique_ptr<Speaker> speaker;
@@ -233,13 +231,13 @@ void BM_PaddleToWire(benchmark::State &state)
     Rig &rig = *g_rig;
     rig.toWire.clear();
     // The dot paddle held: each round of the keyer sees it closed and keys one element.
-    std::size_t first = rig.paddle.count();
+    std::size_t first = rig.paddle->count();
     const int before = g_writes.load();
     g_watchWrites = true;
-    rig.paddle.close(static_cast<int>(state.max_iterations) + 1);
+    rig.paddle->close(static_cast<int>(state.max_iterations) + 1);
     int element = 0;
     for (auto _ : state) {
-        const std::int64_t seen = rig.paddle.seen(first + static_cast<std::size_t>(element));
+        const std::int64_t seen = rig.paddle->seen(first + static_cast<std::size_t>(element));
         const auto until = Clock::now() + 5s;
         while (g_writes.load() <= before + element && Clock::now() < until)
             std::this_thread::sleep_for(50us);
@@ -252,7 +250,7 @@ void BM_PaddleToWire(benchmark::State &state)
         rig.toWire.push_back(took);
         ++element;
     }
-    rig.paddle.close(0);
+    rig.paddle->close(0);
     g_watchWrites = false;
     std::this_thread::sleep_for(100ms);
 }
@@ -270,10 +268,10 @@ void BM_SidetoneOnset(benchmark::State &state)
     for (auto _ : state) {
         // Silence first: the last element's tone and space have been played.
         std::this_thread::sleep_for(50ms);
-        const std::size_t poll = rig.paddle.count();
+        const std::size_t poll = rig.paddle->count();
         rig.speaker->expectSound();
-        rig.paddle.close(1);
-        const std::int64_t seen = rig.paddle.seen(poll);
+        rig.paddle->close(1);
+        const std::int64_t seen = rig.paddle->seen(poll);
         const std::int64_t sounded = rig.speaker->sounded();
         if (!seen || !sounded) {
             state.SkipWithError("the sidetone was not played");
@@ -398,7 +396,7 @@ int main(int argc, char **argv)
     std::atomic<bool> loggedIn{false};
     QObject::connect(rig.client, &TcpClient::receiveClientTask, &app, [&loggedIn] { loggedIn = true; });
     rig.keyer = new CwComKeyer();
-    rig.keyer->setPaddleReader(rig.paddle.reader());
+    rig.keyer->setModemLines(rig.paddle);
     rig.keyer->setSupervisionInterval(20);
     rig.keyer->moveToThread(&keyerThread);
     QObject::connect(&keyerThread, &QThread::started, rig.keyer, &CwComKeyer::initialize);

@@ -30,10 +30,11 @@ class PortAudioSound;
 // Transmit audio is handed over, then framed. addPcmData runs on the capturing thread (a sound
 // stream's callback or the TCI server's thread): it copies the block into that source's capture
 // ring and, once a frame or chunk is complete, wakes the framing thread; for a sound stream's
-// block it never locks, waits, encodes, logs or allocates. frameCapturedAudio runs on the framing thread (the
-// datagram channel's, woken by its TransmitPump): it collects the blocks, encodes each 20 ms frame or cuts
-// raw chunks, in the order the blocks were captured, queues them and announces each with readyOpusAudioData
-// or readyPcmAudioData, which reach the datagram channel directly on that thread.
+// block it never locks, waits, encodes, logs or allocates. frameCapturedAudio runs on the
+// framing thread (the datagram channel's, woken by its TransmitPump): it collects the blocks,
+// encodes each 20 ms frame or cuts raw chunks, in the order the blocks were captured, queues them
+// and announces each with readyOpusAudioData or readyPcmAudioData, which reach the datagram
+// channel directly on that thread.
 //
 // Receive audio is played in the sender's order: a gap of a few Opus frames is filled by the
 // decoder's loss concealment before the next frame is decoded, so the jitter buffer keeps its

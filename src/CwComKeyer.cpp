@@ -17,7 +17,6 @@ CwComKeyer::CwComKeyer(QObject *parent)
     , m_audioManager(AudioManager::getInstance())
     , m_lastDashOrDotTime(std::chrono::steady_clock::now())
     , m_clock(KeyerClock::steady())
-    , m_reader(&PaddleContacts::fromModemLines)
     , m_logger(log4cplus::Logger::getInstance("CwComKeyer"))
 {
     if (Config *config = Config::instance()) {
@@ -41,9 +40,9 @@ CwComKeyer::~CwComKeyer()
     delete m_port;
 }
 
-void CwComKeyer::setPaddleReader(PaddleReader reader)
+void CwComKeyer::setModemLines(std::shared_ptr<ModemLines> lines)
 {
-    m_reader = std::move(reader);
+    m_lines = std::move(lines);
 }
 
 void CwComKeyer::setClock(std::shared_ptr<KeyerClock> clock)
@@ -187,8 +186,8 @@ void CwComKeyer::openComPort(const QString &name, bool quiet)
     if (m_portGone)
         LOG4CPLUS_INFO(m_logger, "Port " << name.toStdString() << " is back");
     m_portGone = false;
-    m_port->setRequestToSend(false);
-    m_port->setDataTerminalReady(true);
+    m_lines->setRequestToSend(*m_port, false);
+    m_lines->setDataTerminalReady(*m_port, true);
     connect(m_port, &QSerialPort::errorOccurred, this, &CwComKeyer::error);
     startPolling();
 }
@@ -206,7 +205,7 @@ void CwComKeyer::startPolling()
     stopPolling();
     m_needTerminate = false;
     m_polling = true;
-    const int fd = m_port ? static_cast<int>(m_port->handle()) : -1;
+    const int fd = m_port ? ModemLines::descriptorOf(*m_port) : -1;
     m_pollingThread = std::make_unique<std::thread>([this, fd] { keyerStdThred(fd); });
 }
 
@@ -236,7 +235,7 @@ void CwComKeyer::keyerStdThred(int fd)
     }
     while (!m_needTerminate) {
         const KeyerClock::TimePoint polledAt = m_clock->now();
-        const PaddleContacts contacts = m_reader(fd);
+        const PaddleContacts contacts = PaddleContacts::fromModemLines(m_lines->read(fd));
         if (contacts.dot || contacts.dash) {
             keyElements(contacts, polledAt);
             continue;

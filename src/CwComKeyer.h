@@ -2,6 +2,7 @@
 
 #include "CwSidetone.h"
 #include "KeyerClock.h"
+#include "ModemLines.h"
 #include "PaddleContacts.h"
 #include "Task.h"
 
@@ -34,9 +35,9 @@ public:
     explicit CwComKeyer(QObject *parent = nullptr);
     ~CwComKeyer() override;
 
-    // Test seams, to be set before the thread starts: the paddle's contacts, the clock of the
-    // polling thread and the period of the port supervision.
-    void setPaddleReader(PaddleReader reader);
+    // Test seams, to be set before the thread starts: the port's modem lines (the paddle's
+    // contacts), the clock of the polling thread and the period of the port supervision.
+    void setModemLines(std::shared_ptr<ModemLines> lines);
     void setClock(std::shared_ptr<KeyerClock> clock);
     void setSupervisionInterval(int milliseconds);
 
@@ -101,6 +102,6 @@ private:
     std::atomic<bool> m_polling{false};
     KeyerClock::TimePoint m_lastDashOrDotTime;
     std::shared_ptr<KeyerClock> m_clock;
-    PaddleReader m_reader;
+    std::shared_ptr<ModemLines> m_lines = std::make_shared<ModemLines>();
     log4cplus::Logger m_logger;
 };

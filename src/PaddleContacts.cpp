@@ -1,11 +1,6 @@
 #include "PaddleContacts.h"
 
-#include <sys/ioctl.h>
-
-PaddleContacts PaddleContacts::fromModemLines(int fd)
+PaddleContacts PaddleContacts::fromModemLines(QSerialPort::PinoutSignals lines)
 {
-    int lines = 0;
-    if (fd < 0 || ::ioctl(fd, TIOCMGET, &lines) != 0)
-        return {};
-    return {(lines & TIOCM_CTS) != 0, (lines & TIOCM_DSR) != 0};
+    return {lines.testFlag(QSerialPort::ClearToSendSignal), lines.testFlag(QSerialPort::DataSetReadySignal)};
 }

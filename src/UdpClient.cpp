@@ -5,6 +5,7 @@
 #include "Config.h"
 #include "NtpPacket.h"
 #include "PortAudioSound.h"
+#include "QuotedBytes.h"
 #include "RadioInterface.h"
 #include "SequenceCheck.h"
 #include "TransmitPump.h"
@@ -50,23 +51,7 @@ constexpr qsizetype loggedBytesLimit = 512;
 // The bytes between double quotes, unprintable ones escaped, long ones cut.
 std::string quoted(const QByteArray &data)
 {
-    std::string text = "\"";
-    const qsizetype shown = qMin(data.size(), loggedBytesLimit);
-    for (qsizetype i = 0; i < shown; ++i) {
-        const auto c = static_cast<unsigned char>(data.at(i));
-        if (c >= 0x20 && c < 0x7f && c != '\\' && c != '"') {
-            text += static_cast<char>(c);
-        } else {
-            static const char digits[] = "0123456789abcdef";
-            text += "\\x";
-            text += digits[c >> 4];
-            text += digits[c & 0xf];
-        }
-    }
-    text += '"';
-    if (shown < data.size())
-        text += " ... (" + std::to_string(data.size()) + " bytes)";
-    return text;
+    return quotedBytes(data, loggedBytesLimit);
 }
 
 } // namespace

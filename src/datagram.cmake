@@ -17,7 +17,7 @@ add_library(dz_datagram STATIC
     ReadingPacer.h ReadingPacer.cpp
 )
 target_include_directories(dz_datagram PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(dz_datagram PUBLIC dz_datagram_codec BackendInterface Qt6::Core Qt6::Network
+target_link_libraries(dz_datagram PUBLIC dz_datagram_codec dz_protocol BackendInterface Qt6::Core Qt6::Network
     log4cplus::log4cplus)
 dz_warnings(dz_datagram)
 

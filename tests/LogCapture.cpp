@@ -1,6 +1,8 @@
 #include "LogCapture.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
+#include <QThread>
 
 #include <log4cplus/initializer.h>
 #include <log4cplus/nullappender.h>
@@ -111,6 +113,14 @@ bool LogCapture::contains(const QString &text, int minimumLevel) const
 int LogCapture::count(const QString &text) const
 {
     return int(lines().filter(text).size());
+}
+
+bool LogCapture::waitFor(const QString &text, int count, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (this->count(text) < count && !deadline.hasExpired())
+        QThread::msleep(2);
+    return this->count(text) >= count;
 }
 
 void LogCapture::clear()

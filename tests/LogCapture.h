@@ -43,6 +43,9 @@ public:
     bool contains(const QString &text, int minimumLevel = log4cplus::TRACE_LOG_LEVEL) const;
     // How many lines contain the text.
     int count(const QString &text) const;
+    // Waits (without running an event loop) until at least count lines contain the text, as
+    // other threads log them; false when they do not within the time.
+    bool waitFor(const QString &text, int count = 1, int timeoutMs = 5000) const;
     void clear();
 
 private:

@@ -1,6 +1,6 @@
 # The serial accessories, each on a real pty pair (socat) that the test drives from the far end.
-add_library(dz_test_serial STATIC PtyPair.h PtyPair.cpp)
-target_link_libraries(dz_test_serial PUBLIC Qt6::Core Qt6::SerialPort)
+add_library(dz_test_serial STATIC SerialPeer.h SerialPeer.cpp)
+target_link_libraries(dz_test_serial PUBLIC dz_pty_pair Qt6::Core Qt6::SerialPort)
 target_include_directories(dz_test_serial PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 dz_warnings(dz_test_serial)
 
@@ -10,3 +10,13 @@ if(TARGET dz_audio AND TARGET dz_control)
     dz_add_test(tst_cwkeying SOURCES tst_cwkeying.cpp
         LIBS dz_accessories dz_control dz_test_serial dz_test_box dz_test_sound Qt6::Network)
 endif()
+
+dz_add_test(tst_catts2000emulator SOURCES tst_catts2000emulator.cpp LIBS dz_accessories dz_test_serial)
+dz_add_test(tst_flexcontrol SOURCES tst_flexcontrol.cpp LIBS dz_accessories dz_test_serial)
+dz_add_test(tst_footswitch SOURCES tst_footswitch.cpp LIBS dz_accessories dz_test_serial)
+
+# The accessories in the running program, against the simulated box, with Hamlib's rigctl.
+dz_add_test(tst_accessoryassembly SOURCES tst_accessoryassembly.cpp
+    LIBS dz_app dz_test_serial dz_test_box dz_test_tci BackendInterfaceplugin contentplugin Qt6::Network
+    TIMEOUT 300)
+add_dependencies(tst_accessoryassembly remote-box-sim)

@@ -98,9 +98,31 @@ const Connection expectedWiring[] = {
         {"fromGui", "microphoneOn", "AudioManager", "micOn", Auto},
         {"RemoteModel", "compressAudioChanged", "AudioManager", "needCompressAudio", Auto},
         {"RemoteModel", "mtuSizeChanged", "AudioManager", "mtuSize", Auto},
-        // The paddle keyer and the keyer emulator.
+        // The foot switch (transmits with the microphone) and the paddle keyer.
+        {"FootSwitchThread", "started", "FootSwitch", "initialize", Auto},
+        {"FootSwitch", "footSwitchPressed", "RadioEventManager", "handleTxOn", Auto},
+        {"FootSwitch", "footSwitchUnpressed", "RadioEventManager", "handleTxOff", Auto},
+        {"FootSwitch", "footSwitchPressed", "AudioManager", "setAudioCaptureTypeToMic", Auto},
+        {"FootSwitch", "footSwitchUnpressed", "AudioManager", "resetAudioCaptureType", Auto},
         {"CwComKeyerThread", "started", "CwComKeyer", "initialize", Auto},
         {"CwComKeyer", "sendTask", "TcpClient", "sendTask", Auto},
+        // The CAT emulator: follows both panel interfaces, tunes through the panel, transmits with
+        // the virtual audio cable.
+        {"catThread", "started", "catTS2000Emulator", "initialize", Auto},
+        {"fromGui", "changeFreqVfoA", "catTS2000Emulator", "setVfoA", Auto},
+        {"fromGui", "modulation", "catTS2000Emulator", "setModeA", Auto},
+        {"toGui", "modulation", "catTS2000Emulator", "setModeA", Auto},
+        {"toGui", "changeFreqVfoA", "catTS2000Emulator", "setVfoA", Auto},
+        {"toGui", "turnOn", "catTS2000Emulator", "radioIsOn", Auto},
+        {"toGui", "turnOff", "catTS2000Emulator", "radioIsOff", Auto},
+        {"fromGui", "txOn", "catTS2000Emulator", "txOn", Auto},
+        {"fromGui", "txOff", "catTS2000Emulator", "txOff", Auto},
+        {"catTS2000Emulator", "freqVfoA", "toGui", "changeFreqVfoA", Auto},
+        {"catTS2000Emulator", "setTxOn", "RadioEventManager", "handleTxOn", Auto},
+        {"catTS2000Emulator", "setTxOff", "RadioEventManager", "handleTxOff", Auto},
+        {"catTS2000Emulator", "setTxOn", "AudioManager", "setAudioCaptureTypeToVAC", Auto},
+        {"catTS2000Emulator", "setTxOff", "AudioManager", "resetAudioCaptureType", Auto},
+        // The keyer emulator.
         {"wkThread", "started", "WinkeyEmulator", "initialize", Auto},
         {"WinkeyEmulator", "winkeyText", "cwModel", "addText", Auto},
         {"WinkeyEmulator", "winkeyClearBuffer", "cwModel", "clean", Auto},
@@ -108,8 +130,16 @@ const Connection expectedWiring[] = {
         {"Application", "stopApplication", "TcpClient", "finalise", Auto},
         {"Application", "stopApplication", "ReadingPacer", "drop", Auto},
         {"Application", "stopApplication", "UdpClient", "finalise", Auto},
+        {"Application", "stopApplication", "FootSwitch", "finalise", Auto},
         {"Application", "stopApplication", "CwComKeyer", "finalise", Auto},
+        {"Application", "stopApplication", "catTS2000Emulator", "finilase", Auto},
         {"Application", "stopApplication", "WinkeyEmulator", "finilase", Auto},
+        // The tuning knob: its thread starts before it follows the panel.
+        {"flexcontrol_th", "started", "FlexControl", "initialize", Auto},
+        {"fromGui", "changeFreqVfoA", "FlexControl", "currentFreq", Auto},
+        {"fromGui", "step", "FlexControl", "step", Auto},
+        {"FlexControl", "freqVfoAChanged", "toGui", "changeFreqVfoA", Auto},
+        {"Application", "stopApplication", "FlexControl", "finilase", Auto},
         // The TCI server: where it listens, then its own rows; it stops first.
         {"Config", "tciListenOnAllAddressesChanged", "TCIServer", "setListenOnAllAddresses", Auto},
         {"Config", "tciPortChanged", "TCIServer", "setPort", Auto},
@@ -117,10 +147,13 @@ const Connection expectedWiring[] = {
         {"TCIServerWorker", "started", "TCIServer", "start", Auto},
         {"TCIServer", "setTxOn", "AudioManager", "setAudioCaptureTypeToTCI", Auto},
         {"TCIServer", "setTxOff", "AudioManager", "resetAudioCaptureType", Auto},
+        {"catTS2000Emulator", "freqVfoA", "TCIServer", "updateVfoA", Auto},
         {"fromGui", "changeFreqVfoA", "TCIServer", "updateVfoA", Auto},
         {"fromGui", "changeFreqVfoB", "TCIServer", "updateVfoB", Auto},
         {"TCIServer", "vfoAChanged", "toGui", "changeFreqVfoA", Auto},
         {"TCIServer", "vfoBChanged", "toGui", "changeFreqVfoB", Auto},
+        {"catTS2000Emulator", "setTxOn", "TCIServer", "pttOn", Auto},
+        {"catTS2000Emulator", "setTxOff", "TCIServer", "pttOff", Auto},
         {"TCIServer", "setTxOn", "RadioEventManager", "handleTxOn", Auto},
         {"TCIServer", "setTxOff", "RadioEventManager", "handleTxOff", Auto},
         {"fromGui", "txOn", "TCIServer", "pttOn", Auto},
@@ -144,6 +177,9 @@ const QHash<QString, QString> expectedThreads{
         {"TCIServerWorker", "MainTh"},  {"cwModel", "MainTh"},
         {"CwComKeyerThread", "MainTh"}, {"CwComKeyer", "CwComKeyerThread"},
         {"wkThread", "MainTh"},         {"WinkeyEmulator", "wkThread"},
+        {"FootSwitchThread", "MainTh"}, {"FootSwitch", "FootSwitchThread"},
+        {"catThread", "MainTh"},        {"catTS2000Emulator", "catThread"},
+        {"flexcontrol_th", "MainTh"},   {"FlexControl", "flexcontrol_th"},
 };
 
 QString describe(const QString &sender, const QString &signal, const QString &receiver, const QString &slot)

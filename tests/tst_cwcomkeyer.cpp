@@ -1,6 +1,6 @@
 // The paddle keyer: element timing on a clock of the test's own, the sidetone handed to the
 // audio manager, and the port it follows (one end of a pty pair). A pty has no modem lines, so
-// the paddle's contacts come from a script through the keyer's reader.
+// the paddle's contacts come from a script through the keyer's modem lines.
 #include "LogCapture.h"
 #include "PtyPair.h"
 
@@ -26,6 +26,32 @@ namespace {
 
 constexpr int waitMs = 5000;
 using Ms = std::chrono::milliseconds;
+
+// The paddle as the test plays it: its contacts for the descriptor the keyer reads.
+using PaddleReader = std::function<PaddleContacts(int fd)>;
+
+// The port's modem lines with the played paddle on CTS (dot) and DSR (dash).
+class PlayedPaddle : public ModemLines
+{
+public:
+    explicit PlayedPaddle(PaddleReader reader)
+        : m_reader(std::move(reader))
+    {}
+
+    QSerialPort::PinoutSignals read(int fd) override
+    {
+        const PaddleContacts contacts = m_reader(fd);
+        QSerialPort::PinoutSignals lines = QSerialPort::DataTerminalReadySignal;
+        if (contacts.dot)
+            lines |= QSerialPort::ClearToSendSignal;
+        if (contacts.dash)
+            lines |= QSerialPort::DataSetReadySignal;
+        return lines;
+    }
+
+private:
+    PaddleReader m_reader;
+};
 
 // Virtual time: a sleep moves the clock on at once, up to a horizon the test sets. At the
 // horizon the polling thread waits, so the test looks at a keyer that stands still.
@@ -208,7 +234,7 @@ void TestCwComKeyer::startKeyer(std::shared_ptr<KeyerClock> clock, PaddleReader 
 {
     m_keyer = new CwComKeyer();
     m_keyer->setClock(std::move(clock));
-    m_keyer->setPaddleReader(std::move(reader));
+    m_keyer->setModemLines(std::make_shared<PlayedPaddle>(std::move(reader)));
     m_keyer->setSupervisionInterval(20);
     connect(
             m_keyer, &CwComKeyer::sendTask, this,

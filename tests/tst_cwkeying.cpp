@@ -69,21 +69,26 @@ QStringList unquoted(QStringList values)
     return values;
 }
 
-// A paddle that keys a script, one entry per poll of the keyer, once armed; open otherwise.
-class ScriptedPaddle
+// A paddle that keys a script on the port's CTS (dot) and DSR (dash), one entry per poll of
+// the keyer, once armed; open otherwise.
+class ScriptedPaddle : public ModemLines
 {
 public:
     explicit ScriptedPaddle(std::vector<PaddleContacts> polls)
         : m_polls(std::move(polls))
     {}
 
-    PaddleReader reader()
+    QSerialPort::PinoutSignals read(int) override
     {
-        return [this](int) {
-            if (!m_armed.load() || m_next >= m_polls.size())
-                return PaddleContacts{};
-            return m_polls[m_next++];
-        };
+        QSerialPort::PinoutSignals lines = QSerialPort::DataTerminalReadySignal;
+        if (!m_armed.load() || m_next >= m_polls.size())
+            return lines;
+        const PaddleContacts contacts = m_polls[m_next++];
+        if (contacts.dot)
+            lines |= QSerialPort::ClearToSendSignal;
+        if (contacts.dash)
+            lines |= QSerialPort::DataSetReadySignal;
+        return lines;
     }
 
     void arm() { m_armed = true; }
@@ -133,7 +138,7 @@ private:
     std::unique_ptr<SimulatedBox> m_box;
     std::unique_ptr<PtyPair> m_winkeyPair;
     std::unique_ptr<PtyPair> m_paddlePair;
-    std::unique_ptr<ScriptedPaddle> m_paddle;
+    std::shared_ptr<ScriptedPaddle> m_paddle;
 
     RadioInterface *m_fromGui = nullptr;
     RadioInterface *m_toGui = nullptr;
@@ -233,7 +238,7 @@ void TestCwKeying::startClient()
     m_keyer = new CwComKeyer();
     m_keyer->setSupervisionInterval(20);
     if (m_paddle)
-        m_keyer->setPaddleReader(m_paddle->reader());
+        m_keyer->setModemLines(m_paddle);
     QVERIFY(m_manager->init(m_fromGui, m_toGui));
 
     QThread *tcp = inThread(m_client, "TcpThread");
@@ -391,7 +396,7 @@ void TestCwKeying::paddleKeysTheBoxWithALocalSidetone()
     std::vector<PaddleContacts> polls{dash, dot, dash, dot};
     polls.insert(polls.end(), 15, PaddleContacts{});
     polls.insert(polls.end(), {dash, dash, dot, dash});
-    m_paddle = std::make_unique<ScriptedPaddle>(polls);
+    m_paddle = std::make_shared<ScriptedPaddle>(polls);
     startClient();
     QSignalSpy connected(m_toGui, &RadioInterface::connectOn);
     QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, waitMs);

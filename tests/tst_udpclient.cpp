@@ -1149,8 +1149,13 @@ void TestUdpClient::linkShownLostAfterSilence()
     useTestClock();
     QTRY_VERIFY_WITH_TIMEOUT(m_client->statistics().getReceivedDatagrams() >= before + 3, 3000);
     atBox([&] { m_box->close(); });
-    const int received = m_client->statistics().getReceivedDatagrams();
-    QTest::qWait(3 * serviceStepMs);
+    // Datagrams the box sent before it closed may still be on their way on a busy machine: the
+    // box is quiet once the count stays put for a few service steps.
+    int received = -1;
+    for (int round = 0; round < 100 && m_client->statistics().getReceivedDatagrams() != received; ++round) {
+        received = m_client->statistics().getReceivedDatagrams();
+        QTest::qWait(3 * serviceStepMs);
+    }
     QCOMPARE(m_client->statistics().getReceivedDatagrams(), received);
 
     m_now = fixedNowMs + silenceMs;

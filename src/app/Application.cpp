@@ -5,7 +5,10 @@
 #include "WinkeyEmulator.h"
 
 #include "CWModel.h"
+#include "CatTS2000Emulator.h"
 #include "Config.h"
+#include "FlexControl.h"
+#include "FootSwitch.h"
 #include "RadioEventManager.h"
 #include "RadioInterface.h"
 #include "ReadingPacer.h"
@@ -43,6 +46,16 @@ Application::~Application()
     delete m_eventManager;
 }
 
+void Application::setKnobPortLister(SerialPortLister lister)
+{
+    m_knobPortLister = std::move(lister);
+}
+
+void Application::setFootSwitchLines(std::shared_ptr<ModemLines> lines)
+{
+    m_footSwitchLines = std::move(lines);
+}
+
 bool Application::init()
 {
     Task::registerMetaType();
@@ -70,10 +83,13 @@ bool Application::assemble()
     connectSettings(to, cw);
     connectDatagramLink(to, cw);
     connectAudio(from);
+    connectFootSwitch();
     connectPaddleKeyer();
+    connectCatEmulator(from, to);
     connectKeyerEmulator(cw);
     connectFinalisation();
     startThreads();
+    createFlexControl(from, to);
     createTciServer();
     return true;
 }
@@ -90,24 +106,32 @@ QThread *Application::moveToNewThread(QObject *worker, const QString &objectName
 
 void Application::createWorkers()
 {
-    // 1a: the control channel; only its thread has the application as parent, and the
+    // The control channel; only its thread has the application as parent, and the
     // channel quits that thread itself once it has closed its connection.
     m_tcpClient = new TcpClient();
     QThread *tcpThread = moveToNewThread(m_tcpClient, "TcpClient", "TcpThread", this);
     DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::availableStopThread, tcpThread, &QThread::quit,
             Qt::DirectConnection);
 
-    // 1b: the datagram channel; its constructor joins it to the audio manager's ready signals.
+    // The datagram channel; its constructor joins it to the audio manager's ready signals.
     m_udpClient = new UdpClient();
     m_sMeterPacer = new ReadingPacer(m_udpClient);
     moveToNewThread(m_udpClient, "UdpClient", "udp_thread");
 
-    // 1d: the paddle keyer; its constructor follows the CW speed, pitch and level settings.
+    // The serial accessories; each follows its port setting.
+    m_footSwitch = new FootSwitch();
+    if (m_footSwitchLines)
+        m_footSwitch->setModemLines(m_footSwitchLines);
+    moveToNewThread(m_footSwitch, "FootSwitch", "FootSwitchThread");
+
+    // The paddle keyer's constructor follows the CW speed, pitch and level settings too.
     m_cwComKeyer = new CwComKeyer();
     moveToNewThread(m_cwComKeyer, "CwComKeyer", "CwComKeyerThread");
 
-    // 1f: the keyer emulator; its constructor follows the port setting and stores the speeds
-    // a logging program sets.
+    m_catEmulator = new CatTS2000Emulator();
+    moveToNewThread(m_catEmulator, "catTS2000Emulator", "catThread");
+
+    // The keyer emulator's constructor also stores the speeds a logging program sets.
     m_winkeyEmulator = new WinkeyEmulator();
     moveToNewThread(m_winkeyEmulator, "WinkeyEmulator", "wkThread");
 }
@@ -211,10 +235,46 @@ void Application::connectAudio(RadioInterface *fromGui)
     }
 }
 
+void Application::connectFootSwitch()
+{
+    AudioManager *audio = AudioManager::getInstance();
+    DZ_WIRE(m_wiring, m_footSwitch->thread(), &QThread::started, m_footSwitch, &FootSwitch::initialize);
+    DZ_WIRE(m_wiring, m_footSwitch, &FootSwitch::footSwitchPressed, m_eventManager,
+            &RadioEventManager::handleTxOn);
+    DZ_WIRE(m_wiring, m_footSwitch, &FootSwitch::footSwitchUnpressed, m_eventManager,
+            &RadioEventManager::handleTxOff);
+    DZ_WIRE(m_wiring, m_footSwitch, &FootSwitch::footSwitchPressed, audio,
+            &AudioManager::setAudioCaptureTypeToMic);
+    DZ_WIRE(m_wiring, m_footSwitch, &FootSwitch::footSwitchUnpressed, audio,
+            &AudioManager::resetAudioCaptureType);
+}
+
 void Application::connectPaddleKeyer()
 {
     DZ_WIRE(m_wiring, m_cwComKeyer->thread(), &QThread::started, m_cwComKeyer, &CwComKeyer::initialize);
     DZ_WIRE(m_wiring, m_cwComKeyer, &CwComKeyer::sendTask, m_tcpClient, &TcpClient::sendTask);
+}
+
+void Application::connectCatEmulator(RadioInterface *fromGui, RadioInterface *toGui)
+{
+    CatTS2000Emulator *cat = m_catEmulator;
+    DZ_WIRE(m_wiring, cat->thread(), &QThread::started, cat, &CatTS2000Emulator::initialize);
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::changeFreqVfoA, cat, &CatTS2000Emulator::setVfoA);
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::modulation, cat, &CatTS2000Emulator::setModeA);
+    DZ_WIRE(m_wiring, toGui, &RadioInterface::modulation, cat, &CatTS2000Emulator::setModeA);
+    DZ_WIRE(m_wiring, toGui, &RadioInterface::changeFreqVfoA, cat, &CatTS2000Emulator::setVfoA);
+    DZ_WIRE(m_wiring, toGui, &RadioInterface::turnOn, cat, &CatTS2000Emulator::radioIsOn);
+    DZ_WIRE(m_wiring, toGui, &RadioInterface::turnOff, cat, &CatTS2000Emulator::radioIsOff);
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::txOn, cat, &CatTS2000Emulator::txOn);
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::txOff, cat, &CatTS2000Emulator::txOff);
+    // A frequency typed into the CAT program is shown on the panel, which sends it to the radio.
+    DZ_WIRE(m_wiring, cat, &CatTS2000Emulator::freqVfoA, toGui, &RadioInterface::changeFreqVfoA);
+    // A transmitter keyed by CAT takes its audio from the virtual audio cable.
+    AudioManager *audio = AudioManager::getInstance();
+    DZ_WIRE(m_wiring, cat, &CatTS2000Emulator::setTxOn, m_eventManager, &RadioEventManager::handleTxOn);
+    DZ_WIRE(m_wiring, cat, &CatTS2000Emulator::setTxOff, m_eventManager, &RadioEventManager::handleTxOff);
+    DZ_WIRE(m_wiring, cat, &CatTS2000Emulator::setTxOn, audio, &AudioManager::setAudioCaptureTypeToVAC);
+    DZ_WIRE(m_wiring, cat, &CatTS2000Emulator::setTxOff, audio, &AudioManager::resetAudioCaptureType);
 }
 
 void Application::connectKeyerEmulator(CWModel *cw)
@@ -236,7 +296,9 @@ void Application::connectFinalisation()
     // timer running in a thread that is gone.
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_sMeterPacer, &ReadingPacer::drop);
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_udpClient, &UdpClient::finalise);
+    DZ_WIRE(m_wiring, this, &Application::stopApplication, m_footSwitch, &FootSwitch::finalise);
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_cwComKeyer, &CwComKeyer::finalise);
+    DZ_WIRE(m_wiring, this, &Application::stopApplication, m_catEmulator, &CatTS2000Emulator::finilase);
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_winkeyEmulator, &WinkeyEmulator::finilase);
 }
 
@@ -244,9 +306,25 @@ void Application::startThreads()
 {
     // Order: "wkThread", "catThread", "TcpThread", "udp_thread", "FootSwitchThread", "CwComKeyerThread".
     m_winkeyEmulator->thread()->start(QThread::InheritPriority);
+    m_catEmulator->thread()->start(QThread::InheritPriority);
     m_tcpClient->thread()->start(QThread::InheritPriority);
     m_udpClient->thread()->start(QThread::InheritPriority);
+    m_footSwitch->thread()->start(QThread::InheritPriority);
     m_cwComKeyer->thread()->start(QThread::InheritPriority);
+}
+
+void Application::createFlexControl(RadioInterface *fromGui, RadioInterface *toGui)
+{
+    m_flexControl = new FlexControl();
+    if (m_knobPortLister)
+        m_flexControl->setPortLister(m_knobPortLister);
+    QThread *thread = moveToNewThread(m_flexControl, "FlexControl", "flexcontrol_th");
+    DZ_WIRE(m_wiring, thread, &QThread::started, m_flexControl, &FlexControl::initialize);
+    thread->start(QThread::InheritPriority);
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::changeFreqVfoA, m_flexControl, &FlexControl::currentFreq);
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::step, m_flexControl, &FlexControl::step);
+    DZ_WIRE(m_wiring, m_flexControl, &FlexControl::freqVfoAChanged, toGui, &RadioInterface::changeFreqVfoA);
+    DZ_WIRE(m_wiring, this, &Application::stopApplication, m_flexControl, &FlexControl::finilase);
 }
 
 void Application::createTciServer()
@@ -269,11 +347,15 @@ void Application::createTciServer()
     DZ_WIRE(m_wiring, thread, &QThread::started, m_tciServer, &TCIServer::start);
     DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOn, audio, &AudioManager::setAudioCaptureTypeToTCI);
     DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOff, audio, &AudioManager::resetAudioCaptureType);
-    // The CAT emulator's frequency and transmit rows come with the CAT emulator.
+    // A frequency typed into a CAT program reaches the TCI clients too.
+    DZ_WIRE(m_wiring, m_catEmulator, &CatTS2000Emulator::freqVfoA, m_tciServer, &TCIServer::updateVfoA);
     DZ_WIRE(m_wiring, from, &RadioInterface::changeFreqVfoA, m_tciServer, &TCIServer::updateVfoA);
     DZ_WIRE(m_wiring, from, &RadioInterface::changeFreqVfoB, m_tciServer, &TCIServer::updateVfoB);
     DZ_WIRE(m_wiring, m_tciServer, &TCIServer::vfoAChanged, to, &RadioInterface::changeFreqVfoA);
     DZ_WIRE(m_wiring, m_tciServer, &TCIServer::vfoBChanged, to, &RadioInterface::changeFreqVfoB);
+    // ... and so does a CAT program keying the transmitter.
+    DZ_WIRE(m_wiring, m_catEmulator, &CatTS2000Emulator::setTxOn, m_tciServer, &TCIServer::pttOn);
+    DZ_WIRE(m_wiring, m_catEmulator, &CatTS2000Emulator::setTxOff, m_tciServer, &TCIServer::pttOff);
     DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOn, m_eventManager, &RadioEventManager::handleTxOn);
     DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOff, m_eventManager, &RadioEventManager::handleTxOff);
     DZ_WIRE(m_wiring, from, &RadioInterface::txOn, m_tciServer, &TCIServer::pttOn);
@@ -297,7 +379,8 @@ QList<QObject *> Application::stopList() const
 {
     // Stop order: TCIServer, UdpClient, FootSwitch, CwComKeyer, CatTS2000Emulator,
     // WinkeyEmulator, FlexControl, TcpClient; workers never created are skipped.
-    const QList<QObject *> inOrder{m_tciServer, m_udpClient, m_cwComKeyer, m_winkeyEmulator, m_tcpClient};
+    const QList<QObject *> inOrder{m_tciServer,   m_udpClient,      m_footSwitch,  m_cwComKeyer,
+                                   m_catEmulator, m_winkeyEmulator, m_flexControl, m_tcpClient};
     QList<QObject *> created;
     for (QObject *worker : inOrder) {
         if (worker)

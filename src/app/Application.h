@@ -1,9 +1,12 @@
 #pragma once
 
 #include "BaseApplication.h"
+#include "SerialPortEntry.h"
 #include "Wiring.h"
 
 #include <QList>
+
+#include <memory>
 
 class RadioInterface;
 class TcpClient;
@@ -16,6 +19,7 @@ class WinkeyEmulator;
 class FlexControl;
 class RadioEventManager;
 class TCIServer;
+class ModemLines;
 class CWModel;
 class QThread;
 
@@ -30,6 +34,11 @@ public:
 
     bool init() override;
     void finalize() override;
+
+    // Where the tuning knob is looked for and how the foot switch's lines are read; the
+    // system's ports and the port's own lines unless set before init().
+    void setKnobPortLister(SerialPortLister lister);
+    void setFootSwitchLines(std::shared_ptr<ModemLines> lines);
 
     // Every connection the assembly made, in the order it made them.
     const Wiring &wiring() const { return m_wiring; }
@@ -49,12 +58,16 @@ private:
     void connectSettings(RadioInterface *toGui, CWModel *cw);
     void connectDatagramLink(RadioInterface *toGui, CWModel *cw);
     void connectAudio(RadioInterface *fromGui);
+    void connectFootSwitch();
     void connectPaddleKeyer();
+    void connectCatEmulator(RadioInterface *fromGui, RadioInterface *toGui);
     void connectKeyerEmulator(CWModel *cw);
     void connectFinalisation();
     void announceStoredStep(RadioInterface *toGui);
     // Step 4.
     void startThreads();
+    // Step 5: the tuning knob, whose thread starts at once.
+    void createFlexControl(RadioInterface *fromGui, RadioInterface *toGui);
     // Step 6: the TCI server in its own thread, wired and started.
     void createTciServer();
 
@@ -75,4 +88,7 @@ private:
     RadioEventManager *m_eventManager = nullptr;
     TCIServer *m_tciServer = nullptr;
     Wiring m_wiring;
+
+    SerialPortLister m_knobPortLister;
+    std::shared_ptr<ModemLines> m_footSwitchLines;
 };

@@ -1,25 +1,43 @@
 #include "PtyPair.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+
+#include <csignal>
+
 #include <QFileInfo>
+#include <sys/prctl.h>
 
 namespace {
 
-constexpr int waitMs = 10000;
+constexpr int startMs = 10000;
+
+QString folderTemplate()
+{
+    return QDir::tempPath() + "/dz-pty-XXXXXX";
+}
 
 } // namespace
 
 PtyPair::PtyPair()
+    : m_folder(folderTemplate())
 {
-    m_socat.setProgram(QStringLiteral("socat"));
+    m_socat.setProgram("socat");
     m_socat.setProcessChannelMode(QProcess::MergedChannels);
+    // The pair ends with its owner, also when the owner is killed or crashes.
+    m_socat.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     plugIn();
 }
 
 PtyPair::~PtyPair()
 {
     unplug();
+}
+
+QString PtyPair::endNamed(const QString &role) const
+{
+    return m_folder.filePath(QFileInfo(m_folder.path()).fileName() + "-" + role);
 }
 
 bool PtyPair::isPlugged() const
@@ -34,7 +52,7 @@ bool PtyPair::plugIn()
     m_socat.setArguments(
             {"-d", "-d", "pty,raw,echo=0,link=" + deviceEnd(), "pty,raw,echo=0,link=" + peerEnd()});
     m_socat.start();
-    const QDeadlineTimer deadline(waitMs);
+    const QDeadlineTimer deadline(startMs);
     while (!isPlugged() && !deadline.hasExpired()) {
         if (m_socat.state() == QProcess::NotRunning)
             return false;
@@ -45,14 +63,14 @@ bool PtyPair::plugIn()
 
 void PtyPair::unplug()
 {
-    if (m_socat.state() != QProcess::NotRunning) {
-        m_socat.terminate();
-        if (!m_socat.waitForFinished(waitMs)) {
-            m_socat.kill();
-            m_socat.waitForFinished(waitMs);
-        }
+    if (m_socat.state() == QProcess::NotRunning)
+        return;
+    m_socat.terminate();
+    if (!m_socat.waitForFinished(startMs)) {
+        m_socat.kill();
+        m_socat.waitForFinished(startMs);
     }
-    // A socat that was killed leaves its links behind.
+    // socat removes its links on the way out; a killed one may leave them behind.
     QFile::remove(deviceEnd());
     QFile::remove(peerEnd());
 }
