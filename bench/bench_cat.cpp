@@ -11,6 +11,7 @@
 #include "Application.h"
 #include "AudioApi.h"
 #include "BenchSummary.h"
+#include "Config.h"
 #include "LoopbackBox.h"
 #include "PtyPair.h"
 #include "Task.h"
@@ -168,7 +169,7 @@ int main(int argc, char **argv)
 
     QCoreApplication::setOrganizationName("ZarerOruviv");
     QCoreApplication::setApplicationName("DezavUzavazIzirer");
-    AudioApi::instance()->startLoading();
+    AudioApi::instance()->startLoading(AudioApi::needsJack(Config::storedHostApis()));
     int result = 0;
     {
         Application app(argc, argv);

@@ -14,8 +14,11 @@ Window {
     readonly property var infoWindow: infoLoader.item
     readonly property var logDialog: logDialogLoader.item
     readonly property var settingsWindow: settingsLoader.item
+    readonly property var remoteSettingsWindow: remoteSettingsLoader.item
+    readonly property var aboutWindow: aboutLoader.item
     readonly property alias cwWindow: cwWindow
     readonly property alias languageModel: lanModel
+    readonly property alias remoteConfig: remoteModel
 
     // The CW window shows only in CW mode; the CW button shows and hides it.
     function toggleCw() {
@@ -35,21 +38,35 @@ Window {
         cwWindow.requestActivate()
     }
 
-    // Opens a secondary window by name ("cw"); false for a name it does not know.
+    // Opens a secondary window by name ("settings", "remote", "cw", "about"); false for a name it
+    // does not know.
     function openWindow(name) {
-        if (name === "cw") {
-            openCw()
-            return true
-        }
-        return false
+        const open = { settings: openSettings, remote: openRemoteSettings, cw: openCw, about: openAbout }
+        if (!open.hasOwnProperty(name))
+            return false
+        open[name]()
+        return true
     }
 
-    // Shows the local settings, made the first time they are asked for.
-    function openSettings() {
-        settingsLoader.active = true
-        const window = settingsLoader.item
+    // Shows a window made by its loader the first time it is asked for.
+    function showLoaded(loader) {
+        loader.active = true
+        const window = loader.item
         window.show()
+        window.raise()
         window.requestActivate()
+    }
+
+    function openSettings() {
+        showLoaded(settingsLoader)
+    }
+
+    function openRemoteSettings() {
+        showLoaded(remoteSettingsLoader)
+    }
+
+    function openAbout() {
+        showLoaded(aboutLoader)
     }
 
     x: 100
@@ -71,7 +88,8 @@ Window {
         objectName: "toGui"
     }
 
-    // The remote box's configuration; the panel shows the radio model it drives.
+    // The remote box's configuration, mirrored from the moment the box is reached, for the remote
+    // settings window; the panel shows the radio model it drives.
     RemoteConfigModel {
         id: remoteModel
         objectName: "RemoteModel"
@@ -100,9 +118,9 @@ Window {
             mainWindow.x += dx
             mainWindow.y += dy
         }
-        // The remote box settings and About windows join the panel with the dialogs; until then
-        // their buttons open nothing.
         onOpenSettings: mainWindow.openSettings()
+        onOpenRemoteSettings: mainWindow.openRemoteSettings()
+        onOpenAbout: mainWindow.openAbout()
         onOpenCw: mainWindow.toggleCw()
         onSaveLogsRequested: logDialogLoader.active = true
         onModulationClicked: (mode) => {
@@ -340,14 +358,9 @@ Window {
             resizable: false
             width: Math.max(infoText.width + 20, infoHeader.implicitWidth + 35)
             height: infoText.height + headerHeight + 20
-            header: Text {
+            header: HeaderText {
                 id: infoHeader
-                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                 text: qsTr("Information message")
-                color: ThemeManager.current.headerTextColor
-                font.family: ThemeManager.current.windowFont.family
-                font.pixelSize: ThemeManager.current.headerFontSize
-                font.bold: true
             }
             content: Item {
                 implicitWidth: infoText.width + 20
@@ -379,6 +392,37 @@ Window {
             languageModel: lanModel
             x: mainWindow.x + 40
             y: mainWindow.y + 40
+        }
+    }
+
+    // The remote box's own configuration.
+    Loader {
+        id: remoteSettingsLoader
+        active: false
+        sourceComponent: TavroWindow {
+            objectName: "remoteSettingsWindow"
+            title: qsTr("Remote config title")
+            x: mainWindow.x + 60
+            y: mainWindow.y + 60
+            width: remoteConfig.implicitWidth
+            height: remoteConfig.implicitHeight + headerHeight
+            header: HeaderText {
+                objectName: "remoteSettingsHeader"
+                text: qsTr("Remote config title")
+            }
+            content: RemoteConfig {
+                id: remoteConfig
+                rmodel: remoteModel
+            }
+        }
+    }
+
+    Loader {
+        id: aboutLoader
+        active: false
+        sourceComponent: About {
+            x: mainWindow.x + (mainWindow.width - width) / 2
+            y: mainWindow.y + (mainWindow.height - height) / 3
         }
     }
 

@@ -6,7 +6,8 @@ import BackendInterface
 QtObject {
     readonly property int toolTipDelay: 1000
     readonly property int toolTipTimeout: 30000
-    readonly property string version: "1.0.1"
+    // The version the program and its package carry (the build sets it).
+    readonly property string version: Qt.application.version
     // Height of every input field and list line, from the theme's window text.
     readonly property int fieldHeight: Math.round(ThemeManager.current.windowFontSize * 1.75) + 2
 }

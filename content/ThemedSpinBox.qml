@@ -2,12 +2,14 @@ import QtQuick
 import QtQuick.Controls.Basic
 import BackendInterface
 
-// Spin box in the colours and font of the theme, as tall as every other field. Its numbers (ports,
-// speeds) are shown without thousands separators.
+// Number field of the settings screens: typed in or stepped with the wheel, as tall as every
+// other field and in the theme's colours. Whole numbers without thousands separators.
 SpinBox {
     id: control
 
     implicitHeight: Constants.fieldHeight
+    editable: true
+    wheelEnabled: true
     font.family: ThemeManager.current.windowFont.family
     font.pixelSize: ThemeManager.current.windowFontSize
     palette.base: ThemeManager.current.btnNormal.background
@@ -18,13 +20,17 @@ SpinBox {
     palette.dark: ThemeManager.current.btnNormal.border
     palette.highlight: ThemeManager.current.btnPressed.border
     palette.highlightedText: ThemeManager.current.btnPressed.text
-    textFromValue: (value) => String(value)
-    valueFromText: (text) => parseInt(text, 10)
     background: Rectangle {
         implicitWidth: 140
         color: ThemeManager.current.btnNormal.background
         border.color: control.activeFocus ? ThemeManager.current.btnPressed.border
                                           : ThemeManager.current.btnNormal.border
         radius: 3
+    }
+    textFromValue: (value) => String(value)
+    valueFromText: (text) => parseInt(text, 10)
+    validator: IntValidator {
+        bottom: Math.min(control.from, control.to)
+        top: Math.max(control.from, control.to)
     }
 }

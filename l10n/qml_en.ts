@@ -2,10 +2,92 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>About</name>
+    <message>
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Client Version: </source>
+        <translation>Software version: </translation>
+    </message>
+    <message>
+        <source>ZarerOruviv</source>
+        <translation>ZarerOruviv</translation>
+    </message>
+    <message>
+        <source>Programm for remote control radio transceivers</source>
+        <translation>Software for remote work at ham radio transceivers</translation>
+    </message>
+    <message>
+        <source>About authors</source>
+        <translation>Made by the ZarerOruviv developers.  
+Built on Qt, PortAudio, Opus, MessagePack and log4cplus.</translation>
+    </message>
+</context>
+<context>
     <name>App</name>
     <message>
         <source>Information message</source>
         <translation>Information</translation>
+    </message>
+    <message>
+        <source>Remote config title</source>
+        <translation>Remote box settings</translation>
+    </message>
+</context>
+<context>
+    <name>AudioApiModel</name>
+    <message>
+        <source>disabled</source>
+        <translation>disabled</translation>
+    </message>
+</context>
+<context>
+    <name>AudioConfig</name>
+    <message>
+        <source>Audio config</source>
+        <comment>Config widget title</comment>
+        <translation>Sound</translation>
+    </message>
+    <message>
+        <source>Api</source>
+        <translation>Driver</translation>
+    </message>
+    <message>
+        <source>Audio api select</source>
+        <translation>Audio driver type selector</translation>
+    </message>
+    <message>
+        <source>input audio device</source>
+        <translation>Mic</translation>
+    </message>
+    <message>
+        <source>audio input tip</source>
+        <translation>Mic selector</translation>
+    </message>
+    <message>
+        <source>output audio device</source>
+        <translation>Dynamics</translation>
+    </message>
+    <message>
+        <source>audio output tip</source>
+        <translation>Dynamyc selector</translation>
+    </message>
+    <message>
+        <source>rx audio buffer length (1=20ms)</source>
+        <translation>Buffer length (1=20ms)</translation>
+    </message>
+    <message>
+        <source>audio buffer lenngth (RX)</source>
+        <translation>Audio buffer length in receive mode(1=20ms)</translation>
+    </message>
+</context>
+<context>
+    <name>AudioDeviceModel</name>
+    <message>
+        <source>disabled</source>
+        <translation>disabled</translation>
     </message>
 </context>
 <context>
@@ -340,6 +422,120 @@ control unit</translation>
     </message>
 </context>
 <context>
+    <name>RemoteConfig</name>
+    <message>
+        <source>radio select</source>
+        <translation>Radio</translation>
+    </message>
+    <message>
+        <source>tty port</source>
+        <translation>COM port trx</translation>
+    </message>
+    <message>
+        <source>time turn on pin, sec</source>
+        <translation>Turn on pin timeout</translation>
+    </message>
+    <message>
+        <source>speed tty</source>
+        <translation>COM baud</translation>
+    </message>
+    <message>
+        <source>sound card in</source>
+        <translation>Audio in</translation>
+    </message>
+    <message>
+        <source>bits tty</source>
+        <translation>Bits data len</translation>
+    </message>
+    <message>
+        <source>sound card out</source>
+        <translation>Audio out</translation>
+    </message>
+    <message>
+        <source>parity tty</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>cw tail time, ms</source>
+        <translation>CW tail time</translation>
+    </message>
+    <message>
+        <source>stop bits tty</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>cw lead time, ms</source>
+        <translation>CW lead time</translation>
+    </message>
+    <message>
+        <source>MTU length, bytes</source>
+        <translation>MTU size</translation>
+    </message>
+    <message>
+        <source>cat rts</source>
+        <translation>CAT RTS</translation>
+    </message>
+    <message>
+        <source>invert RTS</source>
+        <translation>Invert RTS</translation>
+    </message>
+    <message>
+        <source>compress audio</source>
+        <translation>Compress audio</translation>
+    </message>
+    <message>
+        <source>cat dtr</source>
+        <translation>CAT DTR</translation>
+    </message>
+    <message>
+        <source>invert DTR</source>
+        <translation>Invert DTR</translation>
+    </message>
+    <message>
+        <source>send audio in TX</source>
+        <translation>Send audio when TX</translation>
+    </message>
+    <message>
+        <source>autoOff, min</source>
+        <translation>Аuto power off after, min</translation>
+    </message>
+    <message>
+        <source>tx audio buffer (1=20ms)</source>
+        <translation>TX audio buffer (1=20ms)</translation>
+    </message>
+    <message>
+        <source>ptt use cat command</source>
+        <translation>PTT via CAT cmd</translation>
+    </message>
+    <message>
+        <source>Box version:</source>
+        <translation>Firmware version: </translation>
+    </message>
+    <message>
+        <source> </source>
+        <translation> </translation>
+    </message>
+    <message>
+        <source>Power off</source>
+        <translation>Power OFF</translation>
+    </message>
+    <message>
+        <source>Reboot</source>
+        <translation>Reboot</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset remote</translation>
+    </message>
+</context>
+<context>
+    <name>SerialPortModel</name>
+    <message>
+        <source>disabled</source>
+        <translation>disabled</translation>
+    </message>
+</context>
+<context>
     <name>Settings</name>
     <message>
         <source>Config title</source>
@@ -437,6 +633,70 @@ control unit</translation>
         <source>trace</source>
         <translation>trace</translation>
     </message>
+    <message>
+        <source>foot switch PORT</source>
+        <translation>PTT port</translation>
+    </message>
+    <message>
+        <source>foot switch port input tip</source>
+        <translation>Foot switch COM port for PTT</translation>
+    </message>
+    <message>
+        <source>CW port</source>
+        <translation>CW key port</translation>
+    </message>
+    <message>
+        <source>CW port input tip</source>
+        <translation>CW key com port name</translation>
+    </message>
+    <message>
+        <source>CW Pitch</source>
+        <translation>CW pitch</translation>
+    </message>
+    <message>
+        <source>CW pitch freq in HZ</source>
+        <translation>CW pitch freq in (Hz)</translation>
+    </message>
+    <message>
+        <source>CW Pitch level</source>
+        <translation>CW pitch level</translation>
+    </message>
+    <message>
+        <source>CW pitch level 0..100%</source>
+        <translation>CW pitch level 0..100%</translation>
+    </message>
+    <message>
+        <source>Winkey serial port</source>
+        <translation>Winkey port</translation>
+    </message>
+    <message>
+        <source>winkey port input tip</source>
+        <translation>Winkey COM port number (9600, 8N2)</translation>
+    </message>
+    <message>
+        <source>CAT port</source>
+        <translation>CAT port</translation>
+    </message>
+    <message>
+        <source>cat port input tip</source>
+        <translation>CAT system (Kenwood TS2000 57600 8N2)</translation>
+    </message>
+    <message>
+        <source>TCI port</source>
+        <translation>TCI port</translation>
+    </message>
+    <message>
+        <source>tci port input tip</source>
+        <translation>TCI server port for programs on this computer (default 40001)</translation>
+    </message>
+    <message>
+        <source>TCI all addresses</source>
+        <translation>TCI for other computers</translation>
+    </message>
+    <message>
+        <source>tci all addresses tip</source>
+        <translation>Lets programs on other computers reach the TCI server. Any of them can then key the transmitter: turn it on only on a network you trust</translation>
+    </message>
 </context>
 <context>
     <name>TCIServer</name>
@@ -451,6 +711,67 @@ Tranciever is RX only</translation>
     <message>
         <source>Version not supported. Please update box version to %1 - %2</source>
         <translation>Version not supported. Please update box version to %1 - %2</translation>
+    </message>
+</context>
+<context>
+    <name>VacConfig</name>
+    <message>
+        <source>VAC Audio config</source>
+        <translation>Virtual auido cabble</translation>
+    </message>
+    <message>
+        <source>Api</source>
+        <comment>Vac widget</comment>
+        <translation>Driver</translation>
+    </message>
+    <message>
+        <source>Audio api select</source>
+        <comment>Vac widget</comment>
+        <translation>Audio driver type selector</translation>
+    </message>
+    <message>
+        <source>input audio device</source>
+        <comment>Vac widget</comment>
+        <translation>Input</translation>
+    </message>
+    <message>
+        <source>audio input tip</source>
+        <comment>Vac widget</comment>
+        <translation>Selector audio input device</translation>
+    </message>
+    <message>
+        <source>output audio device</source>
+        <comment>Vac widget</comment>
+        <translation>Output</translation>
+    </message>
+    <message>
+        <source>audio output tip</source>
+        <comment>Vac widget</comment>
+        <translation>Selector audio output device</translation>
+    </message>
+    <message>
+        <source>vac audio buffer length (1=20ms)</source>
+        <translation>Buffer length (1=20ms)</translation>
+    </message>
+    <message>
+        <source>vac audio buffer lenngth (RX)</source>
+        <translation>Audio buffer length in receive mode(1=20ms)</translation>
+    </message>
+    <message>
+        <source>vac output level</source>
+        <translation>Output level</translation>
+    </message>
+    <message>
+        <source>vac output level 0..100%</source>
+        <translation>VAC output level 0..100%</translation>
+    </message>
+    <message>
+        <source>vac input level</source>
+        <translation>Input level</translation>
+    </message>
+    <message>
+        <source>vac input level 0..100%</source>
+        <translation>VAC input level 0..100%</translation>
     </message>
 </context>
 </TS>

@@ -2,10 +2,92 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>About</name>
+    <message>
+        <source>About</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Client Version: </source>
+        <translation>Версия программы: </translation>
+    </message>
+    <message>
+        <source>ZarerOruviv</source>
+        <translation>ZarerOruviv</translation>
+    </message>
+    <message>
+        <source>Programm for remote control radio transceivers</source>
+        <translation>Программа для удалённой работы на любительских трансиверах</translation>
+    </message>
+    <message>
+        <source>About authors</source>
+        <translation>Разработчики: команда ZarerOruviv.  
+Построено на Qt, PortAudio, Opus, MessagePack и log4cplus.</translation>
+    </message>
+</context>
+<context>
     <name>App</name>
     <message>
         <source>Information message</source>
         <translation>Сообщение</translation>
+    </message>
+    <message>
+        <source>Remote config title</source>
+        <translation>Настройки удалённого блока</translation>
+    </message>
+</context>
+<context>
+    <name>AudioApiModel</name>
+    <message>
+        <source>disabled</source>
+        <translation>отключено</translation>
+    </message>
+</context>
+<context>
+    <name>AudioConfig</name>
+    <message>
+        <source>Audio config</source>
+        <comment>Config widget title</comment>
+        <translation>Звук</translation>
+    </message>
+    <message>
+        <source>Api</source>
+        <translation>Драйвер</translation>
+    </message>
+    <message>
+        <source>Audio api select</source>
+        <translation>Выбор звукового драйвера</translation>
+    </message>
+    <message>
+        <source>input audio device</source>
+        <translation>Микрофон</translation>
+    </message>
+    <message>
+        <source>audio input tip</source>
+        <translation>Выбор микрофона</translation>
+    </message>
+    <message>
+        <source>output audio device</source>
+        <translation>Динамики</translation>
+    </message>
+    <message>
+        <source>audio output tip</source>
+        <translation>Выбор динамиков</translation>
+    </message>
+    <message>
+        <source>rx audio buffer length (1=20ms)</source>
+        <translation>Длина буфера (1=20 мс)</translation>
+    </message>
+    <message>
+        <source>audio buffer lenngth (RX)</source>
+        <translation>Длина звукового буфера при приёме (1=20 мс)</translation>
+    </message>
+</context>
+<context>
+    <name>AudioDeviceModel</name>
+    <message>
+        <source>disabled</source>
+        <translation>отключено</translation>
     </message>
 </context>
 <context>
@@ -340,6 +422,120 @@
     </message>
 </context>
 <context>
+    <name>RemoteConfig</name>
+    <message>
+        <source>radio select</source>
+        <translation>Трансивер</translation>
+    </message>
+    <message>
+        <source>tty port</source>
+        <translation>COM-порт трансивера</translation>
+    </message>
+    <message>
+        <source>time turn on pin, sec</source>
+        <translation>Удержание вывода включения, с</translation>
+    </message>
+    <message>
+        <source>speed tty</source>
+        <translation>Скорость COM-порта</translation>
+    </message>
+    <message>
+        <source>sound card in</source>
+        <translation>Звуковой вход</translation>
+    </message>
+    <message>
+        <source>bits tty</source>
+        <translation>Биты данных</translation>
+    </message>
+    <message>
+        <source>sound card out</source>
+        <translation>Звуковой выход</translation>
+    </message>
+    <message>
+        <source>parity tty</source>
+        <translation>Чётность</translation>
+    </message>
+    <message>
+        <source>cw tail time, ms</source>
+        <translation>Задержка после CW, мс</translation>
+    </message>
+    <message>
+        <source>stop bits tty</source>
+        <translation>Стоповые биты</translation>
+    </message>
+    <message>
+        <source>cw lead time, ms</source>
+        <translation>Задержка перед CW, мс</translation>
+    </message>
+    <message>
+        <source>MTU length, bytes</source>
+        <translation>Размер MTU, байт</translation>
+    </message>
+    <message>
+        <source>cat rts</source>
+        <translation>CAT RTS</translation>
+    </message>
+    <message>
+        <source>invert RTS</source>
+        <translation>Инвертировать RTS</translation>
+    </message>
+    <message>
+        <source>compress audio</source>
+        <translation>Сжимать звук</translation>
+    </message>
+    <message>
+        <source>cat dtr</source>
+        <translation>CAT DTR</translation>
+    </message>
+    <message>
+        <source>invert DTR</source>
+        <translation>Инвертировать DTR</translation>
+    </message>
+    <message>
+        <source>send audio in TX</source>
+        <translation>Звук во время передачи</translation>
+    </message>
+    <message>
+        <source>autoOff, min</source>
+        <translation>Автовыключение через, мин</translation>
+    </message>
+    <message>
+        <source>tx audio buffer (1=20ms)</source>
+        <translation>Буфер звука передачи (1=20 мс)</translation>
+    </message>
+    <message>
+        <source>ptt use cat command</source>
+        <translation>PTT командой CAT</translation>
+    </message>
+    <message>
+        <source>Box version:</source>
+        <translation>Версия прошивки: </translation>
+    </message>
+    <message>
+        <source> </source>
+        <translation> </translation>
+    </message>
+    <message>
+        <source>Power off</source>
+        <translation>Выключить</translation>
+    </message>
+    <message>
+        <source>Reboot</source>
+        <translation>Перезагрузить</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Сбросить блок</translation>
+    </message>
+</context>
+<context>
+    <name>SerialPortModel</name>
+    <message>
+        <source>disabled</source>
+        <translation>отключено</translation>
+    </message>
+</context>
+<context>
     <name>Settings</name>
     <message>
         <source>Config title</source>
@@ -437,6 +633,70 @@
         <source>trace</source>
         <translation>трассировка</translation>
     </message>
+    <message>
+        <source>foot switch PORT</source>
+        <translation>Порт педали PTT</translation>
+    </message>
+    <message>
+        <source>foot switch port input tip</source>
+        <translation>COM-порт педали для PTT</translation>
+    </message>
+    <message>
+        <source>CW port</source>
+        <translation>Порт CW-ключа</translation>
+    </message>
+    <message>
+        <source>CW port input tip</source>
+        <translation>COM-порт телеграфного ключа</translation>
+    </message>
+    <message>
+        <source>CW Pitch</source>
+        <translation>Тон CW</translation>
+    </message>
+    <message>
+        <source>CW pitch freq in HZ</source>
+        <translation>Частота тона CW (Гц)</translation>
+    </message>
+    <message>
+        <source>CW Pitch level</source>
+        <translation>Громкость тона CW</translation>
+    </message>
+    <message>
+        <source>CW pitch level 0..100%</source>
+        <translation>Громкость тона CW 0..100%</translation>
+    </message>
+    <message>
+        <source>Winkey serial port</source>
+        <translation>Порт Winkey</translation>
+    </message>
+    <message>
+        <source>winkey port input tip</source>
+        <translation>COM-порт Winkey (9600, 8N2)</translation>
+    </message>
+    <message>
+        <source>CAT port</source>
+        <translation>Порт CAT</translation>
+    </message>
+    <message>
+        <source>cat port input tip</source>
+        <translation>CAT-система (Kenwood TS2000 57600 8N2)</translation>
+    </message>
+    <message>
+        <source>TCI port</source>
+        <translation>Порт TCI</translation>
+    </message>
+    <message>
+        <source>tci port input tip</source>
+        <translation>Порт сервера TCI для программ на этом компьютере (по умолчанию 40001)</translation>
+    </message>
+    <message>
+        <source>TCI all addresses</source>
+        <translation>TCI для других компьютеров</translation>
+    </message>
+    <message>
+        <source>tci all addresses tip</source>
+        <translation>Разрешает программам на других компьютерах подключаться к серверу TCI. Любая из них сможет включить передачу: включайте только в сети, которой доверяете</translation>
+    </message>
 </context>
 <context>
     <name>TCIServer</name>
@@ -451,6 +711,67 @@
     <message>
         <source>Version not supported. Please update box version to %1 - %2</source>
         <translation>Версия блока не поддерживается. Обновите программу блока до версии от %1 до %2</translation>
+    </message>
+</context>
+<context>
+    <name>VacConfig</name>
+    <message>
+        <source>VAC Audio config</source>
+        <translation>Виртуальный аудиокабель</translation>
+    </message>
+    <message>
+        <source>Api</source>
+        <comment>Vac widget</comment>
+        <translation>Драйвер</translation>
+    </message>
+    <message>
+        <source>Audio api select</source>
+        <comment>Vac widget</comment>
+        <translation>Выбор звукового драйвера</translation>
+    </message>
+    <message>
+        <source>input audio device</source>
+        <comment>Vac widget</comment>
+        <translation>Вход</translation>
+    </message>
+    <message>
+        <source>audio input tip</source>
+        <comment>Vac widget</comment>
+        <translation>Выбор устройства звукового входа</translation>
+    </message>
+    <message>
+        <source>output audio device</source>
+        <comment>Vac widget</comment>
+        <translation>Выход</translation>
+    </message>
+    <message>
+        <source>audio output tip</source>
+        <comment>Vac widget</comment>
+        <translation>Выбор устройства звукового выхода</translation>
+    </message>
+    <message>
+        <source>vac audio buffer length (1=20ms)</source>
+        <translation>Длина буфера (1=20 мс)</translation>
+    </message>
+    <message>
+        <source>vac audio buffer lenngth (RX)</source>
+        <translation>Длина звукового буфера при приёме (1=20 мс)</translation>
+    </message>
+    <message>
+        <source>vac output level</source>
+        <translation>Уровень выхода</translation>
+    </message>
+    <message>
+        <source>vac output level 0..100%</source>
+        <translation>Уровень выхода аудиокабеля 0..100%</translation>
+    </message>
+    <message>
+        <source>vac input level</source>
+        <translation>Уровень входа</translation>
+    </message>
+    <message>
+        <source>vac input level 0..100%</source>
+        <translation>Уровень входа аудиокабеля 0..100%</translation>
     </message>
 </context>
 </TS>

@@ -30,6 +30,9 @@ DZ_PACKAGES=(
     dpkg-dev file desktop-file-utils appstream
 )
 
+# Only for scripts/fuzz: clang with libFuzzer.
+DZ_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
 dz_install_packages() {
     local missing=()
     local pkg
@@ -55,6 +58,17 @@ dz_build() {
     [ -n "${DZ_CMAKE_ARGS:-}" ] && read -r -a extra <<<"$DZ_CMAKE_ARGS"
     cmake -S "$DZ_ROOT" -B "$DZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${extra[@]}" >/dev/null
     cmake --build "$DZ_BUILD" -j"$(dz_jobs)" "${targets[@]}"
+}
+
+# How the sanitizer builds report: every finding fails the program that made it. The
+# suppressions name system libraries only (tests/sanitizers, and tests/tsan.supp for the test
+# framework's own thread; each entry with its reason).
+dz_sanitizer_environment() {
+    local supp="$DZ_ROOT/tests/sanitizers"
+    export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0:check_initialization_order=1:strict_init_order=1"
+    export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
+    export TSAN_OPTIONS="suppressions=$DZ_ROOT/tests/tsan.supp:print_suppressions=0:second_deadlock_stack=1"
 }
 
 # One compile job per core; DZ_JOBS overrides.

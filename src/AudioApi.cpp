@@ -1,6 +1,5 @@
 #include "AudioApi.h"
 
-#include "Config.h"
 #include "JackClientGate.h"
 #include "JackServerProbe.h"
 
@@ -44,13 +43,13 @@ bool AudioApi::needsJack(const QStringList &hostApis)
     return hostApis.contains(QLatin1String(jackApiName));
 }
 
-void AudioApi::startLoading()
+void AudioApi::startLoading(bool withJack)
 {
     waitUntilLoaded();
     m_loading.store(true);
-    m_loader = std::thread([this] {
+    m_loader = std::thread([this, withJack] {
         pthread_setname_np(pthread_self(), "AudioInit");
-        open(needsJack(Config::storedHostApis()));
+        open(withJack);
         finishLoading();
     });
 }

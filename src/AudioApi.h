@@ -40,8 +40,8 @@ public:
     static bool needsJack(const QStringList &hostApis);
 
     // Opens PortAudio and fills the catalogue on a thread of its own, with the JACK host API
-    // when the host APIs stored in the settings need it.
-    void startLoading();
+    // when withJack (the host APIs stored for the streams need it).
+    void startLoading(bool withJack);
     // The same on the calling thread, with the JACK host API when withJack.
     void load(bool withJack);
 

@@ -267,6 +267,16 @@ void RadioEventManager::handleTask(TaskPtr task)
     }
 }
 
+QString RadioEventManager::shownText(const QVariant &fromBox)
+{
+    // The panel lays out every character of a message it shows: a megabyte of text from the
+    // box would cost it gigabytes. What the operator can read is shown; the rest is cut.
+    const QString text = fromBox.toString();
+    if (text.size() <= shownTextLimit)
+        return text;
+    return text.left(shownTextLimit) + QChar(0x2026);
+}
+
 void RadioEventManager::handleClientTask(const Task &task)
 {
     using Protocol::CommandsToClient;
@@ -275,7 +285,7 @@ void RadioEventManager::handleClientTask(const Task &task)
         const QVariantList state = task.data().toList();
         if (state.isEmpty())
             return;
-        const QString text = state.size() > 1 ? state.at(1).toString() : QString();
+        const QString text = state.size() > 1 ? shownText(state.at(1)) : QString();
         LOG4CPLUS_ERROR(m_logger, "Autrhorization state changed to: " << text.toStdString());
         if (state.at(0).toBool()) {
             forgetFrequencyRequests();
@@ -287,14 +297,14 @@ void RadioEventManager::handleClientTask(const Task &task)
         break;
     }
     case CommandsToClient::RadioBusy:
-        emit infoMessage(QStringLiteral("Radio by BUSY. ") + task.data().toString());
+        emit infoMessage(QStringLiteral("Radio by BUSY. ") + shownText(task.data()));
         break;
     case CommandsToClient::Logs:
         if (!m_logFilePath.isEmpty())
             writeLogArchive(task.data().toByteArray());
         break;
     case CommandsToClient::ControlMessage:
-        emit infoMessage(QStringLiteral("TavroControl: ") + task.data().toString());
+        emit infoMessage(QStringLiteral("TavroControl: ") + shownText(task.data()));
         break;
     }
 }

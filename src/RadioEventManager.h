@@ -26,6 +26,10 @@ public:
     // Commands come from fromGui, state goes to toGui; false when either is missing.
     bool init(RadioInterface *fromGui, RadioInterface *toGui);
 
+    // Longest text from the box shown to the operator, in characters; longer ones are cut.
+    static constexpr qsizetype shownTextLimit = 1000;
+    static QString shownText(const QVariant &fromBox);
+
 signals:
     void sendTask(TaskPtr task);
 

@@ -13,8 +13,6 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
-#include <exception>
-
 namespace {
 
 // Keep-alive timings of the control connection, in seconds and probes.
@@ -22,29 +20,11 @@ constexpr int keepAliveIdle = 5;
 constexpr int keepAliveInterval = 6;
 constexpr int keepAliveProbes = 6;
 
-// Free room the unpacker gets before each read from the socket.
-constexpr std::size_t readChunk = 1024;
+// Room given to each read from the socket.
+constexpr qint64 readChunk = 64 * 1024;
 
-// Longest string or byte string accepted from the box; its log archive is the largest thing it sends.
-constexpr std::size_t largestElement = 64u * 1024u * 1024u;
-static_assert(largestElement < static_cast<std::size_t>(TcpClient::largestMessageBytes));
-
-// Bounds on what one message from the box may declare, so a corrupt or hostile header can
-// neither make the unpacker allocate without end nor nest deeper than the decoder may recurse.
-// The unpacker checks a string's length only once all of it has arrived; readTasks() bounds
-// what it may gather before that.
-const msgpack::unpack_limit streamLimits(/*array*/ 65536,
-                                         /*map*/ 65536,
-                                         /*str*/ largestElement,
-                                         /*bin*/ largestElement,
-                                         /*ext*/ 1024u * 1024u,
-                                         /*depth*/ 32);
-
-// Decoded strings and byte strings point into the unpacker's buffer instead of being copied.
-bool referenceBuffer(msgpack::type::object_type, std::size_t, void *)
-{
-    return true;
-}
+// How soon reading resumes to look whether the receivers have caught up.
+constexpr int resumeIntervalMs = 5;
 
 QString versionText(int version)
 {
@@ -59,15 +39,14 @@ QString versionText(int version)
 TcpClient::TcpClient(QObject *parent)
     : QObject(parent)
     , m_logger(log4cplus::Logger::getInstance("TcpClient"))
-{
-    resetUnpacker();
-}
+{}
 
 TcpClient::~TcpClient()
 {
     delete m_socket;
     delete m_reconnectTimer;
     delete m_connectTimer;
+    delete m_resumeTimer;
 }
 
 void TcpClient::setRetryInterval(int milliseconds)
@@ -84,10 +63,9 @@ void TcpClient::setConnectTimeout(int milliseconds)
         m_connectTimer->setInterval(milliseconds);
 }
 
-void TcpClient::resetUnpacker()
+void TcpClient::setHandOutBudget(qint64 bytes)
 {
-    m_unpacker = std::make_unique<msgpack::unpacker>(&referenceBuffer, nullptr,
-                                                     MSGPACK_UNPACKER_INIT_BUFFER_SIZE, streamLimits);
+    m_handOutBudget = bytes;
 }
 
 void TcpClient::createConnection()
@@ -97,6 +75,13 @@ void TcpClient::createConnection()
     m_reconnectTimer->setInterval(m_retryIntervalMs);
 
     m_socket = new QTcpSocket();
+    // Unread bytes stay in the connection, so a box that sends faster than the tasks are
+    // handled is held back by the connection's own flow control.
+    m_socket->setReadBufferSize(socketReadBuffer);
+
+    m_resumeTimer = new QTimer();
+    m_resumeTimer->setSingleShot(true);
+    m_resumeTimer->setInterval(resumeIntervalMs);
 
     m_connectTimer = new QTimer();
     m_connectTimer->setSingleShot(true);
@@ -110,6 +95,7 @@ void TcpClient::createConnection()
     connect(m_socket, &QTcpSocket::errorOccurred, this, &TcpClient::handleSocketError);
     connect(m_reconnectTimer, &QTimer::timeout, this, &TcpClient::connectToRadio);
     connect(m_connectTimer, &QTimer::timeout, this, &TcpClient::handleConnectTimeout);
+    connect(m_resumeTimer, &QTimer::timeout, this, &TcpClient::readData);
 }
 
 void TcpClient::connectToRadio()
@@ -133,7 +119,8 @@ void TcpClient::connectToRadio()
     // Every connection starts with the version bytes and a fresh stream.
     m_awaitingVersion = true;
     m_awaitingPassword = false;
-    resetUnpacker();
+    m_stream.reset();
+    m_resumeTimer->stop();
 
     m_socket->connectToHost(address, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     m_connectTimer->start();
@@ -258,44 +245,53 @@ void TcpClient::login()
 
 void TcpClient::readTasks()
 {
-    // Everything the socket holds is taken now: the socket announces only new bytes, so
-    // bytes left behind would wait for the box's next message.
-    while (m_socket->bytesAvailable() > 0) {
-        qint64 got = 0;
-        try {
-            m_unpacker->reserve_buffer(readChunk);
-            got = m_socket->read(m_unpacker->buffer(), static_cast<qint64>(m_unpacker->buffer_capacity()));
-        } catch (const std::exception &error) {
-            dropMalformedStream(error.what());
+    // Everything the socket holds is taken now, while the receivers keep up: the socket
+    // announces only new bytes, so bytes left behind are looked at again by the resume timer.
+    for (;;) {
+        if (!handOutTasks())
+            return;
+        if (overBudget()) {
+            m_resumeTimer->start();
             return;
         }
+        if (m_socket->bytesAvailable() <= 0)
+            return;
+        char *space = m_stream.appendSpace(readChunk);
+        const qint64 got = m_socket->read(space, readChunk);
+        m_stream.commit(got);
         if (got <= 0)
             return;
-        m_unpacker->buffer_consumed(static_cast<std::size_t>(got));
+    }
+}
 
-        try {
-            msgpack::object_handle handle;
-            while (m_unpacker->next(handle)) {
-                TaskPtr task = Task::parse(handle.get());
-                if (!task) {
-                    LOG4CPLUS_ERROR(m_logger, "recive not valid task data");
-                    continue;
-                }
-                dispatch(task);
-            }
-        } catch (const std::exception &error) {
-            dropMalformedStream(error.what());
-            return;
-        }
-
-        // What is left is the start of one message. Once that is longer than any message the
-        // box may send, its header declared a size beyond the limits: the unpacker would only
-        // refuse it after gathering all of it, up to gigabytes, and hand out nothing meanwhile.
-        if (m_unpacker->message_size() > static_cast<std::size_t>(largestMessageBytes)) {
-            dropMalformedStream("message longer than accepted");
-            return;
+bool TcpClient::handOutTasks()
+{
+    while (!overBudget()) {
+        TaskPtr task;
+        switch (m_stream.next(task)) {
+        case TaskStreamReader::Result::NeedMore:
+            return true;
+        case TaskStreamReader::Result::Task:
+            dispatch(counted(task, static_cast<qint64>(m_stream.lastMessageCost())));
+            break;
+        case TaskStreamReader::Result::NotATask:
+            LOG4CPLUS_ERROR(m_logger, "recive not valid task data");
+            break;
+        case TaskStreamReader::Result::Dropped:
+            LOG4CPLUS_ERROR(m_logger, "Remote box " << m_stream.problem().toStdString());
+            break;
+        case TaskStreamReader::Result::Malformed:
+            dropMalformedStream(m_stream.problem().toStdString().c_str());
+            return false;
         }
     }
+    return true;
+}
+
+TaskPtr TcpClient::counted(const TaskPtr &task, qint64 cost)
+{
+    m_handedOut->fetch_add(cost);
+    return TaskPtr(task.get(), [task, handedOut = m_handedOut, cost](Task *) { handedOut->fetch_sub(cost); });
 }
 
 void TcpClient::dispatch(const TaskPtr &task)
@@ -339,7 +335,8 @@ void TcpClient::dropMalformedStream(const char *reason)
     // Past a malformed byte the stream has no recognisable boundary any more: start over.
     LOG4CPLUS_ERROR(m_logger, "Malformed data from the remote box ("
                                       << reason << "). Close connection, try reconnect after 3s.");
-    resetUnpacker();
+    m_stream.reset();
+    m_resumeTimer->stop();
     m_awaitingVersion = true;
     m_socket->abort();
     m_reconnectTimer->start();
@@ -367,6 +364,8 @@ void TcpClient::disconnectFromRadio()
         m_reconnectTimer->stop();
     if (m_connectTimer)
         m_connectTimer->stop();
+    if (m_resumeTimer)
+        m_resumeTimer->stop();
     if (m_socket) {
         if (m_socket->state() == QAbstractSocket::ConnectedState)
             m_socket->disconnectFromHost();

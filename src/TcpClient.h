@@ -1,15 +1,16 @@
 #pragma once
 
 #include "Task.h"
+#include "TaskStreamReader.h"
 
 #include <QAbstractSocket>
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 #include <log4cplus/logger.h>
-#include <msgpack.hpp>
 
 class QTcpSocket;
 class QTimer;
@@ -30,6 +31,13 @@ public:
 
     // Longest message taken from the box; one still incomplete beyond this is malformed.
     static constexpr qint64 largestMessageBytes = 65 * 1024 * 1024;
+    static_assert(largestMessageBytes == TaskStreamReader::Limits{}.messageBytes);
+
+    // Decoded tasks handed out and not yet done with, in bytes: past this the channel stops
+    // reading until the receivers catch up, and the box waits (flow control of the connection).
+    static constexpr qint64 defaultHandOutBudget = 16 * 1024 * 1024;
+    // Bytes the socket takes from the connection ahead of the reading.
+    static constexpr qint64 socketReadBuffer = 1024 * 1024;
 
     explicit TcpClient(QObject *parent = nullptr);
     ~TcpClient() override;
@@ -38,6 +46,10 @@ public:
     void setRetryInterval(int milliseconds);
     // Longest time one connection attempt may take.
     void setConnectTimeout(int milliseconds);
+    void setHandOutBudget(qint64 bytes);
+
+    // Bytes of decoded tasks that receivers still hold.
+    qint64 handedOutBytes() const { return m_handedOut->load(); }
 
 signals:
     void receiveClientTask(TaskPtr task);
@@ -67,7 +79,6 @@ private slots:
 
 private:
     void createConnection();
-    void resetUnpacker();
     // Reads the three version bytes; true when the box's version is accepted and login was sent.
     bool checkVersion();
     // Logs in now, or once the password is known: never with a password the secret store is
@@ -76,19 +87,30 @@ private:
     void login();
     // Feeds what the socket holds to the unpacker and hands out every complete task.
     void readTasks();
+    // Hands out complete tasks while the budget allows; false when the stream had to be given up.
+    bool handOutTasks();
+
+    bool overBudget() const { return m_handedOut->load() > m_handOutBudget; }
+
+    // The task, counted against the budget until its last holder lets it go.
+    TaskPtr counted(const TaskPtr &task, qint64 cost);
     void dispatch(const TaskPtr &task);
     void dropMalformedStream(const char *reason);
     void setKeepAlive();
 
     QTcpSocket *m_socket = nullptr;
-    std::unique_ptr<msgpack::unpacker> m_unpacker;
+    TaskStreamReader m_stream;
     QTimer *m_reconnectTimer = nullptr;
     QTimer *m_connectTimer = nullptr;
+    QTimer *m_resumeTimer = nullptr;
     bool m_awaitingVersion = true;
     // The box accepted our version; the login waits for the password.
     bool m_awaitingPassword = false;
 
     int m_retryIntervalMs = defaultRetryIntervalMs;
     int m_connectTimeoutMs = defaultConnectTimeoutMs;
+    qint64 m_handOutBudget = defaultHandOutBudget;
+    // Shared with the tasks handed out, which may outlive the channel.
+    std::shared_ptr<std::atomic<qint64>> m_handedOut = std::make_shared<std::atomic<qint64>>(0);
     log4cplus::Logger m_logger;
 };

@@ -358,29 +358,33 @@ void UdpClient::readPendingDatagramms()
             // socket's read notification, so the rest is announced again on the next turn.
             break;
         }
-        QNetworkDatagram datagram = m_socket->receiveDatagram();
-        if (!datagram.isValid()) {
-            logBadDatagram(false, datagram.data());
-            continue;
-        }
-        bool isIpv4 = false;
-        const QHostAddress sender(datagram.senderAddress().toIPv4Address(&isIpv4));
-        if (m_boxAddress.isNull() || !isIpv4 || sender != m_boxAddress) {
-            LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " Datagram from "
-                                                  << datagram.senderAddress().toString().toStdString()
-                                                  << " is not from the box; dropped");
-            continue;
-        }
-        try {
-            if (!processTheDatagram(datagram))
-                logBadDatagram(true, datagram.data());
-        } catch (const std::exception &e) {
-            LOG4CPLUS_ERROR(m_logger, "Handling a datagram failed: " << e.what());
-        } catch (...) {
-            logBadDatagram(true, datagram.data());
-        }
+        handleDatagram(m_socket->receiveDatagram());
     }
     announceState();
+}
+
+void UdpClient::handleDatagram(QNetworkDatagram datagram)
+{
+    if (!datagram.isValid()) {
+        logBadDatagram(false, datagram.data());
+        return;
+    }
+    bool isIpv4 = false;
+    const QHostAddress sender(datagram.senderAddress().toIPv4Address(&isIpv4));
+    if (m_boxAddress.isNull() || !isIpv4 || sender != m_boxAddress) {
+        LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " Datagram from "
+                                              << datagram.senderAddress().toString().toStdString()
+                                              << " is not from the box; dropped");
+        return;
+    }
+    try {
+        if (!processTheDatagram(datagram))
+            logBadDatagram(true, datagram.data());
+    } catch (const std::exception &e) {
+        LOG4CPLUS_ERROR(m_logger, "Handling a datagram failed: " << e.what());
+    } catch (...) {
+        logBadDatagram(true, datagram.data());
+    }
 }
 
 void UdpClient::logBadDatagram(bool atErrorLevel, const QByteArray &data)

@@ -73,6 +73,10 @@ public:
 
     quint16 localPort() const;
 
+    // One datagram as read from the socket: dropped unless it comes from the box, logged
+    // and dropped when it is not a box datagram. (Also how bytes are fed without a socket.)
+    void handleDatagram(QNetworkDatagram datagram);
+
 public slots:
     void startUdp();
     void stopUdp();

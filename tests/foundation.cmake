@@ -11,3 +11,5 @@ dz_add_test(tst_silent_secret_store SOURCES tst_silent_secret_store.cpp LIBS Bac
 dz_add_test(tst_slow_secret_store SOURCES tst_slow_secret_store.cpp LIBS BackendInterface Qt6::DBus
     RUNNER ${CMAKE_CURRENT_SOURCE_DIR}/on-virtual-display ${CMAKE_CURRENT_SOURCE_DIR}/with-secret-service)
 add_dependencies(tst_slow_secret_store dezavuzavazizirer remote-box-sim)
+dz_add_test(tst_taskstreamreader SOURCES tst_taskstreamreader.cpp LIBS dz_protocol)
+dz_add_test(tst_logging SOURCES tst_logging.cpp LIBS dz_log)

@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "AudioApi.h"
 #include "AudioManager.h"
+#include "Config.h"
 #include "FlexControlDial.h"
 #include "LogCapture.h"
 #include "ModemLines.h"
@@ -445,7 +446,7 @@ int main(int argc, char **argv)
     LogCapture::initialise();
     WorkerLogs logs;
     // As the program starts: the sound devices are probed beside the panel (none is chosen).
-    AudioApi::instance()->startLoading();
+    AudioApi::instance()->startLoading(AudioApi::needsJack(Config::storedHostApis()));
     Application app(argc, argv);
     // Made once the event loop exists, so the box's lines are read as they come.
     Station station;

@@ -2,6 +2,7 @@
 #include "Application.h"
 #include "AudioApi.h"
 #include "AudioManager.h"
+#include "Config.h"
 #include "RadioInterface.h"
 #include "SimulatedBox.h"
 #include "TciTestClient.h"
@@ -257,6 +258,9 @@ private slots:
 
     void tciProgramTunesAndKeysTheRadio();
 
+    void remoteSettingGoesToTheBoxAndBack_data();
+    void remoteSettingGoesToTheBoxAndBack();
+
     void sMeterRestsWhileTransmitting();
 
     // Runs last: it stops the box.
@@ -501,6 +505,71 @@ void TestAssembly::logArchiveSavedUnderANewName()
     QMetaObject::invokeMethod(info, "close");
 }
 
+void TestAssembly::remoteSettingGoesToTheBoxAndBack_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed"); // empty: a check box, clicked
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("wireName");
+
+    QTest::newRow("CW tail time") << "cwTailBox"
+                                  << "250"
+                                  << "cwTailTime"
+                                  << "CwTailTime";
+    QTest::newRow("MTU") << "mtuBox"
+                         << "1000"
+                         << "mtuSize"
+                         << "MtuSize";
+    QTest::newRow("PTT by CAT") << "pttByCatBox"
+                                << ""
+                                << "pttByCat"
+                                << "PttByCat";
+}
+
+void TestAssembly::remoteSettingGoesToTheBoxAndBack()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, setting);
+    QFETCH(QString, wireName);
+
+    clickOn(panelItem("remoteSettingsButton"));
+    QQuickWindow *remote = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((remote = window()->property("remoteSettingsWindow").value<QQuickWindow *>())
+                                     && remote->isVisible(),
+                             waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(remote->isActive(), waitMs);
+    auto *model = window()->property("remoteConfig").value<QObject *>();
+    auto *item = qobject_cast<QQuickItem *>(findNamed(remote->contentItem(), field));
+    QVERIFY(model && item);
+    const QVariant before = model->property(qPrintable(setting));
+    const qsizetype from = m_box.output().size();
+
+    QVariant expected;
+    if (typed.isEmpty()) {
+        expected = !before.toBool();
+        QTest::mouseClick(remote, Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    } else {
+        expected = typed.toInt();
+        QVERIFY2(before != expected, qPrintable(before.toString()));
+        auto *text = item->property("contentItem").value<QQuickItem *>();
+        text->forceActiveFocus();
+        QMetaObject::invokeMethod(text, "selectAll");
+        for (const QChar c : std::as_const(typed))
+            QTest::keyClick(remote, c.toLatin1());
+        QTest::keyClick(remote, Qt::Key_Return);
+    }
+
+    // The box applies it and reports it; the field shows the box's word.
+    const QString line = QStringLiteral("RemoteSettings.%1 %2").arg(wireName, expected.toString());
+    QTRY_VERIFY_WITH_TIMEOUT(m_box.output().mid(from).contains("recv " + line), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_box.output().mid(from).contains("send " + line), waitMs);
+    QCOMPARE(model->property(qPrintable(setting)), expected);
+    QCOMPARE(item->property(typed.isEmpty() ? "checked" : "value"), expected);
+    remote->close();
+}
+
 void TestAssembly::tciProgramTunesAndKeysTheRadio()
 {
     TciTestClient program;
@@ -596,7 +665,7 @@ int main(int argc, char **argv)
     }
 
     // As the program starts: the sound devices are probed beside the panel.
-    AudioApi::instance()->startLoading();
+    AudioApi::instance()->startLoading(AudioApi::needsJack(Config::storedHostApis()));
     int result = 1;
     {
         Application app(argc, argv);

@@ -106,7 +106,7 @@ void TestAudioHostApis::loadWithStored(const QString &api, const QString &vacApi
         settings.setValue("audio/vac_api", vacApi);
     }
     AudioApi *catalogue = AudioApi::instance();
-    catalogue->startLoading();
+    catalogue->startLoading(AudioApi::needsJack(Config::storedHostApis()));
     bool loaded = false;
     QObject context;
     catalogue->whenLoaded(&context, [&] { loaded = true; });

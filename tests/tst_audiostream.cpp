@@ -310,7 +310,8 @@ void TestAudioStream::blocksAreCutIntoPieces()
     QVector<std::int16_t> samples(bytes / 2);
     for (int i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<std::int16_t>(100 + i);
-    std::memcpy(data.data(), samples.constData(), static_cast<std::size_t>(samples.size()) * 2);
+    if (!samples.isEmpty())
+        std::memcpy(data.data(), samples.constData(), static_cast<std::size_t>(samples.size()) * 2);
     if (bytes % 2)
         data.back() = 0x7f;
     stream.writeRemoteAudioData(data);

@@ -209,7 +209,7 @@ void TestInstall::informationOptionsNeedNoDisplayAndWriteNoLog_data()
     QTest::newRow("-v") << QStringList{"-v"} << version;
     QTest::newRow("after --box") << QStringList{"--box", "127.0.0.1:7000", "--version"} << version;
     QTest::newRow("after --window") << QStringList{"--window", "-v", "--version"} << version;
-    const QString usage = QStringLiteral("Usage: dezavuzavazizirer [--box HOST[:PORT]] [--window cw]\n*");
+    const QString usage = QStringLiteral("Usage: dezavuzavazizirer [--box HOST[:PORT]] [--window NAME]\n*");
     QTest::newRow("--help") << QStringList{"--help"} << usage;
     QTest::newRow("-h") << QStringList{"-h"} << usage;
 }

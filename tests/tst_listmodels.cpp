@@ -212,6 +212,16 @@ void TestListModels::moduleTypes_data()
 
     QTest::newRow("LanguageModel") << QByteArray("LanguageModel {}") << true;
     QTest::newRow("RadioTypesModel") << QByteArray("RadioTypesModel {}") << true;
+    QTest::newRow("AudioApiModel") << QByteArray(
+            "AudioApiModel { property bool same: !forVirtual && indexOf('') === 0 }")
+                                   << true;
+    QTest::newRow("AudioDeviceModel") << QByteArray(
+            "AudioDeviceModel { inputDevice: true; api: 'ALSA'; property bool same: indexOf('') === 0 }")
+                                      << true;
+    QTest::newRow("SerialPortModel") << QByteArray(
+            "SerialPortModel { property bool same: indexOf('') === 0 && rowCount() >= 1 }")
+                                     << true;
+    QTest::newRow("AbstractListModel has no name") << QByteArray("AbstractListModel {}") << false;
     QTest::newRow("RadioInterface") << QByteArray("RadioInterface {}") << true;
     QTest::newRow("Config singleton")
             << QByteArray("QtObject { property bool same: Config === Config && Config.theme() === '' }")

@@ -9,41 +9,49 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
+#include "PanelLanguage.h"
+#include "RemoteConfigModel.h"
+#include "Task.h"
+
 #include <log4cplus/logger.h>
 #include <log4cplus/nullappender.h>
 
 Q_IMPORT_QML_PLUGIN(contentPlugin)
 Q_IMPORT_QML_PLUGIN(BackendInterfacePlugin)
 
-// Switches the translation of the panel the way the application does.
-class PanelLanguage : public QObject
+// The remote box as the remote settings screen meets it: reports that reach the model as the
+// control channel hands them over, and the tasks the model sends, recorded.
+class BoxStandIn : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit PanelLanguage(QQmlEngine *engine)
-        : QObject(engine)
-        , m_engine(engine)
-    {}
+    using QObject::QObject;
 
-    Q_INVOKABLE bool use(const QString &localeName)
+    // Records what the model sends from now on.
+    Q_INVOKABLE void listen(RemoteConfigModel *model)
     {
-        auto *translator = new QTranslator(this);
-        const bool loaded = translator->load(QLocale(localeName), "qml", "_", ":/l10n", QString());
-        if (m_translator) {
-            QCoreApplication::removeTranslator(m_translator);
-            delete m_translator;
-        }
-        m_translator = translator;
-        if (loaded)
-            QCoreApplication::installTranslator(m_translator);
-        m_engine->retranslate();
-        return loaded;
+        m_sent.clear();
+        connect(model, &RemoteConfigModel::sendTask, this, [this](const TaskPtr &task) {
+            m_sent.append(QVariantMap{{"destination", static_cast<int>(task->destination())},
+                                      {"command", static_cast<int>(task->command())},
+                                      {"value", task->data()}});
+        });
     }
 
+    // A report of the box's remote settings.
+    Q_INVOKABLE void report(RemoteConfigModel *model, int command, const QVariant &value)
+    {
+        model->handleTask(std::make_shared<Task>(Protocol::Destination::RemoteSettings,
+                                                 static_cast<Protocol::CommandsRemoteSettings>(command),
+                                                 value));
+    }
+
+    // The tasks sent since listen(): each with its destination, command and value.
+    Q_INVOKABLE QVariantList sent() const { return m_sent; }
+
 private:
-    QQmlEngine *m_engine;
-    QTranslator *m_translator = nullptr;
+    QVariantList m_sent;
 };
 
 class Setup : public QObject
@@ -56,6 +64,7 @@ public slots:
     {
         QCoreApplication::setOrganizationName("ZarerOruviv");
         QCoreApplication::setApplicationName("DezavUzavazIzirer");
+        QCoreApplication::setApplicationVersion(DZ_VERSION);
         // The modules log; the tests have no log file to give them.
         log4cplus::Logger::getRoot().addAppender(log4cplus::SharedAppenderPtr(new log4cplus::NullAppender));
     }
@@ -64,6 +73,7 @@ public slots:
     {
         engine->addImportPath("qrc:/qt/qml");
         engine->rootContext()->setContextProperty("panelLanguage", new PanelLanguage(engine));
+        engine->rootContext()->setContextProperty("box", new BoxStandIn(engine));
     }
 };
 

@@ -239,6 +239,19 @@ void TestRadioEventManager::reportsBecomeState_data()
                                 << QString();
     QTest::newRow("control message") << hex("930104a26869") << QStringList{"infoMessage TavroControl: hi"}
                                      << QString();
+    // A megabyte of text would cost the panel gigabytes to lay out: the operator sees the start.
+    const QByteArray megabyte = hex("db00100000") + QByteArray(1 << 20, 'w');
+    const QString shown = QString(1000, 'w') + QChar(0x2026);
+    QTest::newRow("long control message")
+            << hex("930104") + megabyte << QStringList{"infoMessage TavroControl: " + shown} << QString();
+    QTest::newRow("long busy message")
+            << hex("930102") + megabyte << QStringList{"infoMessage Radio by BUSY. " + shown} << QString();
+    QTest::newRow("long refusal") << hex("93010192c2") + megabyte
+                                  << QStringList{"connectOff", "infoMessage Authiorisation error. " + shown}
+                                  << "Autrhorization state changed to: " + shown;
+    QTest::newRow("text of 1000 characters kept whole")
+            << hex("930104da03e8") + QByteArray(1000, 'k')
+            << QStringList{"infoMessage TavroControl: " + QString(1000, 'k')} << QString();
     QTest::newRow("log archive nobody asked for") << hex("930103c4024142") << QStringList{} << QString();
     QTest::newRow("antenna 5") << hex("93030105") << QStringList{"antenna 5"} << QString();
     QTest::newRow("antenna auto on") << hex("930302c3") << QStringList{"antenna 241"} << QString();

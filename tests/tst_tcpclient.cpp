@@ -71,6 +71,9 @@ private slots:
     void givesUpOnABoxThatNeverSendsItsVersion();
     void startsOverAfterMalformedBytes_data();
     void startsOverAfterMalformedBytes();
+    void dropsAMessageOverItsBoundsAndStaysConnected_data();
+    void dropsAMessageOverItsBoundsAndStaysConnected();
+    void holdsTheBoxBackWhileReceiversAreBehind();
     void startsEachConnectionWithACleanStream();
     void sendsTasksOnlyOnceLoggedIn();
     void runsAndStopsInItsOwnThread();
@@ -377,10 +380,15 @@ void TestTcpClient::startsOverAfterMalformedBytes_data()
     QTest::newRow("reserved byte 0xc1") << hex("c1");
     QTest::newRow("array declaring 2^32-1 elements") << hex("ddffffffff");
     QTest::newRow("map declaring 2^32-1 pairs") << hex("dfffffffff");
-    QTest::newRow("nesting deeper than any task") << QByteArray(200, char(0x91));
-    // Refused once the bytes gathered for it pass the longest message, not after 4 GiB.
-    QTest::newRow("string declaring 4 GiB")
-            << hex("dbffffffff") + QByteArray(TcpClient::largestMessageBytes, 'x');
+    // Refused at its header, which declares more than the longest message.
+    QTest::newRow("string declaring 4 GiB") << hex("dbffffffff");
+    // Refused once the bytes gathered for it pass the longest message.
+    QTest::newRow("list of strings longer than any message") << hex("930103dc0411") + [] {
+        QByteArray strings;
+        for (int i = 0; i < 0x411; ++i)
+            strings += hex("db00010000") + QByteArray(0x10000, 's');
+        return strings;
+    }();
 }
 
 void TestTcpClient::startsOverAfterMalformedBytes()
@@ -407,6 +415,86 @@ void TestTcpClient::startsOverAfterMalformedBytes()
     again->flush();
     QTRY_COMPARE_WITH_TIMEOUT(m_received.size(), 2, waitMs);
     QCOMPARE(m_received.last(), QString("radio 6/1 14074000"));
+}
+
+void TestTcpClient::dropsAMessageOverItsBoundsAndStaysConnected_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("logged");
+
+    // 30 MB of nested lists of nils: within every size limit, but decoded list by list it
+    // would cost gigabytes.
+    QByteArray nils = hex("930603dc0200");
+    const QByteArray list = hex("dcffff") + QByteArray(0xffff, char(0xc0));
+    for (int i = 0; i < 0x200; ++i)
+        nils += list;
+    QTest::newRow("nested lists of nils") << nils << "message with more than 65536 values dropped";
+    QTest::newRow("nesting deeper than any task") << hex("930603") + QByteArray(200, char(0x91)) + hex("c0")
+                                                  << "message with nested deeper than 32 levels dropped";
+}
+
+void TestTcpClient::dropsAMessageOverItsBoundsAndStaysConnected()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, logged);
+
+    QSignalSpy lost(m_client, &TcpClient::disconnectedRadio);
+    m_client->connectToRadio();
+    QTcpSocket *peer = loggedInPeer();
+    QVERIFY(peer);
+
+    peer->write(attOn + message + vfoA);
+    peer->flush();
+    QTRY_COMPARE_WITH_TIMEOUT(m_received.size(), 2, 10 * waitMs);
+    QCOMPARE(m_received, QStringList({"radio 6/10 true", "radio 6/1 14074000"}));
+    QCOMPARE(m_log->matching(logged, "TcpClient").size(), 1);
+    QCOMPARE(m_log->matching(logged, "TcpClient").first().level, int(log4cplus::ERROR_LOG_LEVEL));
+    QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(lost.count(), 0);
+}
+
+void TestTcpClient::holdsTheBoxBackWhileReceiversAreBehind()
+{
+    // Each task costs about 2 kB once decoded; the receivers may hold 4 kB of them.
+    m_client->setHandOutBudget(4096);
+    QList<TaskPtr> held;
+    int handedOut = 0;
+    connect(m_client, &TcpClient::receiveCwxTask, this, [&](const TaskPtr &task) {
+        held.append(task);
+        ++handedOut;
+    });
+    m_client->connectToRadio();
+    QTcpSocket *peer = loggedInPeer();
+    QVERIFY(peer);
+
+    const int count = 300;
+    QByteArray tasks;
+    for (int i = 0; i < count; ++i)
+        tasks += Task(Destination::Cwx, CommandsCWX::Text,
+                      QStringLiteral("%1 ").arg(i, 4) + QString(995, 'c'))
+                         .serialize();
+    peer->write(tasks);
+    peer->flush();
+
+    // Two tasks are out and held: nothing more comes while they are.
+    QTRY_COMPARE_WITH_TIMEOUT(handedOut, 2, waitMs);
+    QTest::qWait(200);
+    QCOMPARE(handedOut, 2);
+    QVERIFY(m_client->handedOutBytes() > 4096);
+
+    // As the receivers let go, the rest follows, in order, and the count goes back to zero.
+    QDeadlineTimer deadline(10 * waitMs);
+    while (handedOut < count && !deadline.hasExpired()) {
+        held.clear();
+        QTest::qWait(10);
+    }
+    held.clear();
+    QCOMPARE(handedOut, count);
+    QCOMPARE(m_client->handedOutBytes(), 0);
+    QCOMPARE(m_received.size(), count);
+    for (int i = 0; i < count; ++i)
+        QVERIFY(m_received.at(i).startsWith(QStringLiteral("cwx 5/3 %1 ").arg(i, 4)));
+    QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
 }
 
 void TestTcpClient::startsEachConnectionWithACleanStream()

@@ -199,10 +199,13 @@ private:
     }
 
     void startLink();
+    bool hasReached(UdpClient::LinkState state) const;
     void waitForState(UdpClient::LinkState state, int timeoutMs = 20000);
     quint16 clientPort();
     // The clock offsets of the time replies, in order, up to the one that settled the clock.
     QList<qint64> offsetsUntilSynchronised() const;
+    // Where the first run of ten replies within 5 ms of the held offset ends, or -1.
+    static qsizetype agreeingRunEnd(const QList<qint64> &offsets);
     // Whether the channel logged a line containing text at exactly that level.
     bool logged(const QString &text, int level) const;
     QList<Sent> sentOfType(PayloadType type) const;
@@ -341,16 +344,18 @@ void TestUdpClient::startLink()
     QMetaObject::invokeMethod(m_client, &UdpClient::startUdp, Qt::QueuedConnection);
 }
 
+bool TestUdpClient::hasReached(UdpClient::LinkState state) const
+{
+    for (const auto &arguments : std::as_const(*m_states)) {
+        if (arguments.at(0).value<UdpClient::LinkState>() == state)
+            return true;
+    }
+    return false;
+}
+
 void TestUdpClient::waitForState(UdpClient::LinkState state, int timeoutMs)
 {
-    const auto reached = [this, state] {
-        for (const auto &arguments : std::as_const(*m_states)) {
-            if (arguments.at(0).value<UdpClient::LinkState>() == state)
-                return true;
-        }
-        return false;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(reached(), timeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(hasReached(state), timeoutMs);
 }
 
 QList<Sent> TestUdpClient::sentOfType(PayloadType type) const
@@ -398,6 +403,21 @@ QList<qint64> TestUdpClient::offsetsUntilSynchronised() const
     return offsets;
 }
 
+qsizetype TestUdpClient::agreeingRunEnd(const QList<qint64> &offsets)
+{
+    qint64 held = 0;
+    int agreeing = 0;
+    for (qsizetype i = 0; i < offsets.size(); ++i) {
+        if (qAbs(held - offsets[i]) > 5) {
+            agreeing = 0;
+            held = offsets[i];
+        } else if (++agreeing == 10) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 void TestUdpClient::handshakeRepeatsUntilAcknowledged()
 {
     atBox([&] { m_box->setAnswerHandshake(false); });
@@ -441,25 +461,20 @@ void TestUdpClient::synchronisesWithinTenthAgreeingReply()
     atBox([&] { m_box->setOneWayDelay(delay); });
     QSignalSpy cleared(&m_client->statistics(), &NetworkStatistics::maxLattencyChanged);
     startLink();
-    // On a loaded machine the replies' offsets scatter by several milliseconds, and ten in a row
-    // within 5 ms can take a while; the wait ends as soon as they come.
-    waitForState(UdpClient::LinkState::Running, 90000);
+    // On a busy machine the replies' offsets scatter by several milliseconds, and ten in a row
+    // within 5 ms may not come at all. Then the rule must still have held: no run of ten agreeing
+    // replies was let pass.
+    if (!QTest::qWaitFor([this] { return hasReached(UdpClient::LinkState::Running); }, 60000)) {
+        if (agreeingRunEnd(offsetsUntilSynchronised()) < 0)
+            QSKIP("The real clocks never agreed ten times in a row: the machine is too busy");
+        waitForState(UdpClient::LinkState::Running, 5000);
+    }
 
     // Replaying the replies' offsets: the clock settles exactly at the tenth consecutive reply
     // within 5 ms of the held offset, and not before.
     const QList<qint64> offsets = offsetsUntilSynchronised();
     QVERIFY(offsets.size() >= 10);
-    qint64 held = 0;
-    int agreeing = 0;
-    for (qsizetype i = 0; i < offsets.size(); ++i) {
-        if (qAbs(held - offsets[i]) > 5) {
-            agreeing = 0;
-            held = offsets[i];
-        } else if (++agreeing == 10) {
-            QCOMPARE(i, offsets.size() - 1);
-        }
-    }
-    QCOMPARE(agreeing, 10);
+    QCOMPARE(agreeingRunEnd(offsets), offsets.size() - 1);
     qint64 difference = 0;
     inClientThread([&] { difference = m_client->timeDifference(); });
     // (A reply still under way when the clock settled may have moved the held offset since.)

@@ -7,6 +7,7 @@
 #include "LanguageModel.h"
 #include "RadioInterface.h"
 #include "RemoteConfigModel.h"
+#include "SerialPortModel.h"
 
 #include <QFontDatabase>
 #include <QIcon>
@@ -171,5 +172,7 @@ void BaseApplication::setLanguage(const QLocale &locale)
         LOG4CPLUS_ERROR(appLogger(), "Cannot load translate for " << locale.name().toStdString());
     useToolkitTranslation(locale);
     m_engine.retranslate();
-    // The serial port list follows the language once it exists in the panel.
+    // Listed anew, so that its texts follow the new language.
+    if (SerialPortModel *ports = findInPanel<SerialPortModel>())
+        ports->refresh();
 }

@@ -24,12 +24,13 @@ QString InformationOptions::versionText(const QString &version)
 QString InformationOptions::helpText()
 {
     return QStringLiteral(
-            "Usage: dezavuzavazizirer [--box HOST[:PORT]] [--window cw]\n"
+            "Usage: dezavuzavazizirer [--box HOST[:PORT]] [--window NAME]\n"
             "Operates an amateur-radio transceiver from a distance through its remote box.\n"
             "\n"
             "  --box HOST[:PORT]  use this remote box; the address and control port are kept\n"
             "                     in the settings (HOST may be [IPv6])\n"
-            "  --window cw        show the CW window at start\n"
+            "  --window NAME      show a window at start: settings, remote (the remote box\n"
+            "                     settings), cw or about\n"
             "  -h, --help         show this help and exit\n"
             "  -v, --version      show the version and exit\n"
             "\n"

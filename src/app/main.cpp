@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "AudioApi.h"
 #include "BoxOption.h"
+#include "Config.h"
 #include "InformationOptions.h"
 #include "LogSetup.h"
 #include "QtMessageBridge.h"
@@ -70,7 +71,8 @@ void useBoxFromCommandLine(const QStringList &arguments)
                    "Remote box set from the command line: " << box.host.toStdString() << port.toStdString());
 }
 
-// "--window NAME" shows a secondary window of the panel at start ("cw": the CW window).
+// "--window NAME" shows a secondary window of the panel at start: "settings", "remote" (the remote
+// box settings), "cw" or "about".
 void openWindowFromCommandLine(Application &app)
 {
     const QStringList arguments = app.arguments();
@@ -133,7 +135,7 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral(DZ_APP_ID));
     // Probing the sound devices takes longer than loading the panel: it runs beside it, and the
     // streams open once both are done.
-    AudioApi::instance()->startLoading();
+    AudioApi::instance()->startLoading(AudioApi::needsJack(Config::storedHostApis()));
     setToolkitEnvironment();
 
     const int exitCode = runApplication(argc, argv);

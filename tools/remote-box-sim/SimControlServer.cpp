@@ -302,6 +302,10 @@ void SimControlServer::handleLogin(const Task &task)
     if (!m_options.greeting.isEmpty())
         sendToClient({std::make_shared<Task>(Destination::Client, CommandsToClient::ControlMessage,
                                              m_options.greeting)});
+    if (!m_options.afterLogin.isEmpty()) {
+        logLine(QStringLiteral("send %1 raw bytes").arg(m_options.afterLogin.size()));
+        m_client->write(m_options.afterLogin);
+    }
     followTransmitState();
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QTimer>
 
 #include <log4cplus/configurator.h>
 #include <log4cplus/initializer.h>
@@ -172,11 +173,19 @@ int main(int argc, char **argv)
                     "Append the operator's transmit audio, decoded, to a raw 16-bit little-endian mono "
                     "48 kHz file."),
             QStringLiteral("file"));
-    parser.addOptions({addressOption,   portOption,        audioPortOption, versionOption, userOption,
-                       passwordOption,  greetingOption,    rebootOption,    meterOption,   replyDelayOption,
-                       configureOption, clockOffsetOption, delayOption,     echoOption,    echoDelayOption,
-                       dropOption,      reorderOption,     programmeOption, recordOption,  modeOption,
-                       jitterOption,    burstOption});
+    const QCommandLineOption afterLoginOption(
+            QStringLiteral("after-login"),
+            QStringLiteral("File whose bytes are sent as they are after each login (no real box does)."),
+            QStringLiteral("file"));
+    const QCommandLineOption statsOption(
+            QStringLiteral("stats-ms"),
+            QStringLiteral("Print what the datagram side received and sent every ms milliseconds."),
+            QStringLiteral("ms"), QStringLiteral("0"));
+    parser.addOptions({addressOption,    portOption,        audioPortOption, versionOption, userOption,
+                       passwordOption,   greetingOption,    rebootOption,    meterOption,   replyDelayOption,
+                       configureOption,  clockOffsetOption, delayOption,     echoOption,    echoDelayOption,
+                       dropOption,       reorderOption,     programmeOption, recordOption,  modeOption,
+                       afterLoginOption, statsOption,       jitterOption,    burstOption});
     parser.process(app);
 
     bool ok = options.address.setAddress(parser.value(addressOption));
@@ -219,6 +228,21 @@ int main(int argc, char **argv)
     if (!offsetOk || !delayOk || !echoDelayOk || !dropOk || !reorderOk || !jitterOk || !burstOk || mode == 0
         || oneWayDelay < 0 || echoDelay < 0 || dropShare < 0 || dropShare > 1 || reorderShare < 0
         || reorderShare > 1 || jitter < 0 || jitter > 10000 || burst < 1 || burst > 1000) {
+        std::fprintf(stderr, "bad option value; see --help\n");
+        return badUsage;
+    }
+
+    if (parser.isSet(afterLoginOption)) {
+        QFile file(parser.value(afterLoginOption));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(file.fileName()));
+            return badUsage;
+        }
+        options.afterLogin = file.readAll();
+    }
+    bool statsOk = false;
+    const int statsMs = parser.value(statsOption).toInt(&statsOk);
+    if (!statsOk || statsMs < 0) {
         std::fprintf(stderr, "bad option value; see --help\n");
         return badUsage;
     }
@@ -266,5 +290,17 @@ int main(int argc, char **argv)
     }
     if (!datagrams.listen(options.address, options.audioPort))
         return 1;
+    QTimer stats;
+    if (statsMs > 0) {
+        QObject::connect(&stats, &QTimer::timeout, &datagrams, [&datagrams] {
+            const SimDatagramServer::Counters &c = datagrams.counters();
+            std::printf("stats: received audio %d (Opus valid %d, invalid %d), pings %d, time requests %d, "
+                        "malformed %d; sent audio %d, dropped %d\n",
+                        c.audioDatagrams, c.validOpusFrames, c.invalidOpusFrames, c.pings, c.timeRequests,
+                        c.malformed, c.sentAudio, c.droppedAudio);
+            std::fflush(stdout);
+        });
+        stats.start(statsMs);
+    }
     return app.exec();
 }

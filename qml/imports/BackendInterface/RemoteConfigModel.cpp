@@ -1,7 +1,6 @@
 #include "RemoteConfigModel.h"
 
-#include <QCoreApplication>
-#include <QEvent>
+#include "LanguageChangeWatcher.h"
 
 #include <log4cplus/loggingmacros.h>
 
@@ -46,17 +45,8 @@ RemoteConfigModel::RemoteConfigModel(QObject *parent)
 {
     m_radioTypesModel.setObjectName(QStringLiteral("RadioTypes"));
     translateLineRoles();
-    // A translation installed later (the panel's language is chosen after the panel loads)
-    // announces itself to the application object.
-    if (QCoreApplication *application = QCoreApplication::instance())
-        application->installEventFilter(this);
-}
-
-bool RemoteConfigModel::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance())
-        translateLineRoles();
-    return QObject::eventFilter(watched, event);
+    // The panel's language is chosen after the panel loads, and may change at any time.
+    new LanguageChangeWatcher(this, [this] { translateLineRoles(); });
 }
 
 void RemoteConfigModel::translateLineRoles()

@@ -184,11 +184,8 @@ signals:
     void mtuSizeChanged(int mtu);
     void remoteBoxVersionChanged();
 
-protected:
-    // The texts of the line roles follow the program's language.
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
+    // The texts of the line roles follow the program's language.
     void translateLineRoles();
     // Stores a changed value and sends it to the box; an unchanged value sends nothing.
     template<typename T>

@@ -1,19 +1,30 @@
 #pragma once
 
+#include "RepeatLimiter.h"
+
 #include <log4cplus/appender.h>
 #include <log4cplus/initializer.h>
 #include <log4cplus/logger.h>
 
-#include <memory>
-
 // The process log: a rolling file in the working directory, off until a level is chosen.
+//
+// The file is 10 MB at most, with 5 older files beside it (60 MB in all): at the debug level,
+// hours of operation, and with repeats held back (see RepeatLimiter) a flood adds about one
+// line a second, so the lines that explain how a session began stay for days.
 class LogSetup
 {
 public:
     static constexpr const char *fileName = "dezavuzavazizirer.log";
     static constexpr const char *pattern = "%D{%Y-%m-%d %H:%M:%S.%q %z} %-5p %8T [%20c] : %m%n";
 
+    struct Rolling
+    {
+        long maxFileBytes = 10 * 1024 * 1024;
+        int backups = 5;
+    };
+
     LogSetup();
+    LogSetup(const Rolling &rolling, const RepeatLimiter::Policy &repeats);
     ~LogSetup();
 
     LogSetup(const LogSetup &) = delete;

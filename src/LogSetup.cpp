@@ -1,5 +1,7 @@
 #include "LogSetup.h"
 
+#include "RepeatLimitingAppender.h"
+
 #include <log4cplus/fileappender.h>
 #include <log4cplus/helpers/property.h>
 #include <log4cplus/layout.h>
@@ -9,17 +11,24 @@
 #include <QtGlobal>
 
 LogSetup::LogSetup()
+    : LogSetup(Rolling{}, RepeatLimiter::Policy{})
+{}
+
+LogSetup::LogSetup(const Rolling &rolling, const RepeatLimiter::Policy &repeats)
 {
     log4cplus::helpers::Properties properties;
     properties.setProperty("File", fileName);
     properties.setProperty("ReopenDelay", "0");
+    properties.setProperty("MaxFileSize", std::to_string(rolling.maxFileBytes));
+    properties.setProperty("MaxBackupIndex", std::to_string(rolling.backups));
 
     log4cplus::Logger root = log4cplus::Logger::getRoot();
     root.removeAllAppenders();
     root.setLogLevel(levelFromEnvironment());
 
-    m_appender = log4cplus::SharedAppenderPtr(new log4cplus::RollingFileAppender(properties));
-    m_appender->setLayout(std::make_unique<log4cplus::PatternLayout>(pattern));
+    log4cplus::SharedAppenderPtr file(new log4cplus::RollingFileAppender(properties));
+    file->setLayout(std::make_unique<log4cplus::PatternLayout>(pattern));
+    m_appender = log4cplus::SharedAppenderPtr(new RepeatLimitingAppender(file, repeats));
     root.addAppender(m_appender);
 
     LOG4CPLUS_INFO(root, "##############Start application############");

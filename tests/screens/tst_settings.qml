@@ -112,7 +112,9 @@ TestCase {
             { tag: "udp", box: "udpPortBox", key: "udpPort", value: 7002, stored: 7002 },
             { tag: "udp above range", box: "udpPortBox", key: "udpPort", value: 70000, stored: 65535 },
             { tag: "tcp below range", box: "tcpPortBox", key: "tcpPort", value: -5, stored: 0 },
-            { tag: "udp top", box: "udpPortBox", key: "udpPort", value: 65535, stored: 65535 }
+            { tag: "udp top", box: "udpPortBox", key: "udpPort", value: 65535, stored: 65535 },
+            { tag: "tci", box: "tciPortBox", key: "tciPort", value: 40002, stored: 40002 },
+            { tag: "tci above range", box: "tciPortBox", key: "tciPort", value: 65536, stored: 65535 }
         ]
     }
 
@@ -194,6 +196,139 @@ TestCase {
         tryCompare(field("passwordLabel"), "text", "Пароль")
     }
 
+    // Each language is offered by its name beside its flag, in either language of the panel.
+    function test_languagesListedByNameAndFlag_data() {
+        return [{ tag: "English panel", row: 0 }, { tag: "Russian panel", row: 1 }]
+    }
+
+    function test_languagesListedByNameAndFlag(data) {
+        const box = field("languageBox")
+        box.currentIndex = data.row
+        mouseClick(box)
+        tryVerify(() => box.popup.opened)
+        const list = box.popup.contentItem
+        const shown = []
+        const flags = ["icons/flag_en.svg", "icons/flag_ru_RU.svg"]
+        for (let row = 0; row < box.count; ++row) {
+            let entry = null
+            tryVerify(() => (entry = list.itemAtIndex(row)) !== null)
+            shown.push(findChild(entry, "languageEntryText").text)
+            const flag = findChild(entry, "languageEntryFlag")
+            verify(flag.source.toString().endsWith(flags[row]), flag.source)
+            tryCompare(flag, "status", Image.Ready)
+            compare(flag.height, 20)
+        }
+        compare(shown, ["English", "Russian"])
+        keyClick(Qt.Key_Escape)
+        compare(field("languageText").text, shown[data.row])
+        verify(field("languageFlag").source.toString().endsWith(flags[data.row]))
+    }
+
+    function test_numberFields_data() {
+        return [
+            { tag: "CW pitch", box: "cwPitchBox", key: "cwxPitchFreq", typed: "800", stored: 800 },
+            { tag: "CW pitch lowest", box: "cwPitchBox", key: "cwxPitchFreq", typed: "400", stored: 400 },
+            { tag: "CW pitch level", box: "cwPitchLevelBox", key: "cwxPitchLevel", typed: "75", stored: 75 },
+            { tag: "CW pitch silent", box: "cwPitchLevelBox", key: "cwxPitchLevel", typed: "0", stored: 0 },
+            { tag: "receive buffer", box: "audioBufferBox", key: "audioBufferLen", typed: "7", stored: 7 },
+            { tag: "receive buffer longest", box: "audioBufferBox", key: "audioBufferLen", typed: "20", stored: 20 },
+            { tag: "cable buffer", box: "vacBufferBox", key: "vacAudioBufferLen", typed: "3", stored: 3 },
+            { tag: "cable output level", box: "vacOutputLevelBox", key: "vacOutputLevel", typed: "20", stored: 20 },
+            { tag: "cable input level", box: "vacInputLevelBox", key: "vacInputLevel", typed: "100", stored: 100 },
+            { tag: "TCI port", box: "tciPortBox", key: "tciPort", typed: "40005", stored: 40005 }
+        ]
+    }
+
+    function test_numberFields(data) {
+        const box = field(data.box)
+        box.contentItem.forceActiveFocus()
+        box.contentItem.selectAll()
+        type(data.typed)
+        keyClick(Qt.Key_Return)
+        compare(box.value, data.stored)
+        compare(Config[data.key], data.stored)
+    }
+
+    function test_numberFieldsStayInRange_data() {
+        return [
+            { tag: "CW pitch up", box: "cwPitchBox", key: "cwxPitchFreq", start: 1200, notch: 120, stored: 1200 },
+            { tag: "CW pitch down", box: "cwPitchBox", key: "cwxPitchFreq", start: 400, notch: -120, stored: 400 },
+            { tag: "CW pitch a step", box: "cwPitchBox", key: "cwxPitchFreq", start: 600, notch: 120, stored: 601 },
+            { tag: "level up", box: "cwPitchLevelBox", key: "cwxPitchLevel", start: 100, notch: 120, stored: 100 },
+            { tag: "buffer down", box: "audioBufferBox", key: "audioBufferLen", start: 0, notch: -120, stored: 0 },
+            { tag: "buffer up", box: "vacBufferBox", key: "vacAudioBufferLen", start: 20, notch: 120, stored: 20 },
+            { tag: "cable level down", box: "vacInputLevelBox", key: "vacInputLevel", start: 1, notch: -120, stored: 0 }
+        ]
+    }
+
+    function test_numberFieldsStayInRange(data) {
+        Config[data.key] = data.start
+        const box = field(data.box)
+        compare(box.value, data.start)
+        mouseWheel(box, box.width / 2, box.height / 2, 0, data.notch)
+        compare(box.value, data.stored)
+        compare(Config[data.key], data.stored)
+    }
+
+    // Whether other computers may reach the TCI server: shown as stored, written on every click.
+    function test_tciAllAddresses_data() {
+        return [{ tag: "loopback only", stored: false }, { tag: "all addresses", stored: true }]
+    }
+
+    function test_tciAllAddresses(data) {
+        Config.tciListenOnAllAddresses = data.stored
+        reopen()
+        const box = field("tciAllAddressesBox")
+        compare(box.checked, data.stored)
+        mouseClick(box)
+        compare(Config.tciListenOnAllAddresses, !data.stored)
+        mouseClick(box)
+        compare(Config.tciListenOnAllAddresses, data.stored)
+        // The setting changed elsewhere shows here.
+        Config.tciListenOnAllAddresses = !data.stored
+        compare(box.checked, !data.stored)
+        Config.tciListenOnAllAddresses = false
+    }
+
+    function test_numberFieldsStartFromSettings() {
+        Config.cwxPitchFreq = 700
+        Config.cwxPitchLevel = 30
+        Config.audioBufferLen = 9
+        Config.vacAudioBufferLen = 2
+        Config.vacOutputLevel = 40
+        Config.vacInputLevel = 60
+        Config.tciPort = 40010
+        reopen()
+        compare(field("cwPitchBox").value, 700)
+        compare(field("cwPitchLevelBox").value, 30)
+        compare(field("audioBufferBox").value, 9)
+        compare(field("vacBufferBox").value, 2)
+        compare(field("vacOutputLevelBox").value, 40)
+        compare(field("vacInputLevelBox").value, 60)
+        compare(field("tciPortBox").value, 40010)
+    }
+
+    function test_blocksAndTheirTitles_data() {
+        return [
+            { tag: "English", locale: "en", sound: "Sound", cable: "Virtual auido cabble", driver: "Driver", mic: "Mic" },
+            { tag: "Russian", locale: "ru_RU", sound: "Звук", cable: "Виртуальный аудиокабель", driver: "Драйвер", mic: "Микрофон" }
+        ]
+    }
+
+    function test_blocksAndTheirTitles(data) {
+        panelLanguage.use(data.locale)
+        tryCompare(field("audioConfig"), "title", data.sound)
+        compare(field("vacConfig").title, data.cable)
+        compare(field("audioApiLabel").text, data.driver)
+        compare(field("vacApiLabel").text, data.driver)
+        compare(field("microphoneLabel").text, data.mic)
+        // The window is as wide as both columns.
+        verify(settings.width >= settings.content.implicitWidth)
+        const audio = field("audioConfig")
+        const cable = field("vacConfig")
+        verify(cable.mapToItem(null, 0, 0).x >= audio.mapToItem(null, audio.width, 0).x)
+    }
+
     function reopen() {
         settings.close()
         app.destroy()
@@ -255,13 +390,18 @@ TestCase {
 
     function test_fieldsShareHeightAndThemeColours(data) {
         ThemeManager.setCurrent(data.theme)
+        // Layouts place their items anew on the next frame.
+        waitForRendering(settings.contentItem)
         const names = ["addressField", "loginField", "passwordField", "tcpPortBox", "udpPortBox",
-                       "languageBox", "logLevelBox", "themeBox"]
+                       "languageBox", "logLevelBox", "themeBox", "audioApiBox", "microphoneBox", "playbackBox",
+                       "audioBufferBox", "footSwitchPortBox", "cwPortBox", "cwPitchBox", "cwPitchLevelBox",
+                       "winkeyPortBox", "catPortBox", "vacApiBox", "vacInputBox", "vacOutputBox", "vacBufferBox",
+                       "vacOutputLevelBox", "vacInputLevelBox", "tciPortBox"]
         const height = field("addressField").height
         verify(height >= ThemeManager.current.windowFontSize + 4)
         for (const name of names) {
             const control = field(name)
-            compare(control.height, height, name + " height")
+            tryCompare(control, "height", height, 5000, name + " height")
             verify(Qt.colorEqual(control.background.color, ThemeManager.current.btnNormal.background),
                    name + " background " + control.background.color)
         }
