@@ -345,34 +345,114 @@ Buffer AudioManager::getPCMFrame()
     return chunk;
 }
 
+namespace {
+
+constexpr const char *playOpusSignature = "void AudioManager::playOpus(const Buffer&)";
+
+} // namespace
+
 void AudioManager::playOpus(const Buffer &frame)
 {
     if (m_captureType.load() != Off)
         return;
     try {
-        Buffer pcm(frameBytes, 0);
-        int decoded = OPUS_INVALID_PACKET;
-        if (!frame.empty() && m_decoder) {
-            std::lock_guard lock(m_decoderMutex);
-            std::fill(m_decodedSamples.begin(), m_decodedSamples.end(), 0);
-            decoded = opus_decode(m_decoder, frame.data(),
-                                  static_cast<opus_int32>(std::min<std::size_t>(frame.size(), 1 << 20)),
-                                  m_decodedSamples.data(), frameSamples, 0);
-            if (decoded > 0)
-                std::memcpy(pcm.data(), m_decodedSamples.data(), frameBytes);
-        }
-        if (decoded > 0)
-            playPcm(pcm);
-        else
-            LOG4CPLUS_ERROR(m_logger, "void AudioManager::playOpus(const Buffer&)"
-                                              << "Error decode opus payload");
+        std::lock_guard lock(m_decoderMutex);
+        playDecodedLocked(decodeLocked(&frame, nullptr));
     } catch (const std::exception &e) {
-        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playOpus(const Buffer&)"
-                                          << "Opus decode exception " << e.what());
+        LOG4CPLUS_DEBUG(m_logger, playOpusSignature << "Opus decode exception " << e.what());
     } catch (...) {
-        LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playOpus(const Buffer&)"
-                                          << "Opus decode exception");
+        LOG4CPLUS_DEBUG(m_logger, playOpusSignature << "Opus decode exception");
     }
+}
+
+void AudioManager::playOpus(const Buffer &frame, std::int32_t sequence)
+{
+    if (m_captureType.load() != Off)
+        return;
+    try {
+        std::lock_guard lock(m_decoderMutex);
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        const PlayoutOrder::Decision decision = m_playoutOrder.next(
+                sequence, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+        switch (decision.action) {
+        case PlayoutOrder::Action::DropLate:
+            ++m_lateFramesDropped;
+            return;
+        case PlayoutOrder::Action::StartStream:
+            // What the decoder remembers belongs to another stream, or to audio long gone.
+            if (m_decoder)
+                opus_decoder_ctl(m_decoder, OPUS_RESET_STATE);
+            break;
+        case PlayoutOrder::Action::Play:
+            concealLocked(decision.conceal, frame);
+            break;
+        }
+        playDecodedLocked(decodeLocked(&frame, nullptr));
+    } catch (const std::exception &e) {
+        LOG4CPLUS_DEBUG(m_logger, playOpusSignature << "Opus decode exception " << e.what());
+    } catch (...) {
+        LOG4CPLUS_DEBUG(m_logger, playOpusSignature << "Opus decode exception");
+    }
+}
+
+void AudioManager::concealLocked(int frames, const Buffer &next)
+{
+    for (int i = 0; i < frames; ++i) {
+        // The frame just before the one that came may be carried in it as redundancy; the
+        // decoder falls back to its own concealment when it is not.
+        const bool last = i == frames - 1;
+        int decoded = decodeLocked(nullptr, last ? &next : nullptr);
+        if (decoded <= 0 && last)
+            decoded = decodeLocked(nullptr, nullptr);
+        if (decoded <= 0)
+            return;
+        ++m_concealedFrames;
+        playDecodedLocked(decoded, false);
+    }
+}
+
+int AudioManager::decodeLocked(const Buffer *frame, const Buffer *next)
+{
+    std::fill(m_decodedSamples.begin(), m_decodedSamples.end(), 0);
+    if (!m_decoder)
+        return OPUS_INVALID_STATE;
+    // An Opus packet never comes near this length; a longer payload is no packet.
+    const auto length = [](const Buffer &packet) {
+        return static_cast<opus_int32>(std::min<std::size_t>(packet.size(), 1 << 20));
+    };
+    if (frame) {
+        if (frame->empty())
+            return OPUS_INVALID_PACKET;
+        return opus_decode(m_decoder, frame->data(), length(*frame), m_decodedSamples.data(), frameSamples,
+                           0);
+    }
+    if (next && !next->empty())
+        return opus_decode(m_decoder, next->data(), length(*next), m_decodedSamples.data(), frameSamples, 1);
+    return opus_decode(m_decoder, nullptr, 0, m_decodedSamples.data(), frameSamples, 0);
+}
+
+void AudioManager::playDecodedLocked(int decoded, bool reportFailure)
+{
+    if (decoded <= 0) {
+        if (reportFailure)
+            LOG4CPLUS_ERROR(m_logger, playOpusSignature << "Error decode opus payload");
+        return;
+    }
+    Buffer pcm(frameBytes, 0);
+    std::memcpy(pcm.data(), m_decodedSamples.data(), frameBytes);
+    playPcm(pcm);
+}
+
+void AudioManager::setLossConcealment(bool on)
+{
+    std::lock_guard lock(m_decoderMutex);
+    m_playoutOrder.setConcealment(on);
+}
+
+bool AudioManager::lossConcealment() const
+{
+    std::lock_guard lock(m_decoderMutex);
+    return m_playoutOrder.concealment();
 }
 
 void AudioManager::playPcm(const Buffer &pcm)

@@ -5,6 +5,7 @@
 #include "Buffer.h"
 #include "CaptureQueue.h"
 #include "PcmObserver.h"
+#include "PlayoutOrder.h"
 
 #include <QObject>
 
@@ -34,6 +35,10 @@ class PortAudioSound;
 // encodes each 20 ms frame or cuts raw chunks, in the order the blocks were captured, queues them
 // and announces each with readyOpusAudioData or readyPcmAudioData, which reach the datagram
 // channel directly on that thread.
+//
+// Receive audio is played in the sender's order: a gap of a few Opus frames is filled by the
+// decoder's loss concealment before the next frame is decoded, so the jitter buffer keeps its
+// length, and a frame that comes after its place was filled is left out (PlayoutOrder).
 //
 // Threads: the slots run on the main thread; getOpusFrame, getPCMFrame, playOpus and playPcm on
 // the datagram channel's thread; playCwKey on the serial keyer's thread.
@@ -76,11 +81,24 @@ public:
     Buffer getOpusFrame();
     Buffer getPCMFrame();
 
-    // Receive audio from the datagram channel.
+    // Receive audio from the datagram channel. With its sequence number a frame takes its place
+    // in the played audio: missing frames before it (a gap of up to five) are filled in by the
+    // decoder's loss concealment, and a frame whose place was filled already is left out.
     void playOpus(const Buffer &frame);
+    void playOpus(const Buffer &frame, std::int32_t sequence);
     void playPcm(const Buffer &pcm);
     // Sidetone of the serial CW keyer, played before any receive audio.
     void playCwKey(const Buffer &samples);
+
+    // Loss concealment of received Opus audio, on unless switched off (to compare without it).
+    void setLossConcealment(bool on);
+    bool lossConcealment() const;
+
+    // Received Opus frames filled in by concealment, and frames left out because they came
+    // after their place was filled; since the manager was made.
+    std::uint64_t concealedFrames() const { return m_concealedFrames.load(); }
+
+    std::uint64_t lateFramesDropped() const { return m_lateFramesDropped.load(); }
 
     PortAudioSound *mainStream() const { return m_mainStream; }
 
@@ -148,6 +166,12 @@ private:
     int cutRawChunks(std::size_t chunk);
     // Bytes still missing from the next frame or chunk.
     std::size_t bytesToNextItem() const;
+    // Both run with the decoder lock held. Decodes one frame into m_decodedSamples, or (frame
+    // null) conceals one lost frame, from the next frame's redundancy when it carries any.
+    int decodeLocked(const Buffer *frame, const Buffer *next);
+    void concealLocked(int frames, const Buffer &next);
+    // Plays the decoded samples when the decoder returned a sample count; else reports it.
+    void playDecodedLocked(int decoded, bool reportFailure = true);
 
     PortAudioSound *m_mainStream = nullptr;
     PortAudioSound *m_cableStream = nullptr;
@@ -178,8 +202,12 @@ private:
     Buffer m_accumulator;
     std::vector<opus_int16> m_pcmSamples;
     Buffer m_encoded;
-    std::mutex m_decoderMutex;
+    // Guards the decoder, its sample buffer and the order of play.
+    mutable std::mutex m_decoderMutex;
     std::vector<opus_int16> m_decodedSamples;
+    PlayoutOrder m_playoutOrder;
+    std::atomic<std::uint64_t> m_concealedFrames{0};
+    std::atomic<std::uint64_t> m_lateFramesDropped{0};
 
     log4cplus::Logger m_logger;
 };

@@ -417,7 +417,7 @@ bool UdpClient::processTheDatagram(QNetworkDatagram &datagram)
             const auto *bytes = reinterpret_cast<const unsigned char *>(decoded->payload.data());
             m_playBuffer.assign(bytes, bytes + decoded->payload.size());
             if (type == quint8(PayloadType::Opus))
-                m_audioManager->playOpus(m_playBuffer);
+                m_audioManager->playOpus(m_playBuffer, decoded->sequence);
             else
                 m_audioManager->playPcm(m_playBuffer);
         }

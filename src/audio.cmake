@@ -27,6 +27,7 @@ add_library(dz_audio STATIC
     ${CMAKE_CURRENT_LIST_DIR}/CaptureQueue.h ${CMAKE_CURRENT_LIST_DIR}/CaptureQueue.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Audio.h ${CMAKE_CURRENT_LIST_DIR}/Audio.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PortAudioSound.h ${CMAKE_CURRENT_LIST_DIR}/PortAudioSound.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PlayoutOrder.h ${CMAKE_CURRENT_LIST_DIR}/PlayoutOrder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AudioManager.h ${CMAKE_CURRENT_LIST_DIR}/AudioManager.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TransmitPump.h ${CMAKE_CURRENT_LIST_DIR}/TransmitPump.cpp
 )

@@ -9,6 +9,7 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <optional>
 
 #include <opus.h>
@@ -63,6 +64,21 @@ private:
     quint16 m_boxPort;
 };
 
+// Runs the event loop without pausing until done() holds, so a box on this thread streams at
+// its own pace; false when the time runs out first.
+template<typename Done>
+bool runUntil(Done done, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    QEventLoop loop;
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 } // namespace
 
 class TestBoxSimDatagram : public QObject
@@ -79,6 +95,8 @@ private slots:
     void cutsPcmToMtu_data();
     void cutsPcmToMtu();
     void dropsAShare();
+    void misbehavesLikeTheInternet_data();
+    void misbehavesLikeTheInternet();
     void echoesTransmitAudio();
     void survivesGarbage();
 
@@ -228,6 +246,72 @@ void TestBoxSimDatagram::dropsAShare()
     for (qsizetype i = 1; i < frames.size(); ++i)
         backwards += frames[i].sequence < frames[i - 1].sequence ? 1 : 0;
     QVERIFY(backwards > 0);
+}
+
+void TestBoxSimDatagram::misbehavesLikeTheInternet_data()
+{
+    QTest::addColumn<int>("jitter");
+    QTest::addColumn<double>("dropShare");
+    QTest::addColumn<int>("burst");
+    QTest::addColumn<int>("frames");
+
+    QTest::newRow("jitter: late, overtaken, none lost") << 40 << 0.0 << 1 << 200;
+    QTest::newRow("bursts of 4 within a 20 % share") << 0 << 0.2 << 4 << 250;
+    QTest::newRow("bursts of 3 now and then") << 0 << 0.0 << 3 << 600;
+}
+
+void TestBoxSimDatagram::misbehavesLikeTheInternet()
+{
+    QFETCH(int, jitter);
+    QFETCH(double, dropShare);
+    QFETCH(int, burst);
+    QFETCH(int, frames);
+
+    m_box->setJitter(jitter);
+    m_box->setDropShare(dropShare);
+    m_box->setBurstLength(burst);
+    m_box->setFramePeriod(jitter > 0 ? 5 : 1);
+    Peer peer(m_box->port());
+    peer.send(PayloadType::Handshake, "handshake");
+    QVERIFY(runUntil([&] { return peer.received.size() >= frames; }, 30000));
+    m_box->setStreaming(false);
+    // What is still on its way arrives.
+    QVERIFY(runUntil([&] { return peer.ofType(PayloadType::Opus).size() == m_box->counters().sentAudio; },
+                     5000));
+
+    QList<qint32> sequences;
+    for (const BoxDatagram &frame : peer.ofType(PayloadType::Opus))
+        sequences.append(frame.sequence);
+    QList<qint32> sorted = sequences;
+    std::sort(sorted.begin(), sorted.end());
+    QVERIFY2(std::adjacent_find(sorted.cbegin(), sorted.cend()) == sorted.cend(), "a frame came twice");
+    int overtaken = 0;
+    for (qsizetype i = 1; i < sequences.size(); ++i)
+        overtaken += sequences[i] < sequences[i - 1] ? 1 : 0;
+    int runs = 0;
+    for (qsizetype i = 1; i < sorted.size(); ++i) {
+        const int missing = sorted[i] - sorted[i - 1] - 1;
+        if (missing == 0)
+            continue;
+        ++runs;
+        // Runs may follow each other, so a gap is a whole number of them.
+        QVERIFY2(missing % burst == 0, qPrintable(QString("a gap of %1 frames").arg(missing)));
+    }
+    const auto &counters = m_box->counters();
+    if (jitter > 0) {
+        // Delays differ by up to 40 ms, frames leave about 5 ms apart: many overtake each other.
+        QVERIFY2(overtaken > frames / 20, qPrintable(QString::number(overtaken)));
+        QCOMPARE(counters.droppedAudio, 0);
+        QCOMPARE(runs, 0);
+    } else {
+        QCOMPARE(overtaken, 0);
+        QVERIFY(runs > 0);
+    }
+    if (dropShare > 0) {
+        const double share
+                = double(counters.droppedAudio) / double(counters.droppedAudio + counters.sentAudio);
+        QVERIFY2(share > dropShare * 0.6 && share < dropShare * 1.4, qPrintable(QString::number(share)));
+    }
 }
 
 void TestBoxSimDatagram::echoesTransmitAudio()

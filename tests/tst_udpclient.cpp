@@ -25,11 +25,13 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <opus/opus.h>
 #include <portaudiocpp/System.hxx>
 
 #include <log4cplus/logger.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -163,6 +165,7 @@ private slots:
     void transmitAudioReachesBox();
     void echoBringsTheVoiceBack();
     void lossShownInStatistics();
+    void lostFramesConcealedLateOnesLeftOut();
     void connectOffStopsTheLink();
     void secondStartClosesFirstSocket();
     void boxFoundByName();
@@ -663,6 +666,58 @@ void TestUdpClient::lossShownInStatistics()
     const double errors = m_client->statistics().getErrors();
     // Dropped over received: 5 in 95 is 5.26 %.
     QVERIFY2(errors > 3.5 && errors < 7.5, qPrintable(QString::number(errors)));
+}
+
+void TestUdpClient::lostFramesConcealedLateOnesLeftOut()
+{
+    // The clock never settles, so the statistics are never cleared while the test counts.
+    atBox([&] { m_box->setStreaming(false); });
+    atBox([&] { m_box->setAnswerTime(false); });
+    startLink();
+    waitForState(UdpClient::LinkState::Synchronising);
+    PcmCollector collector;
+    Subscription subscription(&collector);
+    AudioManager *audio = AudioManager::getInstance();
+
+    OpusEncoder *encoder = opus_encoder_create(48000, 1, OPUS_APPLICATION_AUDIO, nullptr);
+    const auto frame = [&](qint32 sequence) {
+        std::array<opus_int16, 960> pcm{};
+        for (std::size_t i = 0; i < pcm.size(); ++i)
+            pcm[i] = opus_int16(6000 * std::sin(double(i) * 0.09));
+        unsigned char packet[600];
+        const int bytes = opus_encode(encoder, pcm.data(), 960, packet, int(sizeof packet));
+        return BoxDatagram{PayloadType::Opus,
+                           true,
+                           sequence,
+                           QDateTime::currentMSecsSinceEpoch(),
+                           0,
+                           QByteArray(reinterpret_cast<const char *>(packet), qMax(bytes, 0))}
+                .encode();
+    };
+    // Far from any number an earlier test left behind, in the statistics or in the order of play.
+    constexpr qint32 base = 5000000;
+    sendFromBoxAddress(frame(base));
+    QTRY_COMPARE_WITH_TIMEOUT(collector.blocks.load(), 1, 2000);
+    const int droppedBefore = m_client->statistics().getDroppedDatagrams();
+    const int receivedBefore = m_client->statistics().getReceivedDatagrams();
+    const std::uint64_t concealedBefore = audio->concealedFrames();
+    const std::uint64_t lateBefore = audio->lateFramesDropped();
+    m_log->clear();
+
+    // 2 and 3 lost, 2 late, then 5 after 4 (the order of play goes on from 4).
+    for (qint32 step : {1, 4, 2, 5})
+        sendFromBoxAddress(frame(base + step));
+    QTRY_COMPARE_WITH_TIMEOUT(m_client->statistics().getReceivedDatagrams(), receivedBefore + 4, 2000);
+    opus_encoder_destroy(encoder);
+
+    // Played: 1, two filled in, 4, 5; the late 2 left out.
+    QTRY_COMPARE_WITH_TIMEOUT(collector.blocks.load(), 1 + 5, 2000);
+    QCOMPARE(audio->concealedFrames() - concealedBefore, std::uint64_t(2));
+    QCOMPARE(audio->lateFramesDropped() - lateBefore, std::uint64_t(1));
+    // The statistics count as before: 2 missing before 4, 1 for going back to 2, 2 between 2 and 5.
+    QCOMPARE(m_client->statistics().getDroppedDatagrams() - droppedBefore, 5);
+    QVERIFY(logged("Received datagram number < lastDatagram number", log4cplus::WARN_LOG_LEVEL));
+    QCOMPARE(m_log->count("Received datagram number < lastDatagram number"), 1);
 }
 
 void TestUdpClient::connectOffStopsTheLink()

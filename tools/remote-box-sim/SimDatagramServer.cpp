@@ -25,6 +25,7 @@ constexpr int boxHeaderBytes = 1 + 2 + 1 + 5 + 9 + 2 + 3;
 SimDatagramServer::SimDatagramServer(QObject *parent)
     : QObject(parent)
     , m_streamTimer(new QTimer(this))
+    , m_releaseTimer(new QTimer(this))
 {
     int error = 0;
     m_encoder = opus_encoder_create(SimProgramme::sampleRate, 1, OPUS_APPLICATION_AUDIO, &error);
@@ -33,6 +34,10 @@ SimDatagramServer::SimDatagramServer(QObject *parent)
     m_decoder = opus_decoder_create(SimProgramme::sampleRate, 1, &error);
     if (error != OPUS_OK)
         m_decoder = nullptr;
+    m_releaseClock.start();
+    m_releaseTimer->setSingleShot(true);
+    m_releaseTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_releaseTimer, &QTimer::timeout, this, &SimDatagramServer::releaseDelayed);
     m_streamTimer->setTimerType(Qt::PreciseTimer);
     m_streamTimer->setInterval(m_framePeriod / 2);
     connect(m_streamTimer, &QTimer::timeout, this, &SimDatagramServer::streamTick);
@@ -65,6 +70,8 @@ bool SimDatagramServer::listen(const QHostAddress &address, quint16 port)
 void SimDatagramServer::close()
 {
     m_streamTimer->stop();
+    m_releaseTimer->stop();
+    m_delayed.clear();
     m_client.clear();
     if (m_socket) {
         m_socket->close();
@@ -132,6 +139,17 @@ void SimDatagramServer::setDropShare(double share)
 void SimDatagramServer::setReorderShare(double share)
 {
     m_reorderShare = std::clamp(share, 0.0, 1.0);
+}
+
+void SimDatagramServer::setJitter(int milliseconds)
+{
+    m_jitter = qMax(0, milliseconds);
+}
+
+void SimDatagramServer::setBurstLength(int frames)
+{
+    m_burstLength = qMax(1, frames);
+    m_burstLeft = 0;
 }
 
 void SimDatagramServer::setStreaming(bool on)
@@ -337,21 +355,38 @@ void SimDatagramServer::sendAudio(PayloadType type, const QByteArray &payload, s
 {
     const std::int32_t sequence = m_sequence;
     m_sequence = m_sequence == INT32_MAX ? 1 : m_sequence + 1;
-    if (m_dropShare > 0 && m_random.generateDouble() < m_dropShare) {
+    if (loseNext()) {
         ++m_counters.droppedAudio;
         return;
     }
     const QByteArray datagram = BoxDatagram{type, !meterValid, sequence, boxNowMs(), meter, payload}.encode();
     ++m_counters.sentAudio;
+    emit audioStreamed(sequence);
     if (m_heldBack.isEmpty() && m_reorderShare > 0 && m_random.generateDouble() < m_reorderShare) {
         m_heldBack = datagram; // goes out after the next one
         return;
     }
-    deliver(datagram);
+    const auto jitter = [this] { return m_jitter > 0 ? int(m_random.bounded(m_jitter + 1)) : 0; };
+    deliver(datagram, jitter());
     if (!m_heldBack.isEmpty()) {
-        deliver(m_heldBack);
+        deliver(m_heldBack, jitter());
         m_heldBack.clear();
     }
+}
+
+bool SimDatagramServer::loseNext()
+{
+    if (m_burstLeft > 0) {
+        --m_burstLeft;
+        return true;
+    }
+    double chance = m_dropShare;
+    if (m_burstLength > 1)
+        chance = m_dropShare > 0 ? m_dropShare / m_burstLength : 1.0 / burstIntervalFrames;
+    if (chance <= 0 || m_random.generateDouble() >= chance)
+        return false;
+    m_burstLeft = m_burstLength - 1;
+    return true;
 }
 
 void SimDatagramServer::sendService(PayloadType type, const QByteArray &payload)
@@ -359,10 +394,18 @@ void SimDatagramServer::sendService(PayloadType type, const QByteArray &payload)
     deliver(BoxDatagram{type, false, 0, boxNowMs(), 0, payload}.encode());
 }
 
-void SimDatagramServer::deliver(const QByteArray &datagram)
+void SimDatagramServer::deliver(const QByteArray &datagram, int extraDelay)
 {
     if (!m_socket || m_client.isNull())
         return;
+    if (extraDelay > 0 || !m_delayed.empty()) {
+        // Held in the order they are due, so a datagram with a shorter delay overtakes the
+        // others even when the event loop comes round late.
+        m_delayed.emplace(m_releaseClock.elapsed() + m_oneWayDelay + qMax(0, extraDelay),
+                          Delayed{datagram, m_client, m_clientPort});
+        releaseDelayed();
+        return;
+    }
     if (m_oneWayDelay <= 0) {
         m_socket->writeDatagram(datagram, m_client, m_clientPort);
         return;
@@ -371,4 +414,20 @@ void SimDatagramServer::deliver(const QByteArray &datagram)
         if (m_socket)
             m_socket->writeDatagram(datagram, client, port);
     });
+}
+
+void SimDatagramServer::releaseDelayed()
+{
+    const qint64 now = m_releaseClock.elapsed();
+    while (!m_delayed.empty() && m_delayed.begin()->first <= now) {
+        const Delayed &item = m_delayed.begin()->second;
+        if (m_socket)
+            m_socket->writeDatagram(item.datagram, item.client, item.port);
+        m_delayed.erase(m_delayed.begin());
+    }
+    if (m_delayed.empty()) {
+        m_releaseTimer->stop();
+        return;
+    }
+    m_releaseTimer->start(int(qMax<qint64>(0, m_delayed.begin()->first - now)));
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 
 struct OpusDecoder;
 struct OpusEncoder;
@@ -20,7 +21,8 @@ class QUdpSocket;
 // The simulated box's datagram side: acknowledges the handshake, answers time requests (with a
 // settable clock offset and one-way delay), streams receive audio with the S-meter as 20 ms
 // Opus frames or raw PCM chunks cut to the MTU, and in echo mode plays the client's transmit
-// audio back after a delay. It can drop or reorder a share of its audio datagrams.
+// audio back after a delay. It can misbehave like the internet with its audio datagrams: drop a
+// share of them, alone or in bursts, hold some back by one, and delay each by a random time.
 class SimDatagramServer : public QObject
 {
     Q_OBJECT
@@ -58,6 +60,13 @@ public:
     // Shares in 0..1 of the box's audio datagrams that are dropped or held back by one.
     void setDropShare(double share);
     void setReorderShare(double share);
+    // Extra delay of each audio datagram, drawn evenly from 0..milliseconds; datagrams whose
+    // delays differ by more than a frame period overtake each other.
+    void setJitter(int milliseconds);
+    // Losses come as runs of this many frames: the drop share is lost in such runs or, without
+    // one, a run now and then (about every burstIntervalFrames frames).
+    void setBurstLength(int frames);
+    static constexpr int burstIntervalFrames = 250;
     void setStreaming(bool on);
     void setAnswerHandshake(bool on);
     void setAnswerTime(bool on);
@@ -91,6 +100,8 @@ signals:
     // One decoded datagram from the client.
     void clientDatagram(PayloadType type, bool flag, qint32 sequence, qint64 timestampMs, QByteArray payload);
     void clientAppeared(QHostAddress address, quint16 port);
+    // A receive audio datagram left for the client (after any loss; before any delay).
+    void audioStreamed(qint32 sequence);
     // The client's transmit audio as the radio would get it: 16-bit mono PCM, Opus decoded.
     void transmitAudio(QByteArray pcm);
 
@@ -102,12 +113,28 @@ private:
     void streamTick();
     void sendAudio(PayloadType type, const QByteArray &payload, std::int8_t meter, bool meterValid);
     void sendService(PayloadType type, const QByteArray &payload);
-    void deliver(const QByteArray &datagram);
+    void deliver(const QByteArray &datagram, int extraDelay = 0);
+    // Writes the delayed datagrams that are due, in the order they are due.
+    void releaseDelayed();
+    // Whether the next audio datagram is lost, in runs when bursts are asked for.
+    bool loseNext();
     // Decodes one Opus frame; its PCM goes to `pcm` when given.
     int opusFrameLevelMeter(const QByteArray &payload, bool &valid, QByteArray *pcm = nullptr);
 
     QUdpSocket *m_socket = nullptr;
     QTimer *m_streamTimer = nullptr;
+
+    struct Delayed
+    {
+        QByteArray datagram;
+        QHostAddress client;
+        quint16 port = 0;
+    };
+
+    // Datagrams on their way, by the time (on m_releaseClock, ms) they are due.
+    std::multimap<qint64, Delayed> m_delayed;
+    QElapsedTimer m_releaseClock;
+    QTimer *m_releaseTimer = nullptr;
     QElapsedTimer m_streamClock;
     qint64 m_framesStreamed = 0;
     QElapsedTimer m_lastHeard;
@@ -124,6 +151,9 @@ private:
     int m_echoDelay = 500;
     double m_dropShare = 0;
     double m_reorderShare = 0;
+    int m_jitter = 0;
+    int m_burstLength = 1;
+    int m_burstLeft = 0;
     bool m_streaming = true;
     bool m_answerHandshake = true;
     bool m_answerTime = true;

@@ -152,6 +152,16 @@ int main(int argc, char **argv)
             QStringLiteral("reorder"),
             QStringLiteral("Share of receive audio datagrams sent late by one, 0..1 (default 0)."),
             QStringLiteral("share"), QStringLiteral("0"));
+    const QCommandLineOption jitterOption(
+            QStringLiteral("jitter"),
+            QStringLiteral("Random extra delay of each receive audio datagram, 0..MS ms; datagrams may "
+                           "overtake each other (default 0)."),
+            QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption burstOption(
+            QStringLiteral("burst"),
+            QStringLiteral("Lose receive audio datagrams in runs of N: the --drop share in such runs, or "
+                           "without it one run now and then (default 1)."),
+            QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption programmeOption(
             QStringLiteral("programme"),
             QStringLiteral(
@@ -175,7 +185,7 @@ int main(int argc, char **argv)
                        passwordOption,   greetingOption,    rebootOption,    meterOption,   replyDelayOption,
                        configureOption,  clockOffsetOption, delayOption,     echoOption,    echoDelayOption,
                        dropOption,       reorderOption,     programmeOption, recordOption,  modeOption,
-                       afterLoginOption, statsOption});
+                       afterLoginOption, statsOption,       jitterOption,    burstOption});
     parser.process(app);
 
     bool ok = options.address.setAddress(parser.value(addressOption));
@@ -210,9 +220,14 @@ int main(int argc, char **argv)
     const int echoDelay = parser.value(echoDelayOption).toInt(&echoDelayOk);
     const double dropShare = parser.value(dropOption).toDouble(&dropOk);
     const double reorderShare = parser.value(reorderOption).toDouble(&reorderOk);
+    bool jitterOk = false;
+    bool burstOk = false;
+    const int jitter = parser.value(jitterOption).toInt(&jitterOk);
+    const int burst = parser.value(burstOption).toInt(&burstOk);
     const int mode = modulationNamed(parser.value(modeOption));
-    if (!offsetOk || !delayOk || !echoDelayOk || !dropOk || !reorderOk || mode == 0 || oneWayDelay < 0
-        || echoDelay < 0 || dropShare < 0 || dropShare > 1 || reorderShare < 0 || reorderShare > 1) {
+    if (!offsetOk || !delayOk || !echoDelayOk || !dropOk || !reorderOk || !jitterOk || !burstOk || mode == 0
+        || oneWayDelay < 0 || echoDelay < 0 || dropShare < 0 || dropShare > 1 || reorderShare < 0
+        || reorderShare > 1 || jitter < 0 || jitter > 10000 || burst < 1 || burst > 1000) {
         std::fprintf(stderr, "bad option value; see --help\n");
         return badUsage;
     }
@@ -245,6 +260,8 @@ int main(int argc, char **argv)
     datagrams.setEchoDelay(echoDelay);
     datagrams.setDropShare(dropShare);
     datagrams.setReorderShare(reorderShare);
+    datagrams.setJitter(jitter);
+    datagrams.setBurstLength(burst);
     if (parser.isSet(programmeOption)) {
         QString error;
         if (!datagrams.programme().loadRawFile(parser.value(programmeOption), &error)) {

@@ -1,0 +1,419 @@
+// Receive audio over a bad link, as the operator hears it: the simulated box streams its
+// programme to the real client (datagram channel, audio manager, Opus decoder, jitter buffer) on
+// loopback, with a share of the datagrams lost and every one delayed by a random time, and the
+// client plays it through a real PortAudio stream on a virtual sound device paced by a dummy JACK
+// server. What the stream wrote is then read back: the holes in it, and how often the jitter
+// buffer ran dry and primed again. Each pass runs with the client's loss concealment on and then
+// off; a clean link measures what concealment costs in delay.
+//
+// Needs the JACK server scripts/bench starts (DZ_BENCH_JACK); without one only the receive path's
+// own cost per frame is measured.
+// DZ_BENCH_RX_SECONDS sets the length of the lossy passes (45 s each by default).
+#include "AudioApi.h"
+#include "AudioManager.h"
+#include "BenchSummary.h"
+#include "Config.h"
+#include "PcmObserver.h"
+#include "PortAudioSound.h"
+#include "SimDatagramServer.h"
+#include "SimProgramme.h"
+#include "UdpClient.h"
+#include "VirtualSoundDevices.h"
+
+#include <benchmark/benchmark.h>
+#include <opus/opus.h>
+#include <portaudiocpp/System.hxx>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUdpSocket>
+
+#include <log4cplus/initializer.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/nullappender.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Frames whose timing a clean pass records: far more than it streams.
+constexpr std::size_t timedFrames = 1 << 16;
+
+// Decoded receive blocks as they enter the jitter buffer (the observers are fed just before the
+// stream), timed; counted from the start of a pass.
+class BlockTimes : public PcmObserver
+{
+public:
+    void newPcmData(const Buffer &) override
+    {
+        const std::size_t index = count.fetch_add(1);
+        if (index < timedFrames)
+            at[index] = Clock::now().time_since_epoch().count();
+    }
+
+    std::vector<std::int64_t> at = std::vector<std::int64_t>(timedFrames);
+    std::atomic<std::size_t> count{0};
+};
+
+struct Link
+{
+    SimDatagramServer *box = nullptr;
+    QThread boxThread;
+    UdpClient *client = nullptr;
+    QThread clientThread;
+    // When each streamed datagram left the box, counted from the start of a pass.
+    std::vector<std::int64_t> streamedAt = std::vector<std::int64_t>(timedFrames);
+    std::atomic<std::size_t> streamed{0};
+
+    template<typename F>
+    void atBox(F f)
+    {
+        QMetaObject::invokeMethod(box, f, Qt::BlockingQueuedConnection);
+    }
+
+    bool open(Config &config)
+    {
+        const QHostAddress boxAddress(
+                QStringLiteral("127.0.78.%1").arg(2 + QCoreApplication::applicationPid() % 250));
+        quint16 port = 0;
+        {
+            QUdpSocket probe;
+            if (!probe.bind(QHostAddress::AnyIPv4, 0))
+                return false;
+            port = probe.localPort();
+        }
+        config.setAddress(boxAddress.toString());
+        config.setUdpPort(port);
+
+        box = new SimDatagramServer;
+        box->setStreaming(false);
+        box->setClientTimeout(600000);
+        QObject::connect(
+                box, &SimDatagramServer::audioStreamed, box,
+                [this](qint32) {
+                    const std::size_t index = streamed.fetch_add(1);
+                    if (index < timedFrames)
+                        streamedAt[index] = Clock::now().time_since_epoch().count();
+                },
+                Qt::DirectConnection);
+        box->moveToThread(&boxThread);
+        boxThread.start();
+        bool listening = false;
+        atBox([&] { listening = box->listen(boxAddress, port); });
+        if (!listening)
+            return false;
+
+        client = new UdpClient;
+        client->moveToThread(&clientThread);
+        clientThread.setObjectName(QStringLiteral("udp_thread"));
+        clientThread.start();
+        QMetaObject::invokeMethod(client, &UdpClient::startUdp, Qt::BlockingQueuedConnection);
+        for (int i = 0; i < 100; ++i) {
+            UdpClient::LinkState state = UdpClient::LinkState::Stopped;
+            QMetaObject::invokeMethod(
+                    client, [&] { state = client->linkState(); }, Qt::BlockingQueuedConnection);
+            if (state == UdpClient::LinkState::Running)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    void close()
+    {
+        QMetaObject::invokeMethod(client, &UdpClient::finalise, Qt::QueuedConnection);
+        clientThread.wait();
+        delete client;
+        atBox([this] { box->close(); });
+        boxThread.quit();
+        boxThread.wait();
+        delete box;
+    }
+};
+
+struct Conditions
+{
+    double dropShare = 0;
+    int jitterMs = 0;
+    bool concealment = true;
+    int seconds = 20;
+};
+
+struct PassFigures
+{
+    bool measured = false;
+    double playedSeconds = 0;
+    double silentMsPerMinute = 0;
+    double reprimesPerMinute = 0;
+    double longestGapMs = 0;
+    // Mean time from the box sending a frame to its audio entering the jitter buffer (clean
+    // passes only), and the buffer's mean depth.
+    double sendToBufferMs = -1;
+    double bufferDepthMs = 0;
+    std::uint64_t concealed = 0;
+    std::uint64_t late = 0;
+    int lostByBox = 0;
+};
+
+// The holes in what the stream played: runs of at least 1 ms of digital silence between the
+// first and the last sound. The programme never falls silent (it carries a receiver's hiss), so
+// every such run is a hole; the jitter buffer leaves one whenever it runs dry, until it has
+// primed again.
+void analyse(const QVector<std::int16_t> &left, PassFigures &figures)
+{
+    constexpr qsizetype minimumRun = 48;
+    qsizetype first = 0;
+    while (first < left.size() && left[first] == 0)
+        ++first;
+    qsizetype last = left.size() - 1;
+    while (last > first && left[last] == 0)
+        --last;
+    if (last - first < 48000)
+        return;
+    qsizetype silentSamples = 0;
+    int holes = 0;
+    qsizetype longest = 0;
+    for (qsizetype i = first; i <= last;) {
+        if (left[i] != 0) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end <= last && left[end] == 0)
+            ++end;
+        if (end - i >= minimumRun) {
+            ++holes;
+            silentSamples += end - i;
+            longest = std::max(longest, end - i);
+        }
+        i = end;
+    }
+    const double minutes = double(last - first + 1) / 48000.0 / 60.0;
+    figures.measured = true;
+    figures.playedSeconds = minutes * 60.0;
+    figures.silentMsPerMinute = double(silentSamples) / 48.0 / minutes;
+    figures.reprimesPerMinute = double(holes) / minutes;
+    figures.longestGapMs = double(longest) / 48.0;
+}
+
+PassFigures runPass(Link &link, AudioManager *audio, const VirtualSoundDevices &devices,
+                    const Conditions &pass)
+{
+    PassFigures figures;
+    PortAudioSound *main = audio->mainStream();
+    main->stopPlaying();
+    QFile::remove(devices.speakerFile());
+    audio->setLossConcealment(pass.concealment);
+    const std::uint64_t concealedBefore = audio->concealedFrames();
+    const std::uint64_t lateBefore = audio->lateFramesDropped();
+    BlockTimes blocks;
+    audio->subscribePcmObserver(&blocks);
+    link.streamed = 0;
+    int lostBefore = 0;
+    link.atBox([&] { lostBefore = link.box->counters().droppedAudio; });
+    try {
+        main->startPlaying();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "the playback stream did not open: %s\n", e.what());
+    }
+    if (!main->isRunning()) {
+        audio->unsubscribePcmObserver(&blocks);
+        return figures;
+    }
+    link.atBox([&] {
+        link.box->setDropShare(pass.dropShare);
+        link.box->setJitter(pass.jitterMs);
+        link.box->setStreaming(true);
+    });
+
+    // The jitter buffer's depth, sampled every 2 ms once playback has settled.
+    double depthSum = 0;
+    long depthSamples = 0;
+    const auto end = Clock::now() + std::chrono::seconds(pass.seconds);
+    const auto settled = Clock::now() + std::chrono::seconds(2);
+    while (Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (Clock::now() > settled && main->isPrimed()) {
+            depthSum += double(main->waitingPieces());
+            ++depthSamples;
+        }
+    }
+    link.atBox([&] { link.box->setStreaming(false); });
+    // What is on its way arrives and plays out.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    main->stopPlaying();
+    audio->unsubscribePcmObserver(&blocks);
+
+    analyse(VirtualSoundDevices::channel(VirtualSoundDevices::readSamples(devices.speakerFile()), 0),
+            figures);
+    link.atBox([&] { figures.lostByBox = link.box->counters().droppedAudio - lostBefore; });
+    figures.concealed = audio->concealedFrames() - concealedBefore;
+    figures.late = audio->lateFramesDropped() - lateBefore;
+    figures.bufferDepthMs = depthSamples > 0 ? depthSum / double(depthSamples) : 0;
+    // On a clean link every streamed frame becomes one decoded block, in order.
+    const std::size_t frames = std::min({link.streamed.load(), blocks.count.load(), timedFrames});
+    if (pass.dropShare == 0 && pass.jitterMs == 0 && frames > 0 && frames == link.streamed.load()) {
+        double sum = 0;
+        for (std::size_t i = 0; i < frames; ++i)
+            sum += double(blocks.at[i] - link.streamedAt[i]) / 1e6;
+        figures.sendToBufferMs = sum / double(frames);
+    }
+    return figures;
+}
+
+void print(const char *name, const Conditions &pass, const PassFigures &figures)
+{
+    std::printf(
+            "%s (loss %.0f %%, jitter %d ms, concealment %s): %.1f s played, %.1f ms silent a minute, %.1f "
+            "reprimes a minute, longest hole %.1f ms; %d frames lost, %llu concealed (a frame overtaken by "
+            "the next is concealed, then left out as late), %llu late left out; buffer %.1f ms deep",
+            name, pass.dropShare * 100, pass.jitterMs, pass.concealment ? "on" : "off", figures.playedSeconds,
+            figures.silentMsPerMinute, figures.reprimesPerMinute, figures.longestGapMs, figures.lostByBox,
+            static_cast<unsigned long long>(figures.concealed), static_cast<unsigned long long>(figures.late),
+            figures.bufferDepthMs);
+    if (figures.sendToBufferMs >= 0)
+        std::printf("; box to jitter buffer %.3f ms", figures.sendToBufferMs);
+    std::printf("\n");
+}
+
+// Frames of the programme, encoded as the box encodes them.
+std::vector<Buffer> programmeFrames(int count)
+{
+    SimProgramme programme;
+    OpusEncoder *encoder = opus_encoder_create(SimProgramme::sampleRate, 1, OPUS_APPLICATION_AUDIO, nullptr);
+    std::vector<Buffer> frames;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray pcm = programme.nextFrame();
+        unsigned char packet[1500];
+        const int bytes = opus_encode(encoder, reinterpret_cast<const opus_int16 *>(pcm.constData()),
+                                      SimProgramme::frameSamples, packet, int(sizeof packet));
+        frames.emplace_back(packet, packet + std::max(bytes, 0));
+    }
+    opus_encoder_destroy(encoder);
+    return frames;
+}
+
+// The receive path's work on "udp_thread" for one arriving frame: in order, and after one lost
+// frame (which is concealed first). The stream is closed, so the pieces go nowhere.
+void playFrames(benchmark::State &state, int step)
+{
+    AudioManager *audio = AudioManager::getInstance();
+    audio->mainStream()->stopPlaying();
+    static const std::vector<Buffer> frames = programmeFrames(250);
+    std::int32_t sequence = 1;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        audio->playOpus(frames[next], sequence);
+        sequence += step;
+        next = (next + 1) % frames.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_PlayOpusInOrder(benchmark::State &state)
+{
+    playFrames(state, 1);
+}
+
+void BM_PlayOpusAfterOneLost(benchmark::State &state)
+{
+    playFrames(state, 2);
+}
+
+BENCHMARK(BM_PlayOpusInOrder);
+BENCHMARK(BM_PlayOpusAfterOneLost);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    log4cplus::Initializer logging;
+    log4cplus::Logger::getRoot().addAppender(log4cplus::SharedAppenderPtr(new log4cplus::NullAppender));
+    const bool paced = qEnvironmentVariableIsSet("DZ_BENCH_JACK");
+    if (!paced)
+        qputenv("JACK_NO_START_SERVER", "1");
+    const int lossySeconds = qEnvironmentVariableIsSet("DZ_BENCH_RX_SECONDS")
+                                     ? qMax(10, qEnvironmentVariableIntValue("DZ_BENCH_RX_SECONDS"))
+                                     : 45;
+
+    // Settings and sound devices in a folder of this run's own, never the user's.
+    QTemporaryDir folder;
+    qputenv("XDG_CONFIG_HOME", (folder.path() + "/config").toUtf8());
+    QCoreApplication::setOrganizationName(QStringLiteral("ZarerOruviv"));
+    QCoreApplication::setApplicationName(QStringLiteral("DezavUzavazIzirer"));
+    VirtualSoundDevices devices(folder.path(),
+                                paced ? VirtualSoundDevices::Pace::Jack : VirtualSoundDevices::Pace::Unpaced);
+    if (!devices.install()) {
+        std::fprintf(stderr, "the virtual sound devices could not be written\n");
+        return 0;
+    }
+    portaudio::System::initialize();
+    AudioApi::instance()->refresh();
+
+    // The operator's settings as a fresh installation has them, the buffer length too.
+    Config config;
+    config.setAudioApi(QStringLiteral("ALSA"));
+    config.setPlayback(QStringLiteral("dz_speaker"));
+    std::printf("jitter buffer %d ms (the default)\n", config.audioBufferLen() * 20);
+    AudioManager *audio = AudioManager::getInstance();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!paced) {
+        std::printf(
+                "receive audio over a bad link not measured: it needs the JACK server of scripts/bench\n");
+        AudioManager::resetInstance();
+        portaudio::System::terminate();
+        return 0;
+    }
+
+    Link link;
+    if (!link.open(config)) {
+        std::fprintf(stderr, "receive audio not measured: the link to the simulated box did not come up\n");
+        std::_Exit(0);
+    }
+
+    const Conditions lossyOn{0.05, 20, true, lossySeconds};
+    Conditions lossyOff = lossyOn;
+    lossyOff.concealment = false;
+    const Conditions cleanOn{0, 0, true, 20};
+    Conditions cleanOff = cleanOn;
+    cleanOff.concealment = false;
+
+    const PassFigures lossy = runPass(link, audio, devices, lossyOn);
+    print("bad link", lossyOn, lossy);
+    const PassFigures lossyWithout = runPass(link, audio, devices, lossyOff);
+    print("bad link", lossyOff, lossyWithout);
+    const PassFigures clean = runPass(link, audio, devices, cleanOn);
+    print("clean link", cleanOn, clean);
+    const PassFigures cleanWithout = runPass(link, audio, devices, cleanOff);
+    print("clean link", cleanOff, cleanWithout);
+
+    link.close();
+    AudioManager::resetInstance();
+    portaudio::System::terminate();
+
+    if (lossy.measured && lossyWithout.measured) {
+        reportFigure("rx_silent_gap_ms_per_min", lossy.silentMsPerMinute, "ms/min");
+        reportFigure("rx_silent_gap_ms_per_min_concealment_off", lossyWithout.silentMsPerMinute, "ms/min");
+        reportFigure("rx_reprimes_per_min", lossy.reprimesPerMinute, "1/min");
+        reportFigure("rx_reprimes_per_min_concealment_off", lossyWithout.reprimesPerMinute, "1/min");
+    }
+    if (clean.sendToBufferMs >= 0 && cleanWithout.sendToBufferMs >= 0) {
+        reportFigure("rx_added_latency_ms", clean.sendToBufferMs - cleanWithout.sendToBufferMs, "ms");
+        reportFigure("rx_box_to_buffer_ms", clean.sendToBufferMs, "ms");
+        reportFigure("rx_box_to_buffer_ms_concealment_off", cleanWithout.sendToBufferMs, "ms");
+    }
+    return 0;
+}
