@@ -52,11 +52,11 @@ signals:
 private:
     bool assemble();
 
-    // Step 1: the workers and their threads.
+    // The assembly runs these in order. First the workers and their threads.
     void createWorkers();
-    // Step 2: the event manager; false when the panel's interfaces are missing.
+    // Then the event manager; false when the panel's interfaces are missing.
     bool createEventManager(RadioInterface *fromGui, RadioInterface *toGui);
-    // Step 3: the wiring, in the order of the rows it makes.
+    // Then the wiring, one function per link, in the order its connections are made.
     void connectControlLink(RadioInterface *fromGui, RadioInterface *toGui, CWModel *cw);
     void connectSettings(RadioInterface *toGui, CWModel *cw);
     void connectDatagramLink(CWModel *cw);
@@ -67,11 +67,11 @@ private:
     void connectKeyerEmulator(CWModel *cw);
     void connectFinalisation();
     void announceStoredStep(RadioInterface *toGui);
-    // Step 4.
+    // Then the threads start.
     void startThreads();
-    // Step 5: the tuning knob, whose thread starts at once.
+    // Then the tuning knob, whose thread starts at once.
     void createFlexControl(RadioInterface *fromGui, RadioInterface *toGui);
-    // Step 6: the TCI server in its own thread, wired and started.
+    // Last the TCI server in its own thread, wired and started.
     void createTciServer();
 
     // A worker thread named as given; only the control channel's thread has a parent.
