@@ -5,6 +5,7 @@
 #include "AudioManager.h"
 #include "BenchSummary.h"
 #include "Config.h"
+#include "DatagramLinkStart.h"
 #include "PortAudioSound.h"
 #include "SimDatagramServer.h"
 #include "UdpClient.h"
@@ -104,20 +105,7 @@ struct Link
                         written[sequence] = Clock::now().time_since_epoch().count();
                 },
                 Qt::DirectConnection);
-        client->moveToThread(&clientThread);
-        clientThread.setObjectName(QStringLiteral("udp_thread"));
-        clientThread.start();
-        QMetaObject::invokeMethod(client, &UdpClient::startUdp, Qt::BlockingQueuedConnection);
-        // Let the handshake and the clock synchronisation settle.
-        for (int i = 0; i < 100; ++i) {
-            UdpClient::LinkState state = UdpClient::LinkState::Stopped;
-            QMetaObject::invokeMethod(
-                    client, [&] { state = client->linkState(); }, Qt::BlockingQueuedConnection);
-            if (state == UdpClient::LinkState::Running)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        return startDatagramLink(client, clientThread);
     }
 
     void close()

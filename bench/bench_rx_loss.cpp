@@ -13,6 +13,7 @@
 #include "AudioManager.h"
 #include "BenchSummary.h"
 #include "Config.h"
+#include "DatagramLinkStart.h"
 #include "PcmObserver.h"
 #include "PortAudioSound.h"
 #include "SimDatagramServer.h"
@@ -113,19 +114,7 @@ struct Link
             return false;
 
         client = new UdpClient;
-        client->moveToThread(&clientThread);
-        clientThread.setObjectName(QStringLiteral("udp_thread"));
-        clientThread.start();
-        QMetaObject::invokeMethod(client, &UdpClient::startUdp, Qt::BlockingQueuedConnection);
-        for (int i = 0; i < 100; ++i) {
-            UdpClient::LinkState state = UdpClient::LinkState::Stopped;
-            QMetaObject::invokeMethod(
-                    client, [&] { state = client->linkState(); }, Qt::BlockingQueuedConnection);
-            if (state == UdpClient::LinkState::Running)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        return startDatagramLink(client, clientThread);
     }
 
     void close()
