@@ -40,7 +40,6 @@ void setToolkitEnvironment()
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qputenv("QT_LOGGING_RULES", "qt.qml.connections=false");
     qputenv("QML_COMPAT_RESOLVE_URLS_ON_ASSIGNMENT", "1");
-    qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
     // The panel is flat 2D: the software scene graph draws it without loading a GPU driver,
     // which halves the start-up time and the resident memory. QT_QUICK_BACKEND or
