@@ -133,8 +133,9 @@ int main(int argc, char **argv)
     // Desktops match the running window to the installed menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(DZ_APP_ID));
     // Probing the sound devices takes longer than loading the panel: it runs beside it, and the
-    // streams open once both are done.
-    AudioApi::instance()->startLoading(AudioApi::needsJack(Config::storedHostApis()));
+    // streams open once both are done. With no stream set to a sound device it waits until the
+    // devices are asked for.
+    AudioApi::instance()->prepare(Config::storedHostApis());
     setToolkitEnvironment();
 
     const int exitCode = runApplication(argc, argv);
