@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import BackendInterface
 
 // The CW window: four message memories, the keying speed and the text to send, shown through
