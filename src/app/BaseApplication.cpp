@@ -52,7 +52,7 @@ bool BaseApplication::init()
     LOG4CPLUS_DEBUG(appLogger(), Q_FUNC_INFO);
     qRegisterMetaType<AudioDeviceInfo>("AudioDeviceInfo");
 
-    setWindowIcon(panelIcon());
+    setWindowIcon(QIcon(":/qt/qml/content/icons/app.ico"));
 
     if (QFontDatabase::addApplicationFont(":/qt/qml/content/fonts/FreeSans.otf") < 0) {
         qCritical("Cannot load font from resource");
@@ -82,16 +82,6 @@ void BaseApplication::reportFirstFrame()
                 emit panelShown();
             },
             Qt::SingleShotConnection);
-}
-
-QIcon BaseApplication::panelIcon()
-{
-    // PNG, which the toolkit reads by itself: an .ico would load every image format plugin
-    // before the panel shows.
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/qt/qml/content/icons/app-48.png"), QSize(48, 48));
-    icon.addFile(QStringLiteral(":/qt/qml/content/icons/app-256.png"), QSize(256, 256));
-    return icon;
 }
 
 QUrl BaseApplication::panelUrl() const

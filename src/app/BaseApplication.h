@@ -48,7 +48,6 @@ protected:
     T *findInPanel(const QString &objectName = QString()) const;
 
 private:
-    static QIcon panelIcon();
     QUrl panelUrl() const;
     void useToolkitTranslation(const QLocale &locale);
     void connectLanguageModels();
