@@ -7,8 +7,10 @@
 #include "QtMessageBridge.h"
 #include "TerminationSignals.h"
 
+#include <QDBusConnection>
 #include <QNetworkProxy>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <portaudiocpp/System.hxx>
@@ -90,9 +92,18 @@ void openWindowFromCommandLine(Application &app)
     std::fprintf(stderr, "Ignoring --window: no window named \"%s\"\n", qPrintable(name));
 }
 
+// The accessibility bridge joins the session bus while the panel is being built, and holds the
+// panel's thread until it has (where no bus runs, that means trying to start one). Reached on
+// another thread as soon as the application exists, the bus is ready by the time it is asked for.
+void reachSessionBusInBackground()
+{
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+}
+
 int runApplication(int argc, char **argv)
 {
     Application app(argc, argv);
+    reachSessionBusInBackground();
     TerminationSignals termination;
     useBoxFromCommandLine(app.arguments());
     if (!app.init())
