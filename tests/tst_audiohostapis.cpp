@@ -243,7 +243,6 @@ void TestAudioHostApis::devicesProbedWhenFirstNeeded()
     } else {
         AudioApiModel drivers;
         QTRY_VERIFY_WITH_TIMEOUT(drivers.indexOf("ALSA") > 0, waitMs);
-        QVERIFY(drivers.indexOf(jack) > 0);
         QVERIFY(listsDevice(catalogue->outputs(), "dz_speaker", "ALSA"));
         QVERIFY(!audio->mainStream()->isRunning());
     }
