@@ -23,6 +23,13 @@ if(DZ_SANITIZER_FLAGS)
     add_compile_options(${DZ_SANITIZER_FLAGS} -fno-omit-frame-pointer)
     add_link_options(${DZ_SANITIZER_FLAGS})
 endif()
+# The leak check at exit sees only libraries still loaded: every program of the address build
+# keeps what it loads (tests/sanitizers/KeepLibrariesLoaded.cpp says why).
+if(DZ_SANITIZE STREQUAL "address")
+    add_library(dz_keep_libraries_loaded OBJECT ${PROJECT_SOURCE_DIR}/tests/sanitizers/KeepLibrariesLoaded.cpp)
+    link_libraries(dz_keep_libraries_loaded)
+    add_link_options(-Wl,--export-dynamic-symbol=dlclose)
+endif()
 
 # A sanitizer brings its own allocator; tests wait longer for code that runs several times slower.
 if(DZ_SANITIZE)

@@ -68,7 +68,14 @@ dz_sanitizer_environment() {
     export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0:check_initialization_order=1:strict_init_order=1"
     export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
-    export TSAN_OPTIONS="suppressions=$DZ_ROOT/tests/tsan.supp:print_suppressions=0:second_deadlock_stack=1"
+    # die_after_fork=0: QProcess starts a program through a clone that shares the parent's memory
+    # until the child execs; the thread sanitizer takes that for a fork of a threaded process and
+    # kills the parent when it next starts a thread, though the child ran nothing but exec.
+    # ignore_noninstrumented_modules=1: the system's Qt is not instrumented, and its threads (the
+    # QML type loader's, for one) hand blocks to each other under Qt's own futex-based locks, which
+    # the sanitizer cannot see; the copies and frees that Qt's code makes through the C library
+    # are not judged. Every access our own code makes still is.
+    export TSAN_OPTIONS="suppressions=$DZ_ROOT/tests/tsan.supp:print_suppressions=0:second_deadlock_stack=1:die_after_fork=0:ignore_noninstrumented_modules=1"
 }
 
 # One compile job per core; DZ_JOBS overrides.

@@ -112,7 +112,9 @@ QVector<std::int16_t> VirtualSoundDevices::readSamples(const QString &path)
         return {};
     const QByteArray bytes = file.readAll();
     QVector<std::int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.constData(), static_cast<std::size_t>(samples.size()) * 2);
+    // An empty vector has no storage to copy into (its data() is null).
+    if (!samples.isEmpty())
+        std::memcpy(samples.data(), bytes.constData(), static_cast<std::size_t>(samples.size()) * 2);
     return samples;
 }
 

@@ -10,6 +10,7 @@
 #include "ModemLines.h"
 #include "PtyPair.h"
 #include "RadioInterface.h"
+#include "SanitizerSlowdown.h"
 #include "SerialPeer.h"
 #include "SimulatedBox.h"
 #include "TciTestClient.h"
@@ -61,8 +62,11 @@ public:
     explicit CatProgram(const QString &port)
     {
         // Caching off, so every read goes to the radio; verbose enough to show every exchange.
-        m_rigctl.start("rigctl",
-                       {"-m", "2014", "-r", port, "-s", "57600", "-C", "cache_timeout=0", "-vvvvv"});
+        // A sanitizer build answers several times slower than the backend's serial timeout
+        // allows for, and gets a longer one.
+        const QString config = sanitizerSlowdown > 1 ? QStringLiteral("cache_timeout=0,timeout=2000")
+                                                     : QStringLiteral("cache_timeout=0");
+        m_rigctl.start("rigctl", {"-m", "2014", "-r", port, "-s", "57600", "-C", config, "-vvvvv"});
     }
 
     ~CatProgram()

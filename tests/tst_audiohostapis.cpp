@@ -10,6 +10,7 @@
 #include "JackServerProbe.h"
 #include "LogCapture.h"
 #include "PortAudioSound.h"
+#include "SanitizerSlowdown.h"
 #include "VirtualSoundDevices.h"
 
 #include <QProcess>
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int waitMs = 20000;
+constexpr int waitMs = 20000 * sanitizerSlowdown;
 const QString jack = QString::fromLatin1(AudioApi::jackApiName);
 
 bool listsDevice(const QList<AudioDeviceInfo> &devices, const QString &name, const QString &api)

@@ -1,6 +1,7 @@
 #include "BoxDatagram.h"
 #include "ClientDatagram.h"
 #include "NtpPacket.h"
+#include "SanitizerSlowdown.h"
 #include "SimDatagramServer.h"
 
 #include <QDateTime>
@@ -273,11 +274,11 @@ void TestBoxSimDatagram::misbehavesLikeTheInternet()
     m_box->setFramePeriod(jitter > 0 ? 5 : 1);
     Peer peer(m_box->port());
     peer.send(PayloadType::Handshake, "handshake");
-    QVERIFY(runUntil([&] { return peer.received.size() >= frames; }, 30000));
+    QVERIFY(runUntil([&] { return peer.received.size() >= frames; }, 30000 * sanitizerSlowdown));
     m_box->setStreaming(false);
     // What is still on its way arrives.
     QVERIFY(runUntil([&] { return peer.ofType(PayloadType::Opus).size() == m_box->counters().sentAudio; },
-                     5000));
+                     5000 * sanitizerSlowdown));
 
     QList<qint32> sequences;
     for (const BoxDatagram &frame : peer.ofType(PayloadType::Opus))

@@ -11,6 +11,7 @@
 #include "LogCapture.h"
 #include "PtyPair.h"
 #include "QtMessageBridge.h"
+#include "SanitizerSlowdown.h"
 #include "SimulatedBox.h"
 #include "TciTestClient.h"
 #include "ToneMeter.h"
@@ -38,25 +39,16 @@
 Q_IMPORT_QML_PLUGIN(contentPlugin)
 Q_IMPORT_QML_PLUGIN(BackendInterfacePlugin)
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define DZ_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define DZ_SANITIZED 1
-#endif
-#endif
-
 namespace {
 
 const char busyRunFlag[] = "--close-while-busy";
 #ifdef DZ_SANITIZED
-// Every run is judged by the sanitizer at its exit; the program runs several times slower.
+// Every run is judged by the sanitizer at its exit.
 constexpr int runs = 20;
-constexpr int slowdown = 5;
 #else
 constexpr int runs = 5;
-constexpr int slowdown = 1;
 #endif
+constexpr int slowdown = sanitizerSlowdown;
 // From closing the window to the end of the shutdown.
 constexpr int closeWithinMs = 2000 * slowdown;
 constexpr int waitMs = 20000 * slowdown;

@@ -143,6 +143,7 @@ private slots:
     void notificationsFromTheRadioSide_data();
     void notificationsFromTheRadioSide();
     void secondClientIsRefusedWhileTheFirstWorks();
+    void stoppingTheServerClosesTheClient();
     void listensOnLoopbackUnlessOpened_data();
     void listensOnLoopbackUnlessOpened();
     void scopeChangesWhileRunning();
@@ -484,6 +485,20 @@ void TestTciServer::secondClientIsRefusedWhileTheFirstWorks()
     QVERIFY(third);
     QCOMPARE(third->texts().size(), 14);
     QCOMPARE(third->texts().at(9), QString("vfo:0,0,7000000;"));
+}
+
+void TestTciServer::stoppingTheServerClosesTheClient()
+{
+    const std::unique_ptr<TciTestClient> client = connectClient();
+    QVERIFY(client);
+
+    // The program stops the server and ends its thread: the client is told goodbye, not left
+    // hanging on a socket nobody serves any more.
+    QMetaObject::invokeMethod(m_server, &TCIServer::stop, Qt::QueuedConnection);
+    QVERIFY(m_thread->wait(waitMs));
+    QVERIFY(client->waitForClose(waitMs));
+    QCOMPARE(client->closeCode(), QWebSocketProtocol::CloseCodeNormal);
+    QVERIFY(m_log->contains("client disconnected: 127.0.0.1:", log4cplus::INFO_LOG_LEVEL));
 }
 
 void TestTciServer::listensOnLoopbackUnlessOpened_data()

@@ -9,6 +9,7 @@
 #include "PortAudioSound.h"
 #include "RadioEventManager.h"
 #include "RadioInterface.h"
+#include "SanitizerSlowdown.h"
 #include "SimDatagramServer.h"
 #include "UdpClient.h"
 #include "VirtualSoundDevices.h"
@@ -200,7 +201,7 @@ private:
 
     void startLink();
     bool hasReached(UdpClient::LinkState state) const;
-    void waitForState(UdpClient::LinkState state, int timeoutMs = 20000);
+    void waitForState(UdpClient::LinkState state, int timeoutMs = 20000 * sanitizerSlowdown);
     quint16 clientPort();
     // The clock offsets of the time replies, in order, up to the one that settled the clock.
     QList<qint64> offsetsUntilSynchronised() const;

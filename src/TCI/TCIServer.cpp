@@ -100,6 +100,10 @@ void TCIServer::stop()
 {
     stopChrono();
     closeListeners();
+    // The listeners report closed() through the event queue, which the thread's loop, quit on
+    // stopped(), no longer runs: the client is closed and let go here, or its socket stays
+    // open and is never deleted.
+    cleanClientGarbage();
     LOG4CPLUS_DEBUG(m_logger, "stopping server");
     emit stopped();
 }
