@@ -27,6 +27,11 @@ void FlexControl::setDiscoveryInterval(int milliseconds)
     m_discoveryIntervalMs = milliseconds;
 }
 
+void FlexControl::setDeviceFolder(const QString &folder)
+{
+    m_deviceFolder = folder;
+}
+
 void FlexControl::initialize()
 {
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
@@ -34,7 +39,30 @@ void FlexControl::initialize()
         m_step = config->step();
     stopDiscoveryTimer();
     closePort();
+    watchDeviceFolder();
     startDiscoveryTimer();
+}
+
+void FlexControl::watchDeviceFolder()
+{
+    if (!m_deviceWatcher) {
+        m_deviceWatcher = new QFileSystemWatcher(this);
+        connect(m_deviceWatcher, &QFileSystemWatcher::directoryChanged, this,
+                &FlexControl::deviceFolderChanged);
+    }
+    m_watchingDevices = m_deviceWatcher->directories().contains(m_deviceFolder)
+                        || m_deviceWatcher->addPath(m_deviceFolder);
+    if (!m_watchingDevices)
+        LOG4CPLUS_WARN(m_logger, "Cannot watch " << m_deviceFolder.toStdString()
+                                                 << " for devices; looking for the knob every "
+                                                 << m_discoveryIntervalMs << " ms");
+}
+
+void FlexControl::deviceFolderChanged()
+{
+    // A device node appears before its permissions are set, so discovery waits an interval.
+    if (!m_port && !m_timerId)
+        startDiscoveryTimer();
 }
 
 void FlexControl::startDiscoveryTimer()
@@ -54,23 +82,22 @@ void FlexControl::timerEvent(QTimerEvent *event)
     if (event->timerId() != m_timerId)
         return QObject::timerEvent(event);
     stopDiscoveryTimer();
-    if (!m_port)
-        discover();
-    startDiscoveryTimer();
+    const bool knobWouldNotOpen = !m_port && discover();
+    if (knobWouldNotOpen || !m_watchingDevices)
+        startDiscoveryTimer();
 }
 
-void FlexControl::discover()
+bool FlexControl::discover()
 {
     const QList<SerialPortEntry> ports = m_portLister();
     for (const SerialPortEntry &port : ports) {
-        if (FlexControlDial::isKnob(port)) {
-            open(port);
-            return;
-        }
+        if (FlexControlDial::isKnob(port))
+            return !open(port);
     }
+    return false;
 }
 
-void FlexControl::open(const SerialPortEntry &knob)
+bool FlexControl::open(const SerialPortEntry &knob)
 {
     LOG4CPLUS_INFO(m_logger,
                    Q_FUNC_INFO << " Found flex control at port " << knob.serialNumber.toStdString());
@@ -85,11 +112,12 @@ void FlexControl::open(const SerialPortEntry &knob)
         LOG4CPLUS_ERROR(m_logger, Q_FUNC_INFO << "open device error: " << m_port->errorString().toStdString()
                                               << ". Device path" << knob.portName.toStdString());
         closePort();
-        return;
+        return false;
     }
     connect(m_port, &QSerialPort::errorOccurred, this, &FlexControl::error);
     connect(m_port, &QSerialPort::readyRead, this, &FlexControl::readyRead);
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " opened " << knob.portName.toStdString());
+    return true;
 }
 
 void FlexControl::closePort()
@@ -129,6 +157,7 @@ void FlexControl::error(QSerialPort::SerialPortError e)
         LOG4CPLUS_ERROR(m_logger, "Device not found");
         // Unplugged: discovery picks the knob up again when it comes back.
         closePort();
+        deviceFolderChanged();
     }
 }
 

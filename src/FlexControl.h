@@ -5,15 +5,20 @@
 #include "RadioInterface.h"
 #include "SerialPortEntry.h"
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QSerialPort>
 
 #include <log4cplus/logger.h>
 
-// Tunes VFO A with a FlexControl USB knob. Finds the knob by its USB identifiers once a second
-// while none is open (there is no setting for its port), turns each detent into a step of the
-// panel's tuning step and reports the new frequency. A knob unplugged is closed, so plugging
-// it back in picks it up again.
+// Tunes VFO A with a FlexControl USB knob. Finds the knob by its USB identifiers (there is no
+// setting for its port), turns each detent into a step of the panel's tuning step and reports
+// the new frequency. A knob unplugged is closed, so plugging it back in picks it up again.
+//
+// Listing the system's serial ports costs several milliseconds of processor time, so the ports
+// are not listed on a clock while the program idles: once shortly after start, then a discovery
+// interval after each change of the folder where device nodes appear. Only a knob that is listed
+// but cannot be opened (no permission yet, just plugged in) is looked for again each interval.
 //
 // The panel shows each new frequency and announces it back; while the knob turns quickly, that
 // announcement comes after the next detent has already moved on. An announcement of one of
@@ -32,6 +37,7 @@ public:
     // Set before the thread starts.
     void setPortLister(SerialPortLister lister);
     void setDiscoveryInterval(int milliseconds);
+    void setDeviceFolder(const QString &folder);
 
 signals:
     void freqVfoAChanged(int freq);
@@ -52,8 +58,11 @@ protected:
 private:
     void startDiscoveryTimer();
     void stopDiscoveryTimer();
-    void discover();
-    void open(const SerialPortEntry &knob);
+    void watchDeviceFolder();
+    void deviceFolderChanged();
+    // Whether a knob is listed that could not be opened.
+    bool discover();
+    bool open(const SerialPortEntry &knob);
     void closePort();
 
     QSerialPort *m_port = nullptr;
@@ -66,5 +75,8 @@ private:
     FrequencyRequests m_sentFrequencies;
     SerialPortLister m_portLister = &SerialPortEntry::systemPorts;
     int m_discoveryIntervalMs = defaultDiscoveryIntervalMs;
+    QString m_deviceFolder = QStringLiteral("/dev");
+    QFileSystemWatcher *m_deviceWatcher = nullptr;
+    bool m_watchingDevices = false;
     log4cplus::Logger m_logger;
 };

@@ -8,6 +8,7 @@
 #include "PtyPair.h"
 #include "SerialPeer.h"
 
+#include <QFileInfo>
 #include <QMutex>
 #include <QSignalSpy>
 #include <QThread>
@@ -41,12 +42,20 @@ public:
     QList<SerialPortEntry> get() const
     {
         QMutexLocker lock(&m_mutex);
+        ++m_listings;
         return m_ports;
+    }
+
+    int listings() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_listings;
     }
 
 private:
     mutable QMutex m_mutex;
     QList<SerialPortEntry> m_ports;
+    mutable int m_listings = 0;
 };
 
 // The knob's object as the application runs it, in "flexcontrol_th"; the test plays the knob
@@ -54,12 +63,15 @@ private:
 class KnobBench
 {
 public:
-    KnobBench()
+    explicit KnobBench(bool knobOffered = true)
         : log("FlexControl")
     {
-        offered->set({knobAt(pty.deviceEnd())});
+        if (knobOffered)
+            offered->set({knobAt(pty.deviceEnd())});
         knob->setPortLister([ports = offered] { return ports->get(); });
         knob->setDiscoveryInterval(discoveryMs);
+        // The pty pair's ends come and go in their own folder, as a USB knob's node does in /dev.
+        knob->setDeviceFolder(QFileInfo(pty.deviceEnd()).path());
         thread.setObjectName("flexcontrol_th");
         knob->moveToThread(&thread);
         QObject::connect(&thread, &QThread::started, knob, &FlexControl::initialize);
@@ -132,6 +144,7 @@ private slots:
     void findsTheKnobAmongOtherPorts();
     void picksTheKnobUpAgainAfterReplugging();
     void triesAgainAKnobThatCannotOpen();
+    void listsPortsOnlyWhenDevicesChange();
     void takesTheStoredStepAtStart();
 
 private:
@@ -383,6 +396,25 @@ void TestFlexControl::triesAgainAKnobThatCannotOpen()
     SerialPeer device(bench.pty.peerEnd());
     QVERIFY(device.write(sentinel));
     QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, waitMs);
+}
+
+void TestFlexControl::listsPortsOnlyWhenDevicesChange()
+{
+    KnobBench bench(false);
+    QTRY_COMPARE_WITH_TIMEOUT(bench.offered->listings(), 1, waitMs);
+    // Idle with no knob: the ports are not listed again on a clock.
+    QTest::qWait(10 * discoveryMs);
+    QCOMPARE(bench.offered->listings(), 1);
+
+    // Plugging the knob in changes the device folder, and discovery looks once more.
+    bench.device.reset();
+    bench.pty.unplug();
+    bench.offered->set({knobAt(bench.pty.deviceEnd())});
+    QVERIFY(bench.pty.plugIn());
+    QVERIFY(bench.waitUntilOpen());
+    const int listingsWhenFound = bench.offered->listings();
+    QTest::qWait(10 * discoveryMs);
+    QCOMPARE(bench.offered->listings(), listingsWhenFound);
 }
 
 void TestFlexControl::takesTheStoredStepAtStart()
