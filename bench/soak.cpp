@@ -131,8 +131,6 @@ private:
     // When, within one second recorded from the client's sound output, it first plays sound.
     std::optional<int> firstSoundMs(const QString &name);
     void holdReceive(bool hold);
-    // The client's resident memory once the panel has collected its script garbage.
-    double settledResidentMb(qint64 pid);
     QString firstLoginLine() const;
     bool logHolds(const QString &line) const;
 
@@ -178,10 +176,7 @@ bool Soak::prepare()
                                      .arg(m_audioPort)
                                      .arg(user, password);
     // The real panel, with push-to-talk pressed and released every two seconds unless the run
-    // holds it released (the file "hold" says so). While the file also says "gc", the panel
-    // collects its script garbage: the script heap grows by a few MB between collections and
-    // gives them back at once, which a single reading of the resident memory cannot tell
-    // from a leak.
+    // holds it released (the file "hold" says so).
     const QString panel = QStringLiteral(R"(import QtQuick
 import content
 App {
@@ -194,10 +189,7 @@ App {
             request.onreadystatechange = function() {
                 if (request.readyState !== XMLHttpRequest.DONE)
                     return
-                const words = request.responseText.trim().split(" ")
-                const hold = words[0] === "receive"
-                if (words.indexOf("gc") >= 0)
-                    gc()
+                const hold = request.responseText.trim() === "receive"
                 app.transmitting = hold ? false : !app.transmitting
                 if (app.transmitting) app.requests.txOn(); else app.requests.txOff()
             }
@@ -306,18 +298,6 @@ int Soak::boxReceivedAudio() const
     if (at < 0)
         return -1;
     return log.mid(at + 22, 12).split(' ').value(0).toInt();
-}
-
-double Soak::settledResidentMb(qint64 pid)
-{
-    const QString hold = m_home.path() + "/hold";
-    const QByteArray mode = readAll(hold);
-    writeAll(hold, mode + " gc");
-    // The panel looks every two seconds; two looks, so it has collected at least once.
-    QThread::msleep(4500);
-    const double resident = statusMegabytes(pid, "VmRSS");
-    writeAll(hold, mode);
-    return resident;
 }
 
 void Soak::holdReceive(bool hold)
@@ -622,8 +602,7 @@ int Soak::run()
     // The first minute: everything the program keeps is allocated by its end.
     QThread::sleep(m_quick ? 5 : 60);
     const qint64 pid = m_client.processId();
-    const double rssAfterFirstMinuteUnsettled = statusMegabytes(pid, "VmRSS");
-    const double rssAfterFirstMinute = settledResidentMb(pid);
+    const double rssAfterFirstMinute = statusMegabytes(pid, "VmRSS");
     say(QStringLiteral("resident after the first minute: %1 MB (anonymous %2, files %3, shared memory %4)")
                 .arg(rssAfterFirstMinute, 0, 'f', 1)
                 .arg(statusMegabytes(pid, "RssAnon"), 0, 'f', 1)
@@ -643,11 +622,7 @@ int Soak::run()
                         .arg(statusMegabytes(pid, "VmRSS"), 0, 'f', 1)
                         .arg(boxReceivedAudio()));
     }
-    const double rssAfterHourUnsettled = statusMegabytes(pid, "VmRSS");
-    const double rssAfterHour = settledResidentMb(pid);
-    say(QStringLiteral("resident after the audio: %1 MB, %2 MB once the panel collected its garbage")
-                .arg(rssAfterHourUnsettled, 0, 'f', 1)
-                .arg(rssAfterHour, 0, 'f', 1));
+    const double rssAfterHour = statusMegabytes(pid, "VmRSS");
     const bool transmitted = boxReceivedAudio() > audioBefore;
     holdReceive(true);
     const bool received = firstSoundMs("after-audio").has_value();
@@ -672,9 +647,6 @@ int Soak::run()
     reportFigure("soak_box_restarts_reconnected", reconnected, of + std::to_string(restartCount));
     reportFigure("soak_rss_growth_mb", rssAfterHour - rssAfterFirstMinute, "MB");
     reportFigure("soak_rss_after_first_minute_mb", rssAfterFirstMinute, "MB");
-    // The same without the collection: where the script heap stood in its cycle at that moment.
-    reportFigure("soak_rss_growth_before_collection_mb", rssAfterHourUnsettled - rssAfterFirstMinuteUnsettled,
-                 "MB");
     reportFigure("soak_audio_minutes", m_minutes, "min");
     reportFigure("soak_audio_both_ways", transmitted && received ? 1 : 0, "(1 = yes)");
     reportFigure("soak_garbage_datagrams_survived", survived && firstLoginKept ? garbageCount : 0,
