@@ -570,11 +570,17 @@ pid_t startJackServer(const std::string &server)
 
 } // namespace
 
-// --startup-only measures the two start-up figures and stops there; DZ_BENCH_CLIENT names another
-// build of the client to measure (the same figures of two builds side by side).
+// --startup-only measures the two start-up figures and stops there; --idle-only measures those
+// and the idle panel's memory and processor time, without the receive audio runs; DZ_BENCH_CLIENT
+// names another build of the client to measure (the same figures of two builds side by side).
 int main(int argc, char **argv)
 {
-    const bool startupOnly = argc > 1 && std::strcmp(argv[1], "--startup-only") == 0;
+    const auto given = [&](const char *flag) {
+        return std::any_of(argv + 1, argv + argc,
+                           [flag](const char *arg) { return std::strcmp(arg, flag) == 0; });
+    };
+    const bool startupOnly = given("--startup-only");
+    const bool idleOnly = given("--idle-only");
     const char *otherClient = std::getenv("DZ_BENCH_CLIENT");
     const std::string client = otherClient ? otherClient : DZ_CLIENT_PATH;
 
@@ -660,12 +666,15 @@ int main(int argc, char **argv)
 
     const std::optional<double> login = startupToLogin(client, display, home);
 
-    const std::string server = "dzbench-panel";
-    const pid_t jack = startJackServer(server);
-    const std::optional<double> rxAudio = receiveAudioCpu(c, client, display, home, server, SoundRoute::Jack);
-    const std::optional<double> rxAudioAlsa
-            = receiveAudioCpu(c, client, display, home, server, SoundRoute::Alsa);
-    stop(jack);
+    std::optional<double> rxAudio;
+    std::optional<double> rxAudioAlsa;
+    if (!idleOnly) {
+        const std::string server = "dzbench-panel";
+        const pid_t jack = startJackServer(server);
+        rxAudio = receiveAudioCpu(c, client, display, home, server, SoundRoute::Jack);
+        rxAudioAlsa = receiveAudioCpu(c, client, display, home, server, SoundRoute::Alsa);
+        stop(jack);
+    }
 
     xcb_disconnect(c);
     stop(xvfb);

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import BackendInterface
 
 // What the program is and which version runs, in a plain window of its own.

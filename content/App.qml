@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import BackendInterface
 import "Functions.js" as Functions
 
@@ -16,26 +15,30 @@ Window {
     readonly property var settingsWindow: settingsLoader.item
     readonly property var remoteSettingsWindow: remoteSettingsLoader.item
     readonly property var aboutWindow: aboutLoader.item
-    readonly property alias cwWindow: cwWindow
+    readonly property var cwWindow: cwLoader.item
+    readonly property alias cwModel: cwModel
     readonly property alias languageModel: lanModel
     readonly property alias remoteConfig: remoteModel
 
     // The CW window shows only in CW mode; the CW button shows and hides it.
     function toggleCw() {
-        if (cwWindow.visible)
+        if (cwWindow && cwWindow.visible)
             cwWindow.visible = false
         else if (panel.modulation === RadioInterface.CW)
             openCw()
     }
 
-    // Through the visible property, which a window inside the main window keeps: show() would be
-    // undone once the main window appears.
+    // Made the first time it is asked for. Shown through the visible property, which a window
+    // inside the main window keeps: show() would be undone once the main window appears.
     function openCw() {
-        cwWindow.x = mainWindow.x + (mainWindow.width - cwWindow.width) / 2
-        cwWindow.y = mainWindow.y + mainWindow.height - cwWindow.height - 40
-        cwWindow.visible = true
-        cwWindow.raise()
-        cwWindow.requestActivate()
+        if (!cwLoader.item)
+            cwLoader.setSource("CWWindow.qml", { model: cwModel, visible: false })
+        const window = cwLoader.item
+        window.x = mainWindow.x + (mainWindow.width - window.width) / 2
+        window.y = mainWindow.y + mainWindow.height - window.height - 40
+        window.visible = true
+        window.raise()
+        window.requestActivate()
     }
 
     // Opens a secondary window by name ("settings", "remote", "cw", "about"); false for a name it
@@ -48,9 +51,10 @@ Window {
         return true
     }
 
-    // Shows a window made by its loader the first time it is asked for.
-    function showLoaded(loader) {
-        loader.active = true
+    // Shows a window made from its file the first time it is asked for.
+    function showLoaded(loader, file, properties) {
+        if (!loader.item)
+            loader.setSource(file, properties)
         const window = loader.item
         window.show()
         window.raise()
@@ -58,15 +62,15 @@ Window {
     }
 
     function openSettings() {
-        showLoaded(settingsLoader)
+        showLoaded(settingsLoader, "Settings.qml", { languageModel: lanModel })
     }
 
     function openRemoteSettings() {
-        showLoaded(remoteSettingsLoader)
+        showLoaded(remoteSettingsLoader, "RemoteSettingsWindow.qml", { model: remoteModel })
     }
 
     function openAbout() {
-        showLoaded(aboutLoader)
+        showLoaded(aboutLoader, "About.qml", {})
     }
 
     x: 100
@@ -102,6 +106,13 @@ Window {
     LanguageModel {
         id: lanModel
         objectName: "lanModel"
+    }
+
+    // The CW window's text and keying, joined at start-up to the control channel and the keyer
+    // emulator whether or not the window has been opened.
+    CWModel {
+        id: cwModel
+        objectName: "cwModel"
     }
 
     // The radio models the remote box can drive, for the settings screens.
@@ -266,7 +277,7 @@ Window {
         }
         function onModulation(mode) {
             panel.modulation = mode
-            if (mode !== RadioInterface.CW)
+            if (mode !== RadioInterface.CW && cwWindow)
                 cwWindow.visible = false
         }
         function onStep(s) {
@@ -378,63 +389,44 @@ Window {
         }
     }
 
-    // Created with the main window, so start-up finds its CW model; hidden until asked for.
-    CWWindow {
-        id: cwWindow
-        visible: false
+    // The secondary windows are made from their files the first time they are asked for, so
+    // neither they nor the modules they import are loaded before the panel shows.
+    Loader {
+        id: cwLoader
     }
 
     // The local settings; the language selector drives the panel's one language model.
     Loader {
         id: settingsLoader
-        active: false
-        sourceComponent: Settings {
-            languageModel: lanModel
-            x: mainWindow.x + 40
-            y: mainWindow.y + 40
+        onLoaded: {
+            item.x = Qt.binding(() => mainWindow.x + 40)
+            item.y = Qt.binding(() => mainWindow.y + 40)
         }
     }
 
     // The remote box's own configuration.
     Loader {
         id: remoteSettingsLoader
-        active: false
-        sourceComponent: TavroWindow {
-            objectName: "remoteSettingsWindow"
-            title: qsTr("Remote config title")
-            x: mainWindow.x + 60
-            y: mainWindow.y + 60
-            width: remoteConfig.implicitWidth
-            height: remoteConfig.implicitHeight + headerHeight
-            header: HeaderText {
-                objectName: "remoteSettingsHeader"
-                text: qsTr("Remote config title")
-            }
-            content: RemoteConfig {
-                id: remoteConfig
-                rmodel: remoteModel
-            }
+        onLoaded: {
+            item.x = Qt.binding(() => mainWindow.x + 60)
+            item.y = Qt.binding(() => mainWindow.y + 60)
         }
     }
 
     Loader {
         id: aboutLoader
-        active: false
-        sourceComponent: About {
-            x: mainWindow.x + (mainWindow.width - width) / 2
-            y: mainWindow.y + (mainWindow.height - height) / 3
-        }
+        onLoaded: centreOverPanel(item)
     }
 
     // Where to store the remote box's log archive.
     Loader {
         id: logDialogLoader
         active: false
-        sourceComponent: LogSaveDialog {
-            x: mainWindow.x + (mainWindow.width - width) / 2
-            y: mainWindow.y + (mainWindow.height - height) / 3
+        source: "LogSaveDialog.qml"
+        onLoaded: {
+            centreOverPanel(item)
+            item.open()
         }
-        onLoaded: item.open()
         Connections {
             target: logDialogLoader.item
             function onFileChosen(file) {
@@ -445,6 +437,12 @@ Window {
                 logDialogLoader.active = false
             }
         }
+    }
+
+    // Keeps a secondary window centred over the panel, a third of the way down.
+    function centreOverPanel(window) {
+        window.x = Qt.binding(() => mainWindow.x + (mainWindow.width - window.width) / 2)
+        window.y = Qt.binding(() => mainWindow.y + (mainWindow.height - window.height) / 3)
     }
 
     Component.onCompleted: {

@@ -1,14 +1,13 @@
 import QtQuick
-import QtQuick.Window
 import BackendInterface
 
-// The CW window: four message memories, the keying speed and the text to send. It owns the
-// program's CW model, which start-up finds and joins to the control channel and the keyer
-// emulator.
+// The CW window: four message memories, the keying speed and the text to send, shown through
+// the program's CW model, which the main window owns and start-up joins to the control channel
+// and the keyer emulator.
 TavroWindow {
     id: cwWindow
 
-    readonly property CWModel model: cwModel
+    required property CWModel model
     readonly property alias form: form
 
     objectName: "cwWindow"
@@ -17,11 +16,6 @@ TavroWindow {
     height: 300
     minimumWidth: 550
     minimumHeight: 250
-
-    CWModel {
-        id: cwModel
-        objectName: "cwModel"
-    }
 
     header: Text {
         objectName: "cwHeader"
@@ -36,7 +30,7 @@ TavroWindow {
     content: CWWindowForm {
         id: form
         anchors.fill: parent
-        model: cwModel
+        model: cwWindow.model
     }
 
     // Every showing sends the speed in the box again, also when the settings already hold it
@@ -49,7 +43,7 @@ TavroWindow {
         if (Config.cwxWPM !== speed)
             Config.cwxWPM = speed
         else
-            cwModel.sendWpm(speed)
+            cwWindow.model.sendWpm(speed)
         form.input.forceActiveFocus()
     }
 }

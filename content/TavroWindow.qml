@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import BackendInterface
 
 // Frameless secondary window: a 30 pixel header holding `header`, the `content` below it, a

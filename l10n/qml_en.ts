@@ -31,10 +31,6 @@ Built on Qt, PortAudio, Opus, MessagePack and log4cplus.</translation>
         <source>Information message</source>
         <translation>Information</translation>
     </message>
-    <message>
-        <source>Remote config title</source>
-        <translation>Remote box settings</translation>
-    </message>
 </context>
 <context>
     <name>AudioApiModel</name>
@@ -526,6 +522,13 @@ control unit</translation>
     <message>
         <source>Reset</source>
         <translation>Reset remote</translation>
+    </message>
+</context>
+<context>
+    <name>RemoteSettingsWindow</name>
+    <message>
+        <source>Remote config title</source>
+        <translation>Remote box settings</translation>
     </message>
 </context>
 <context>

@@ -31,10 +31,6 @@
         <source>Information message</source>
         <translation>Сообщение</translation>
     </message>
-    <message>
-        <source>Remote config title</source>
-        <translation>Настройки удалённого блока</translation>
-    </message>
 </context>
 <context>
     <name>AudioApiModel</name>
@@ -526,6 +522,13 @@
     <message>
         <source>Reset</source>
         <translation>Сбросить блок</translation>
+    </message>
+</context>
+<context>
+    <name>RemoteSettingsWindow</name>
+    <message>
+        <source>Remote config title</source>
+        <translation>Настройки удалённого блока</translation>
     </message>
 </context>
 <context>

@@ -18,6 +18,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <pthread.h>
@@ -43,9 +44,36 @@ bool AudioApi::needsJack(const QStringList &hostApis)
     return hostApis.contains(QLatin1String(jackApiName));
 }
 
+bool AudioApi::needsDevices(const QStringList &hostApis)
+{
+    return std::any_of(hostApis.cbegin(), hostApis.cend(),
+                       [](const QString &api) { return !api.isEmpty() && api != QLatin1String(offApiName); });
+}
+
+void AudioApi::prepare(const QStringList &hostApis)
+{
+    if (needsDevices(hostApis)) {
+        startLoading(needsJack(hostApis));
+        return;
+    }
+    waitUntilLoaded();
+    m_deferred = true;
+    m_deferredJack = needsJack(hostApis);
+    LOG4CPLUS_INFO(logger(),
+                   "No stream is set to a sound device: the devices are probed when first asked for");
+}
+
+void AudioApi::startDeferredLoading()
+{
+    if (!m_deferred)
+        return;
+    startLoading(m_deferredJack);
+}
+
 void AudioApi::startLoading(bool withJack)
 {
     waitUntilLoaded();
+    m_deferred = false;
     m_loading.store(true);
     m_loader = std::thread([this, withJack] {
         pthread_setname_np(pthread_self(), "AudioInit");
@@ -57,6 +85,7 @@ void AudioApi::startLoading(bool withJack)
 void AudioApi::load(bool withJack)
 {
     waitUntilLoaded();
+    m_deferred = false;
     open(withJack);
 }
 
@@ -118,6 +147,7 @@ void AudioApi::waitUntilLoaded()
 
 void AudioApi::whenLoaded(QObject *context, std::function<void()> done)
 {
+    startDeferredLoading();
     {
         std::lock_guard lock(m_waitersMutex);
         if (m_loading.load()) {
@@ -132,6 +162,7 @@ void AudioApi::whenLoaded(QObject *context, std::function<void()> done)
 void AudioApi::reopen(bool withJack)
 {
     waitUntilLoaded();
+    m_deferred = false;
     LOG4CPLUS_INFO(logger(),
                    "Reopening PortAudio " << (withJack ? "with" : "without") << " its JACK host API");
     // The devices belong to PortAudio's table, which closing PortAudio frees.

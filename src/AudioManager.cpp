@@ -74,8 +74,11 @@ AudioManager::AudioManager()
     }
     createMainStream();
     createCableStream();
-    // PortAudio may still be probing the devices: the streams open once it is done.
-    AudioApi::instance()->whenLoaded(this, [this] { openStreams(); });
+    // PortAudio may still be probing the devices: the streams open once it is done. Streams set to
+    // no host API leave the probe to whatever first needs the devices.
+    const Config *config = Config::instance();
+    if (config && AudioApi::needsDevices({config->audioApi(), config->vacApi()}))
+        AudioApi::instance()->whenLoaded(this, [this] { openStreams(); });
 }
 
 AudioManager::~AudioManager()
@@ -177,6 +180,11 @@ void AudioManager::followHostApis(PortAudioSound *changed)
     if (!config || catalogue->isLoading())
         return;
     const QStringList hostApis{config->audioApi(), config->vacApi()};
+    // The first stream set to a host API finds the devices probed, as it reopens right after.
+    if (catalogue->isDeferred()) {
+        catalogue->load(AudioApi::needsJack(hostApis));
+        return;
+    }
     if (!catalogue->needsReopenFor(hostApis))
         return;
     // Closing PortAudio closes every stream: the other stream is opened again afterwards, the

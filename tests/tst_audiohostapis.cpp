@@ -1,7 +1,9 @@
 // Which host APIs PortAudio opens, with a real JACK server (jackd's dummy driver) running beside
 // the virtual ALSA devices: JACK's only when a stream is set to it, while the list of host APIs
-// offers JACK whenever the server runs.
+// offers JACK whenever the server runs; and none at all before something needs the devices when
+// no stream is set to one.
 #include "AudioApi.h"
+#include "AudioApiModel.h"
 #include "AudioManager.h"
 #include "Config.h"
 #include "JackClientGate.h"
@@ -42,10 +44,14 @@ private slots:
     void jackOpensOnlyWhenAStreamUsesIt();
     void streamTurningToJackReopensPortAudio();
     void listDropsJackWhenTheServerStops();
+    void devicesProbedWhenFirstNeeded_data();
+    void devicesProbedWhenFirstNeeded();
 
 private:
-    // Opens PortAudio as start-up does, with these host APIs stored for the two streams.
+    // Opens PortAudio as start-up does, with these host APIs stored for the two streams, and
+    // waits for the devices as the streams do.
     void loadWithStored(const QString &api, const QString &vacApi);
+    static void store(const QString &api, const QString &vacApi);
     static void closePortAudio();
 
     QProcess m_jackd;
@@ -98,15 +104,18 @@ void TestAudioHostApis::closePortAudio()
         portaudio::System::terminate();
 }
 
+void TestAudioHostApis::store(const QString &api, const QString &vacApi)
+{
+    QSettings settings;
+    settings.setValue("audio/api", api);
+    settings.setValue("audio/vac_api", vacApi);
+}
+
 void TestAudioHostApis::loadWithStored(const QString &api, const QString &vacApi)
 {
-    {
-        QSettings settings;
-        settings.setValue("audio/api", api);
-        settings.setValue("audio/vac_api", vacApi);
-    }
+    store(api, vacApi);
     AudioApi *catalogue = AudioApi::instance();
-    catalogue->startLoading(AudioApi::needsJack(Config::storedHostApis()));
+    catalogue->prepare(Config::storedHostApis());
     bool loaded = false;
     QObject context;
     catalogue->whenLoaded(&context, [&] { loaded = true; });
@@ -198,6 +207,47 @@ void TestAudioHostApis::listDropsJackWhenTheServerStops()
     QVERIFY(m_jackd.waitForFinished(waitMs));
     QTRY_VERIFY_WITH_TIMEOUT(!AudioApi::instance()->hostApis().contains(jack), waitMs);
     QVERIFY(AudioApi::instance()->hostApis().contains("ALSA"));
+}
+
+void TestAudioHostApis::devicesProbedWhenFirstNeeded_data()
+{
+    // Who first needs the devices when start-up found no stream set to one.
+    QTest::addColumn<bool>("streamTurnedOn");
+    QTest::newRow("the operator turns the panel's sound on") << true;
+    QTest::newRow("the settings screen lists the drivers") << false;
+}
+
+void TestAudioHostApis::devicesProbedWhenFirstNeeded()
+{
+    QFETCH(bool, streamTurnedOn);
+    store("off", "");
+    {
+        QSettings settings;
+        settings.setValue("audio/audio_output", "dz_speaker");
+        settings.setValue("audio/audio_input", "");
+    }
+    AudioApi *catalogue = AudioApi::instance();
+    catalogue->prepare(Config::storedHostApis());
+    Config config;
+    AudioManager *audio = AudioManager::getInstance();
+    // The assembly is done and nothing has probed a device.
+    QVERIFY(catalogue->isDeferred());
+    QVERIFY(!catalogue->isLoading());
+    QVERIFY(!portaudio::System::exists());
+
+    if (streamTurnedOn) {
+        config.setAudioApi("ALSA");
+        QVERIFY(listsDevice(catalogue->outputs(), "dz_speaker", "ALSA"));
+        QTRY_VERIFY_WITH_TIMEOUT(audio->mainStream()->isRunning(), waitMs);
+        QCOMPARE(audio->mainStream()->hostApi(), QString("ALSA"));
+    } else {
+        AudioApiModel drivers;
+        QTRY_VERIFY_WITH_TIMEOUT(drivers.indexOf("ALSA") > 0, waitMs);
+        QVERIFY(listsDevice(catalogue->outputs(), "dz_speaker", "ALSA"));
+        QVERIFY(!audio->mainStream()->isRunning());
+    }
+    QVERIFY(!catalogue->isDeferred());
+    QVERIFY(!catalogue->isJackOpen());
 }
 
 QTEST_GUILESS_MAIN(TestAudioHostApis)

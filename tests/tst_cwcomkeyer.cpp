@@ -393,18 +393,24 @@ void TestCwComKeyer::speedOfZeroOrBelowIsNotApplied()
 
 void TestCwComKeyer::followsThePortSetting()
 {
-    std::mutex mutex;
-    QString reading;
-    // Which device the polling thread reads.
-    const PaddleReader reader = [&mutex, &reading](int fd) {
+    // Which device the polling thread reads. Shared with the reader, which the keyer keeps and
+    // may still call after this function has returned, until the fixture stops it.
+    struct Reading
+    {
+        std::mutex mutex;
+        QString device;
+    };
+
+    const auto reading = std::make_shared<Reading>();
+    const PaddleReader reader = [reading](int fd) {
         const QString device = QFileInfo(QString("/proc/self/fd/%1").arg(fd)).symLinkTarget();
-        std::lock_guard lock(mutex);
-        reading = device;
+        std::lock_guard lock(reading->mutex);
+        reading->device = device;
         return PaddleContacts{};
     };
-    const auto readingNow = [&mutex, &reading] {
-        std::lock_guard lock(mutex);
-        return reading;
+    const auto readingNow = [reading] {
+        std::lock_guard lock(reading->mutex);
+        return reading->device;
     };
     startKeyer(KeyerClock::steady(), reader);
     const QString first = QFileInfo(m_pair->deviceEnd()).symLinkTarget();

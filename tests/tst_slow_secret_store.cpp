@@ -12,6 +12,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVirtualObject>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -46,6 +47,7 @@ public:
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &) override
     {
         ++m_calls;
+        m_callTimes.push_back(QDateTime::currentDateTime());
         if (m_holding)
             m_held.push_back(message);
         else
@@ -65,6 +67,9 @@ public:
     }
 
     int calls() const { return m_calls; }
+
+    // When the call of that number (counted from 0) came.
+    QDateTime callTime(int call) const { return m_callTimes.at(static_cast<std::size_t>(call)); }
 
     int heldCalls() const { return static_cast<int>(m_held.size()); }
 
@@ -93,12 +98,23 @@ private:
     bool m_holding = false;
     std::vector<QDBusMessage> m_held;
     int m_calls = 0;
+    std::vector<QDateTime> m_callTimes;
 };
 
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The time of the first log line holding `text`, to the millisecond the log gives.
+QDateTime loggedAt(const QByteArray &log, const QByteArray &text)
+{
+    for (const QByteArray &line : log.split('\n')) {
+        if (line.contains(text))
+            return QDateTime::fromString(QString::fromUtf8(line.left(23)), "yyyy-MM-dd HH:mm:ss.zzz");
+    }
+    return {};
 }
 
 } // namespace
@@ -221,6 +237,13 @@ void TestSlowSecretStore::panelShowsAndLoginWaitsForTheStore()
     // The panel is on screen while the store's answer is held; the box has seen no login.
     QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains("Panel shown"), waitMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_relay->calls() > callsBefore, waitMs);
+    // The store is first asked once the panel is on screen: its library and the session bus
+    // never hold the first frame up.
+    const QDateTime shown = loggedAt(readFile(log), "Panel shown");
+    QVERIFY(shown.isValid());
+    QVERIFY2(m_relay->callTime(callsBefore) >= shown,
+             qPrintable(m_relay->callTime(callsBefore).toString(Qt::ISODateWithMs) + " before "
+                        + shown.toString(Qt::ISODateWithMs)));
     QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains("Waiting for the secret store before logging in"),
                              waitMs);
     QTest::qWait(heldMs);

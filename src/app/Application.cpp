@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QQmlEngine>
 #include <QThread>
+#include <QTimer>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -63,13 +64,28 @@ bool Application::init()
     RadioInterface::registerMetaTypes();
     // Not part of the assembly: known by name so that it can be created when it is wanted.
     CloudClient::registerMetaType();
-    if (!BaseApplication::init())
+    // The settings store the panel builds asks the secret store only once the panel shows.
+    Config::setPasswordReadOnRequest(true);
+    const bool loaded = BaseApplication::init();
+    Config::setPasswordReadOnRequest(false);
+    if (!loaded)
         return false;
     // The workers read their settings through Config::instance(): the engine creates the store
     // now even if the panel has not used it yet.
     if (!Config::instance())
         engine().singletonInstance<Config *>(qmlTypeId("BackendInterface", 1, 0, "Config"));
+    readPasswordOncePanelShows();
     return assemble();
+}
+
+void Application::readPasswordOncePanelShows()
+{
+    Config *config = Config::instance();
+    if (!config)
+        return;
+    connect(this, &BaseApplication::panelShown, config, &Config::readPassword, Qt::SingleShotConnection);
+    // A window the desktop never exposes paints no frame; the login must not wait for one.
+    QTimer::singleShot(passwordReadLatestMs, config, &Config::readPassword);
 }
 
 bool Application::assemble()

@@ -50,7 +50,11 @@ signals:
     void stopApplication();
 
 private:
+    // The latest the password is asked for when no frame has been painted by then.
+    static constexpr int passwordReadLatestMs = 1000;
+
     bool assemble();
+    void readPasswordOncePanelShows();
 
     // The assembly runs these in order. First the workers and their threads.
     void createWorkers();

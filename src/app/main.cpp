@@ -7,8 +7,10 @@
 #include "QtMessageBridge.h"
 #include "TerminationSignals.h"
 
+#include <QDBusConnection>
 #include <QNetworkProxy>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <portaudiocpp/System.hxx>
@@ -40,7 +42,6 @@ void setToolkitEnvironment()
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qputenv("QT_LOGGING_RULES", "qt.qml.connections=false");
     qputenv("QML_COMPAT_RESOLVE_URLS_ON_ASSIGNMENT", "1");
-    qputenv("QT_QUICK_CONTROLS_CONF", ":/qtquickcontrols2.conf");
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
     // The panel is flat 2D: the software scene graph draws it without loading a GPU driver,
     // which halves the start-up time and the resident memory. QT_QUICK_BACKEND or
@@ -91,9 +92,18 @@ void openWindowFromCommandLine(Application &app)
     std::fprintf(stderr, "Ignoring --window: no window named \"%s\"\n", qPrintable(name));
 }
 
+// The accessibility bridge joins the session bus while the panel is being built, and holds the
+// panel's thread until it has (where no bus runs, that means trying to start one). Reached on
+// another thread as soon as the application exists, the bus is ready by the time it is asked for.
+void reachSessionBusInBackground()
+{
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+}
+
 int runApplication(int argc, char **argv)
 {
     Application app(argc, argv);
+    reachSessionBusInBackground();
     TerminationSignals termination;
     useBoxFromCommandLine(app.arguments());
     if (!app.init())
@@ -134,8 +144,9 @@ int main(int argc, char **argv)
     // Desktops match the running window to the installed menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(DZ_APP_ID));
     // Probing the sound devices takes longer than loading the panel: it runs beside it, and the
-    // streams open once both are done.
-    AudioApi::instance()->startLoading(AudioApi::needsJack(Config::storedHostApis()));
+    // streams open once both are done. With no stream set to a sound device it waits until the
+    // devices are asked for.
+    AudioApi::instance()->prepare(Config::storedHostApis());
     setToolkitEnvironment();
 
     const int exitCode = runApplication(argc, argv);

@@ -11,9 +11,10 @@ TestCase {
     when: windowShown
 
     property var app: null
-    property var cw: null
+    // The window is made the first time it is asked for.
+    readonly property var cw: app ? app.cwWindow : null
+    readonly property var input: cw ? cw.form.input : null
     property var model: null
-    property var input: null
     property int tasks: 0
     property real clock: 0
 
@@ -36,13 +37,14 @@ TestCase {
         app = createTemporaryObject(appComponent, testCase)
         verify(app)
         tryVerify(() => app.visible)
-        cw = app.cwWindow
-        model = cw.model
-        input = cw.form.input
+        model = app.cwModel
         model.sendTask.connect(countTask)
         tasks = 0
         clock = 0
-        input.now = () => clock
+    }
+
+    function cwShown() {
+        return cw !== null && cw.visible
     }
 
     function cleanup() {
@@ -62,6 +64,7 @@ TestCase {
         inCwMode()
         mouseClick(app.panel.cwButton)
         tryCompare(testCase, "tasks", 1) // the speed, sent again on showing
+        input.now = () => clock
         cw.requestActivate()
         tryVerify(() => cw.active)
         input.forceActiveFocus()
@@ -81,34 +84,34 @@ TestCase {
     }
 
     function test_hiddenUntilAskedForInCwMode() {
-        verify(!cw.visible)
+        compare(cw, null, "not even made before it is asked for")
         app.reports.connectOn()
         app.reports.turnOn()
         app.reports.modulation(RadioInterface.USB)
         mouseClick(app.panel.cwButton)
         wait(0)
-        verify(!cw.visible)
+        verify(!cwShown())
 
         app.reports.modulation(RadioInterface.CW)
         mouseClick(app.panel.cwButton)
-        tryVerify(() => cw.visible)
+        tryVerify(() => cwShown())
         compare(cw.width, 600)
         compare(cw.height, 300)
         compare(cw.minimumWidth, 550)
         compare(cw.minimumHeight, 250)
         // The button shows and hides it.
         mouseClick(app.panel.cwButton)
-        tryVerify(() => !cw.visible)
+        tryVerify(() => !cwShown())
         mouseClick(app.panel.cwButton)
-        tryVerify(() => cw.visible)
+        tryVerify(() => cwShown())
         // Any other mode closes it.
         app.reports.modulation(RadioInterface.LSB)
-        tryVerify(() => !cw.visible)
+        tryVerify(() => !cwShown())
     }
 
     function test_openedByName() {
         verify(app.openWindow("cw"))
-        tryVerify(() => cw.visible)
+        tryVerify(() => cwShown())
         verify(!app.openWindow("no such window"))
     }
 
@@ -117,7 +120,7 @@ TestCase {
         mouseClick(app.panel.cwButton)
         tryCompare(testCase, "tasks", 1)
         mouseClick(app.panel.cwButton)
-        tryVerify(() => !cw.visible)
+        tryVerify(() => !cwShown())
         mouseClick(app.panel.cwButton)
         tryCompare(testCase, "tasks", 2)
         compare(Config.cwxWPM, 20)
@@ -261,6 +264,7 @@ TestCase {
 
     function test_texts(row) {
         verify(panelLanguage.use(row.locale))
+        verify(app.openWindow("cw"))
         compare(findChild(cw, "cwHeader").text, row.header)
         compare(cw.title, row.header)
         compare(findChild(input, "cwPlaceholder").text, row.placeholder)

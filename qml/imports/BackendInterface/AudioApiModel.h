@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AbstractListModel.h"
+#include "AudioApi.h"
 
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -15,7 +16,7 @@ class AudioApiModel : public AbstractListModel
 
 public:
     // The value of the first row: no sound for that stream.
-    static constexpr const char *offValue = "off";
+    static constexpr const char *offValue = AudioApi::offApiName;
 
     explicit AudioApiModel(QObject *parent = nullptr);
 

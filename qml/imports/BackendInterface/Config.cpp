@@ -14,6 +14,7 @@
 namespace {
 
 std::atomic<Config *> lastInstance{nullptr};
+std::atomic<bool> passwordReadOnRequest{false};
 
 constexpr int maxWpm = 300;
 constexpr int fallbackWpm = 20;
@@ -30,7 +31,8 @@ Config::Config(QObject *parent)
     // Asked for once here, on the owner's thread, without waiting; workers then read the kept copy.
     connect(m_passwords, &PasswordStore::passwordLoaded, this, &Config::passwordChanged);
     connect(m_passwords, &PasswordStore::known, this, &Config::passwordKnown);
-    m_passwords->load();
+    if (!passwordReadOnRequest.load())
+        readPassword();
     lastInstance.store(this);
 }
 
@@ -50,6 +52,19 @@ Config::~Config()
 Config *Config::instance()
 {
     return lastInstance.load();
+}
+
+void Config::setPasswordReadOnRequest(bool onRequest)
+{
+    passwordReadOnRequest.store(onRequest);
+}
+
+void Config::readPassword()
+{
+    if (m_passwordRequested)
+        return;
+    m_passwordRequested = true;
+    m_passwords->load();
 }
 
 QString Config::fileName() const

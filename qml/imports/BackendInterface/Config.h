@@ -71,6 +71,14 @@ public:
     // The store built last; null before the first one exists.
     static Config *instance();
 
+    // Whether a store asks the secret store for the password as it is built (the default), or
+    // only when readPassword() is called: the program asks once its panel shows, so that loading
+    // the secret store's library and the session bus never hold the first frame up. Until then
+    // isPasswordKnown() stays false, and nobody logs in.
+    static void setPasswordReadOnRequest(bool onRequest);
+    // Asks the secret store for the password unless this store has asked already.
+    void readPassword();
+
     QString user() const;
     QString password() const;
     // Whether password() holds the password to log in with: false while the secret store's
@@ -205,5 +213,6 @@ private:
     mutable QMutex m_mutex;
     QSettings *m_settings;
     PasswordStore *m_passwords;
+    bool m_passwordRequested = false;
     log4cplus::Logger m_logger;
 };
