@@ -93,6 +93,7 @@ private slots:
     void answersTimeWithOffsetAndDelay_data();
     void answersTimeWithOffsetAndDelay();
     void streamsOpusWithMeter();
+    void streamResumesWhenTheClientSpeaksAgain();
     void cutsPcmToMtu_data();
     void cutsPcmToMtu();
     void dropsAShare();
@@ -197,6 +198,26 @@ void TestBoxSimDatagram::streamsOpusWithMeter()
     }
     opus_decoder_destroy(decoder);
     QVERIFY(meterSum > 0);
+}
+
+// A client that goes quiet for longer than the box waits (a machine too busy to run it) loses
+// its stream; its next datagram, a keep-alive say, brings the stream back without a handshake.
+void TestBoxSimDatagram::streamResumesWhenTheClientSpeaksAgain()
+{
+    m_box->setFramePeriod(5);
+    Peer peer(m_box->port());
+    peer.send(PayloadType::Handshake, "handshake");
+    QTRY_VERIFY_WITH_TIMEOUT(peer.ofType(PayloadType::Opus).size() >= 10, 5000);
+    // Quiet for longer than the box now waits (the wait changes only for the silence itself,
+    // so a busy machine cannot end the stream before it is seen).
+    m_box->setClientTimeout(100);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_box->hasClient(), 5000);
+    m_box->setClientTimeout(60000);
+
+    const qsizetype before = peer.ofType(PayloadType::Opus).size();
+    peer.send(PayloadType::Ping, QByteArray());
+    QTRY_VERIFY_WITH_TIMEOUT(peer.ofType(PayloadType::Opus).size() >= before + 10, 5000);
+    QCOMPARE(m_box->counters().handshakes, 1);
 }
 
 void TestBoxSimDatagram::cutsPcmToMtu_data()

@@ -51,6 +51,9 @@ private slots:
     void passwordFallsBackToPrivateSettingsFile();
     void clearTextPasswordIsReadAndFileMadePrivate();
     void workerReadsWhileGuiThreadWrites();
+    void serializedObjectsAreDroppedBeforeAnyRead_data();
+    void serializedObjectsAreDroppedBeforeAnyRead();
+    void storedLanguageSurvivesReopening();
 
 private:
     static QString settingsPath();
@@ -497,6 +500,81 @@ void TestConfig::workerReadsWhileGuiThreadWrites()
     QCOMPARE(config.address(), QString("box-199"));
     QCOMPARE(config.password(), QString("pw-199"));
     QCOMPARE(config.tcpPort(), ushort(7199));
+}
+
+void TestConfig::serializedObjectsAreDroppedBeforeAnyRead_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("dropped");
+
+    // A list of a million byte arrays declared in a few bytes; a reader that believes it
+    // allocates for all of them.
+    const QByteArray list = R"(@Variant(\0\0\0\x31\0\x10\0\0))";
+    QTest::newRow("declared list") << "language=" + list << true;
+    QTest::newRow("@ written as an escape")
+            << QByteArray(R"(language=\x40Variant(\0\0\0\x31\0\x10\0\0))") << true;
+    QTest::newRow("@ written in octal")
+            << QByteArray(R"(language=\100Variant(\0\0\0\x31\0\x10\0\0))") << true;
+    QTest::newRow("carried over a line break")
+            << QByteArray("language=@Var\\\niant(\\0\\0\\0\\x31\\0\\x10\\0\\0)") << true;
+    QTest::newRow("item of a list") << "language=en, \"" + list + "\"" << true;
+    QTest::newRow("trailing spaces") << "language=" + list + "   " << true;
+    QTest::newRow("date and time") << QByteArray(R"(language=@DateTime(\0\0\0\0))") << true;
+    QTest::newRow("locale longer than it holds")
+            << QByteArray(R"(language=@Variant(\0\0\0\x12\0\0\x10\0\0r\0u))") << true;
+    QTest::newRow("the program's own locale")
+            << QByteArray(R"(language=@Variant(\0\0\0\x12\0\0\0\n\0r\0u\0_\0R\0U))") << false;
+    QTest::newRow("text that only starts like one")
+            << QByteArray(R"(language=@@Variant(\0\0\0\x31\0\x10\0\0))") << false;
+}
+
+// A settings file damaged or written by someone else may hold objects whose stream declares
+// far more than it holds; the store drops them before anything is read and keeps the rest.
+void TestConfig::serializedObjectsAreDroppedBeforeAnyRead()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, dropped);
+
+    const QByteArray content = "[main]\naddress=10.1.2.3\n" + line + "\nuser=op\n\n[cwx]\nwpm=25\n";
+    {
+        QFile file(settingsPath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+    QFile::setPermissions(settingsPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    LogCapture log("Config");
+    Config config;
+    QCOMPARE(config.address(), QString("10.1.2.3"));
+    QCOMPARE(config.user(), QString("op"));
+    QCOMPARE(config.cwxWPM(), 25);
+    const auto warnings = log.matching("is a serialized object, not a setting; dropped");
+    QFile file(settingsPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    if (dropped) {
+        QCOMPARE(config.lang(), QLocale());
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().message.contains("\"language\""), qPrintable(warnings.first().message));
+        QVERIFY2(!after.contains("language"), after.constData());
+        QCOMPARE(fileMode(settingsPath()), 0600);
+    } else {
+        QCOMPARE(warnings.size(), 0);
+        QCOMPARE(after, content);
+    }
+}
+
+void TestConfig::storedLanguageSurvivesReopening()
+{
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    {
+        Config config;
+        config.setLang(russian);
+    }
+    LogCapture log("Config");
+    Config again;
+    QCOMPARE(again.lang(), russian);
+    QCOMPARE(log.matching("dropped").size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestConfig)

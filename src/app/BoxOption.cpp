@@ -1,5 +1,7 @@
 #include "BoxOption.h"
 
+#include "SettingsFile.h"
+
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -55,8 +57,8 @@ BoxOption BoxOption::parse(const QString &value, QString *error)
 
 void BoxOption::store() const
 {
-    QSettings settings;
-    settings.setValue("main/address", host);
+    const std::unique_ptr<QSettings> settings = SettingsFile::open();
+    settings->setValue("main/address", host);
     if (port > 0)
-        settings.setValue("main/control_port", port);
+        settings->setValue("main/control_port", port);
 }

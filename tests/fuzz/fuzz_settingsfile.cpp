@@ -4,6 +4,7 @@
 #include "FuzzEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -17,18 +18,21 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    // The toolkit keeps files it has read and trusts their size and time: each input gets a
-    // file of its own name.
-    static unsigned inputs = 0;
-    QCoreApplication::setApplicationName(QStringLiteral("DezavUzavazIzirer-%1").arg(inputs++));
+    // The toolkit keeps the files it has read and reads one again only when its size or time
+    // changed: each input gets a modification time of its own.
+    static qint64 inputs = 0;
     const QString folder = FuzzEnvironment::folder() + "/config/ZarerOruviv";
-    QDir().mkpath(folder);
+    static const bool made = QDir().mkpath(folder);
+    (void)made;
     const QString path = folder + "/" + QCoreApplication::applicationName() + ".conf";
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 0;
         file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
+        file.flush();
+        file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + inputs++),
+                         QFileDevice::FileModificationTime);
     }
     {
         Config config;
@@ -65,6 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         (void)config.cwxPitchFreq();
         (void)config.theme();
     }
+    // What the store started while it was open (its request to the secret store) runs and
+    // ends here, as the program's event loop would run it.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QFile::remove(path);
     return 0;
 }

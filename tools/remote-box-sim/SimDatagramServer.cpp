@@ -212,10 +212,17 @@ void SimDatagramServer::handle(const QByteArray &data, const QHostAddress &sende
         m_client = sender;
         m_clientPort = senderPort;
         m_pcmPending.clear();
+        m_handshaken = m_handshaken && sender == m_quietClient && senderPort == m_quietPort;
         qCInfo(simUdp) << "client at" << sender.toString() << senderPort;
         emit clientAppeared(sender, senderPort);
     }
     m_lastHeard.start();
+    if (m_handshaken && !m_streamTimer->isActive()) {
+        // A client that went quiet for a while (a busy machine, a stalled network) and speaks
+        // again gets its stream back; it has no reason to shake hands a second time.
+        qCInfo(simUdp) << "client heard again; streaming resumes";
+        startStream();
+    }
     const QByteArray payload = datagram->payload.toByteArray();
     emit clientDatagram(datagram->type, datagram->flag, datagram->sequence, datagram->timestampMs, payload);
 
@@ -224,11 +231,9 @@ void SimDatagramServer::handle(const QByteArray &data, const QHostAddress &sende
         ++m_counters.handshakes;
         if (m_answerHandshake) {
             sendService(PayloadType::Handshake, QByteArrayLiteral("handshake"));
-            if (!m_streamTimer->isActive()) {
-                m_streamClock.start();
-                m_framesStreamed = 0;
-                m_streamTimer->start();
-            }
+            m_handshaken = true;
+            if (!m_streamTimer->isActive())
+                startStream();
         }
         break;
     case PayloadType::Ntp:
@@ -307,11 +312,20 @@ void SimDatagramServer::echo(PayloadType type, const QByteArray &payload)
     });
 }
 
+void SimDatagramServer::startStream()
+{
+    m_streamClock.start();
+    m_framesStreamed = 0;
+    m_streamTimer->start();
+}
+
 void SimDatagramServer::streamTick()
 {
     if (m_client.isNull() || (m_lastHeard.isValid() && m_lastHeard.elapsed() > m_clientTimeout)) {
         qCInfo(simUdp) << "client silent; streaming stops";
         m_streamTimer->stop();
+        m_quietClient = m_client;
+        m_quietPort = m_clientPort;
         m_client.clear();
         return;
     }

@@ -110,6 +110,7 @@ private:
     void handle(const QByteArray &data, const QHostAddress &sender, quint16 senderPort);
     void answerTime(const QByteArray &request);
     void echo(PayloadType type, const QByteArray &payload);
+    void startStream();
     void streamTick();
     void sendAudio(PayloadType type, const QByteArray &payload, std::int8_t meter, bool meterValid);
     void sendService(PayloadType type, const QByteArray &payload);
@@ -156,6 +157,11 @@ private:
     int m_burstLeft = 0;
     bool m_streaming = true;
     bool m_answerHandshake = true;
+    // The client has had its handshake answered: after a silence, the first datagram heard
+    // again from the same address and port (m_quietClient) starts the stream again.
+    bool m_handshaken = false;
+    QHostAddress m_quietClient;
+    quint16 m_quietPort = 0;
     bool m_answerTime = true;
     int m_clientTimeout = 3000;
     int m_framePeriod = 20;

@@ -1,6 +1,7 @@
 #include "Config.h"
 
 #include "PasswordStore.h"
+#include "SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
@@ -22,8 +23,7 @@ constexpr int fallbackWpm = 20;
 
 Config::Config(QObject *parent)
     : QObject(parent)
-    , m_settings(new QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                               QCoreApplication::organizationName(), QCoreApplication::applicationName()))
+    , m_settings(SettingsFile::open().release())
     , m_passwords(new PasswordStore(m_settings, &m_mutex, this))
     , m_logger(log4cplus::Logger::getInstance("Config"))
 {
@@ -75,9 +75,8 @@ QString Config::fileName() const
 
 QStringList Config::storedHostApis()
 {
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                             QCoreApplication::organizationName(), QCoreApplication::applicationName());
-    return {settings.value("audio/api", "off").toString(), settings.value("audio/vac_api").toString()};
+    const std::unique_ptr<QSettings> settings = SettingsFile::open();
+    return {settings->value("audio/api", "off").toString(), settings->value("audio/vac_api").toString()};
 }
 
 QVariant Config::read(const QString &key, const QVariant &fallback) const

@@ -1,6 +1,7 @@
 #include "ThemeManager.h"
 
 #include "Config.h"
+#include "SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,10 +100,7 @@ QString ThemeManager::storedTheme()
     if (const Config *config = Config::instance())
         return config->theme();
     // Without a store (a manager made outside the panel) the file is read directly.
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QCoreApplication::organizationName(),
-                     QCoreApplication::applicationName())
-            .value("theme")
-            .toString();
+    return SettingsFile::open()->value("theme").toString();
 }
 
 void ThemeManager::storeTheme(const QString &name)
@@ -111,9 +109,7 @@ void ThemeManager::storeTheme(const QString &name)
         config->setTheme(name);
         return;
     }
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, QCoreApplication::organizationName(),
-              QCoreApplication::applicationName())
-            .setValue("theme", name);
+    SettingsFile::open()->setValue("theme", name);
 }
 
 Theme *ThemeManager::get(const QString &name) const
