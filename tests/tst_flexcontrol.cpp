@@ -383,11 +383,13 @@ void TestFlexControl::triesAgainAKnobThatCannotOpen()
     bench.offered->set(
             {{"/nonexistent/ttyACM9", "GONE", FlexControlDial::vendorId, FlexControlDial::productId}});
 
-    // An error each time discovery looks, until the knob opens.
-    QTRY_VERIFY_WITH_TIMEOUT(bench.log.matching("open device error: ").size() >= 2, waitMs);
-    const LogCapture::Record failure = bench.log.matching("open device error: ").first();
+    // An error each time discovery looks, until the knob opens. (Discovery may have tried the
+    // unplugged port once before the new list was offered.)
+    const QString missingPort = ". Device path/nonexistent/ttyACM9";
+    QTRY_VERIFY_WITH_TIMEOUT(bench.log.matching(missingPort).size() >= 2, waitMs);
+    const LogCapture::Record failure = bench.log.matching(missingPort).first();
     QCOMPARE(failure.level, int(log4cplus::ERROR_LOG_LEVEL));
-    QVERIFY(failure.message.endsWith(". Device path/nonexistent/ttyACM9"));
+    QVERIFY(failure.message.contains("open device error: "));
 
     QVERIFY(bench.pty.plugIn());
     bench.offered->set({knobAt(bench.pty.deviceEnd())});
