@@ -344,9 +344,12 @@ void TestShutdown::closingWhileEverythingRunsEndsCleanly()
     if (!ended)
         run.kill();
     const QByteArray output = run.readAllStandardOutput() + run.readAllStandardError();
-    QVERIFY2(ended, output.constData());
+    // A sanitizer's report comes last, and the test framework cuts long messages: the end is kept.
+    const QByteArray lastOutput
+            = "exit code " + QByteArray::number(run.exitCode()) + ", output ending: " + output.right(3000);
+    QVERIFY2(ended, lastOutput.constData());
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(run.exitCode() == 0, output.constData());
+    QVERIFY2(run.exitCode() == 0, lastOutput.constData());
     qInfo("%s", output.trimmed().constData());
 
     // The speed the keyer program set was stored on the way out.
