@@ -41,6 +41,18 @@ Q_IMPORT_QML_PLUGIN(BackendInterfacePlugin)
 
 namespace {
 
+// The lines of a busy run's output that say why it failed.
+QByteArray verdicts(const QByteArray &output)
+{
+    QByteArrayList kept;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith("FAIL: ") || line.contains("Sanitizer") || line.contains("runtime error")
+            || line.startsWith("SUMMARY") || line.startsWith("    #"))
+            kept.append(line);
+    }
+    return kept.isEmpty() ? output.right(500) : kept.join('\n').left(900);
+}
+
 const char busyRunFlag[] = "--close-while-busy";
 #ifdef DZ_SANITIZED
 // Every run is judged by the sanitizer at its exit.
@@ -344,9 +356,9 @@ void TestShutdown::closingWhileEverythingRunsEndsCleanly()
     if (!ended)
         run.kill();
     const QByteArray output = run.readAllStandardOutput() + run.readAllStandardError();
-    // A sanitizer's report comes last, and the test framework cuts long messages: the end is kept.
-    const QByteArray lastOutput
-            = "exit code " + QByteArray::number(run.exitCode()) + ", output ending: " + output.right(3000);
+    // The test framework cuts long messages, and the sound libraries' start-up chatter is long:
+    // the failure shows the program's own verdicts and any sanitizer report.
+    const QByteArray lastOutput = "exit code " + QByteArray::number(run.exitCode()) + ": " + verdicts(output);
     QVERIFY2(ended, lastOutput.constData());
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QVERIFY2(run.exitCode() == 0, lastOutput.constData());
