@@ -346,6 +346,11 @@ void TcpClient::sendTask(TaskPtr task)
 {
     if (!task)
         return;
+    if (m_finalised) {
+        LOG4CPLUS_DEBUG(m_logger, "Closed on the way out, task dropped: " << static_cast<uint32_t>(
+                                          task->destination()) << "/" << task->command());
+        return;
+    }
     // Before the login the box takes nothing else; a task then is lost like one sent offline.
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState || m_awaitingVersion
         || m_awaitingPassword) {
@@ -377,6 +382,7 @@ void TcpClient::disconnectFromRadio()
 
 void TcpClient::finalise()
 {
+    m_finalised = true;
     disconnectFromRadio();
     emit availableStopThread();
 }

@@ -106,6 +106,8 @@ private:
     bool m_awaitingVersion = true;
     // The box accepted our version; the login waits for the password.
     bool m_awaitingPassword = false;
+    // Closed for good at exit: tasks still on their way are expected, not a fault.
+    bool m_finalised = false;
 
     int m_retryIntervalMs = defaultRetryIntervalMs;
     int m_connectTimeoutMs = defaultConnectTimeoutMs;

@@ -76,6 +76,7 @@ private slots:
     void holdsTheBoxBackWhileReceiversAreBehind();
     void startsEachConnectionWithACleanStream();
     void sendsTasksOnlyOnceLoggedIn();
+    void dropsTasksQuietlyOnTheWayOut();
     void runsAndStopsInItsOwnThread();
     void waitsTheDefaultIntervals();
 
@@ -539,6 +540,21 @@ void TestTcpClient::sendsTasksOnlyOnceLoggedIn()
     m_client->sendTask(task);
     QCOMPARE(readExactly(peer, static_cast<int>(vfoA.size())), vfoA);
     QTest::qWait(30);
+    QCOMPARE(peer->bytesAvailable(), qint64(0));
+}
+
+void TestTcpClient::dropsTasksQuietlyOnTheWayOut()
+{
+    // At exit the workers still send what they had under way after the channel has closed.
+    m_client->connectToRadio();
+    QTcpSocket *peer = loggedInPeer();
+    QVERIFY(peer);
+    m_client->finalise();
+    m_client->sendTask(
+            std::make_shared<Task>(Destination::RadioSettings, CommandsRadioSettings::FreqVfoA, 14074000));
+    QVERIFY(m_log->contains("Closed on the way out, task dropped: 6/"));
+    QVERIFY(!m_log->contains("Not connected to the remote box"));
+    QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, waitMs);
     QCOMPARE(peer->bytesAvailable(), qint64(0));
 }
 
