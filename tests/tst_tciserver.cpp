@@ -6,6 +6,7 @@
 #include "LogCapture.h"
 #include "RadioInterface.h"
 #include "SimDatagramServer.h"
+#include "SimulatedBox.h"
 #include "StreamHeader.h"
 #include "TCIServer.h"
 #include "TciTestClient.h"
@@ -74,13 +75,9 @@ struct DatagramLink
         const auto random = QRandomGenerator::global();
         const QHostAddress boxAddress(
                 QStringLiteral("127.0.%1.%2").arg(random->bounded(1, 250)).arg(random->bounded(2, 250)));
-        quint16 port = 0;
-        {
-            QUdpSocket probe;
-            if (!probe.bind(QHostAddress::AnyIPv4, 0))
-                return false;
-            port = probe.localPort();
-        }
+        const quint16 port = SimulatedBox::freeUdpPort();
+        if (port == 0)
+            return false;
         config.setAddress(boxAddress.toString());
         config.setUdpPort(port);
         box->setStreaming(false);
