@@ -70,7 +70,7 @@ void TcpClient::setHandOutBudget(qint64 bytes)
 
 void TcpClient::createConnection()
 {
-    m_reconnectTimer = new QTimer();
+    m_reconnectTimer = new QTimer(this);
     m_reconnectTimer->setSingleShot(true);
     m_reconnectTimer->setInterval(m_retryIntervalMs);
 
@@ -79,11 +79,11 @@ void TcpClient::createConnection()
     // handled is held back by the connection's own flow control.
     m_socket->setReadBufferSize(socketReadBuffer);
 
-    m_resumeTimer = new QTimer();
+    m_resumeTimer = new QTimer(this);
     m_resumeTimer->setSingleShot(true);
     m_resumeTimer->setInterval(resumeIntervalMs);
 
-    m_connectTimer = new QTimer();
+    m_connectTimer = new QTimer(this);
     m_connectTimer->setSingleShot(true);
     m_connectTimer->setInterval(m_connectTimeoutMs);
 

@@ -3,6 +3,7 @@ dz_add_test(tst_config SOURCES tst_config.cpp LIBS BackendInterface)
 dz_add_test(tst_secrets SOURCES tst_secrets.cpp LIBS BackendInterface
     RUNNER ${CMAKE_CURRENT_SOURCE_DIR}/with-secret-service)
 dz_add_test(tst_application SOURCES tst_application.cpp LIBS dz_app BackendInterfaceplugin contentplugin)
+dz_add_test(tst_workerthread SOURCES tst_workerthread.cpp LIBS dz_app)
 dz_add_test(tst_startup SOURCES tst_startup.cpp)
 add_dependencies(tst_startup dezavuzavazizirer)
 dz_add_test(tst_silent_secret_store SOURCES tst_silent_secret_store.cpp LIBS BackendInterface Qt6::DBus

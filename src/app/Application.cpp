@@ -18,6 +18,7 @@
 #include "Task.h"
 #include "TcpClient.h"
 #include "UdpClient.h"
+#include "WorkerThread.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>
@@ -118,11 +119,7 @@ bool Application::assemble()
 QThread *Application::moveToNewThread(QObject *worker, const QString &objectName, const QString &threadName,
                                       QObject *threadParent)
 {
-    auto *thread = new QThread(threadParent);
-    thread->setObjectName(threadName);
-    worker->setObjectName(objectName);
-    worker->moveToThread(thread);
-    return thread;
+    return moveToWorkerThread(worker, objectName, threadName, threadParent);
 }
 
 void Application::createWorkers()
@@ -313,8 +310,7 @@ void Application::connectKeyerEmulator(CWModel *cw)
 void Application::connectFinalisation()
 {
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_tcpClient, &TcpClient::finalise);
-    // Before the channel quits its thread: a reading still held back must not leave the pacer's
-    // timer running in a thread that is gone.
+    // A reading still held back is not shown after the panel has asked to stop.
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_sMeterPacer, &ReadingPacer::drop);
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_udpClient, &UdpClient::finalise);
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_footSwitch, &FootSwitch::finalise);
