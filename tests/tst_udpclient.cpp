@@ -3,6 +3,8 @@
 #include "BoxDatagram.h"
 #include "ClientDatagram.h"
 #include "Config.h"
+#include "CrossThreadCall.h"
+#include "HappensBefore.h"
 #include "LogCapture.h"
 #include "LoopbackBox.h"
 #include "NtpPacket.h"
@@ -189,14 +191,14 @@ private:
     template<typename F>
     void inClientThread(F f)
     {
-        QMetaObject::invokeMethod(m_client, f, Qt::BlockingQueuedConnection);
+        callInThreadOf(m_client, f);
     }
 
     // Runs f in the box's thread and waits for it.
     template<typename F>
     void atBox(F f)
     {
-        QMetaObject::invokeMethod(m_box, f, Qt::BlockingQueuedConnection);
+        callInThreadOf(m_box, f);
     }
 
     void startLink();
@@ -303,6 +305,7 @@ void TestUdpClient::init()
     m_client->setServiceInterval(serviceStepMs);
     m_client->moveToThread(m_thread);
     m_states = new QSignalSpy(m_client, &UdpClient::linkStateChanged);
+    handOverWhenFinished(m_thread);
     m_thread->start();
 
     m_boxSideSocket = new QUdpSocket;
@@ -316,7 +319,7 @@ void TestUdpClient::init()
 void TestUdpClient::cleanup()
 {
     QMetaObject::invokeMethod(m_client, &UdpClient::finalise, Qt::QueuedConnection);
-    QVERIFY(m_thread->wait(5000));
+    QVERIFY(joinThread(m_thread, QDeadlineTimer(5000)));
     delete m_states;
     delete m_client;
     delete m_thread;
