@@ -7,6 +7,7 @@
 #include "HappensBefore.h"
 #include "LogCapture.h"
 #include "PortAudioSound.h"
+#include "SanitizerSlowdown.h"
 #include "TransmitPump.h"
 #include "VirtualSoundDevices.h"
 
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr int waitMs = 5000;
+constexpr int waitMs = 5000 * sanitizerSlowdown;
 constexpr int frames = 48;
 constexpr double pi = 3.14159265358979323846;
 
