@@ -76,6 +76,10 @@ dz_sanitizer_environment() {
     # the sanitizer cannot see; the copies and frees that Qt's code makes through the C library
     # are not judged. Every access our own code makes still is.
     export TSAN_OPTIONS="suppressions=$DZ_ROOT/tests/tsan.supp:print_suppressions=0:second_deadlock_stack=1:die_after_fork=0:ignore_noninstrumented_modules=1"
+    # The test framework's watchdog ends a test function after five minutes; the sanitized
+    # program runs several times slower (tests/SanitizerSlowdown.h), so the watchdog waits five
+    # times as long. A flood of datagrams that takes the ordinary build a minute is no hang there.
+    export QTEST_FUNCTION_TIMEOUT=1500000
 }
 
 # One compile job per core; DZ_JOBS overrides.

@@ -71,8 +71,13 @@ LogCapture::~LogCapture()
 
 QList<LogCapture::Record> LogCapture::records() const
 {
+    // A list of the caller's own, copied under the lock: one still shared with the list the
+    // logging threads append to would be copied apart outside the lock, while they may move its
+    // records into a larger block.
     QMutexLocker lock(&m_mutex);
-    return m_records;
+    QList<Record> copy = m_records;
+    copy.detach();
+    return copy;
 }
 
 QList<LogCapture::Record> LogCapture::matching(const QString &text, const QString &logger) const

@@ -1,6 +1,8 @@
 #include "LoopbackBox.h"
 
 #include "Config.h"
+#include "CrossThreadCall.h"
+#include "HappensBefore.h"
 #include "SimDatagramServer.h"
 
 #include <QRandomGenerator>
@@ -12,6 +14,7 @@ LoopbackBox::LoopbackBox()
     m_server->setClientTimeout(60000);
     m_thread.setObjectName("box");
     m_server->moveToThread(&m_thread);
+    handOverWhenFinished(&m_thread);
     m_thread.start();
 }
 
@@ -19,8 +22,13 @@ LoopbackBox::~LoopbackBox()
 {
     run([this] { m_server->close(); });
     m_thread.quit();
-    m_thread.wait();
+    joinThread(&m_thread);
     delete m_server;
+}
+
+void LoopbackBox::run(std::function<void()> f)
+{
+    callInThreadOf(m_server, std::move(f));
 }
 
 bool LoopbackBox::start(Config *config)

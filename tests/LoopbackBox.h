@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QHostAddress>
-#include <QMetaObject>
 #include <QThread>
+
+#include <functional>
 
 class Config;
 class SimDatagramServer;
@@ -29,11 +30,7 @@ public:
     quint16 port() const { return m_port; }
 
     // Runs f in the box's thread and waits for it.
-    template<typename F>
-    void run(F f)
-    {
-        QMetaObject::invokeMethod(m_server, f, Qt::BlockingQueuedConnection);
-    }
+    void run(std::function<void()> f);
 
 private:
     SimDatagramServer *m_server;

@@ -1,6 +1,7 @@
 #include "BaseApplication.h"
 #include "BoxOption.h"
 #include "Config.h"
+#include "HappensBefore.h"
 #include "LanguageModel.h"
 #include "LogCapture.h"
 #include "QtMessageBridge.h"
@@ -327,7 +328,7 @@ void TestApplication::radioSignalsCrossThreads()
     QThread worker;
     QObject receiver;
     receiver.moveToThread(&worker);
-    worker.start();
+    handOverWhenFinished(&worker);
 
     QMutex mutex;
     QList<int> received;
@@ -366,6 +367,9 @@ void TestApplication::radioSignalsCrossThreads()
     emit toGui.signalLevel(RadioInterface::Bad);
     emit toGui.swr_meter(1.5);
     emit toGui.infoMessage("abc");
+    // Queued before the thread starts, so that what Qt copies for the queue is handed over by the
+    // thread's start, which the thread sanitizer sees, rather than by Qt's own event queue.
+    worker.start();
 
     const QList<int> expected{-1, 255, 241, 5000, 3, 15, 3};
     QTRY_COMPARE_WITH_TIMEOUT(
@@ -377,7 +381,7 @@ void TestApplication::radioSignalsCrossThreads()
     for (QThread *thread : threads)
         QCOMPARE(thread, &worker);
     worker.quit();
-    worker.wait();
+    joinThread(&worker);
 }
 
 void TestApplication::programAndToolkitTextsFollowTheLanguage_data()

@@ -3,6 +3,7 @@
 #include "AudioApi.h"
 #include "AudioManager.h"
 #include "Config.h"
+#include "HappensBefore.h"
 #include "LogCapture.h"
 #include "PtyPair.h"
 #include "RadioInterface.h"
@@ -329,6 +330,7 @@ void TestAssembly::initTestCase()
     connect(m_program, &LocalProgram::freqVfoA, m_app.toGui(), &RadioInterface::changeFreqVfoA);
     connect(m_program, &LocalProgram::freqVfoB, m_app.toGui(), &RadioInterface::changeFreqVfoB);
     m_programThread.setObjectName("localProgram");
+    handOverWhenFinished(&m_programThread);
     m_programThread.start();
 }
 
@@ -716,7 +718,7 @@ void TestAssembly::linkStateFallsWhenTheBoxStops()
     QCOMPARE(panel->property("sMeterValue").toReal(), 0.0);
     QCOMPARE(panel->property("state").toString(), QString("unconnected"));
     m_programThread.quit();
-    m_programThread.wait();
+    joinThread(&m_programThread);
 }
 
 int main(int argc, char **argv)

@@ -4,8 +4,10 @@
 #include "AudioApi.h"
 #include "AudioManager.h"
 #include "Config.h"
+#include "HappensBefore.h"
 #include "LogCapture.h"
 #include "PortAudioSound.h"
+#include "SanitizerSlowdown.h"
 #include "TransmitPump.h"
 #include "VirtualSoundDevices.h"
 
@@ -26,7 +28,7 @@
 
 namespace {
 
-constexpr int waitMs = 5000;
+constexpr int waitMs = 5000 * sanitizerSlowdown;
 constexpr int frames = 48;
 constexpr double pi = 3.14159265358979323846;
 
@@ -197,10 +199,14 @@ public:
         return m_frames.size();
     }
 
+    // A copy of the test's own, made under the lock: one still shared with the list the pump's
+    // thread appends to would be copied apart outside it.
     QList<AudioStreamType> sources() const
     {
         std::lock_guard lock(m_mutex);
-        return m_sources;
+        QList<AudioStreamType> copy = m_sources;
+        copy.detach();
+        return copy;
     }
 
 private:
@@ -620,10 +626,11 @@ void TestAudioManager::largeTciBlockWaitsForTheFraming()
             Qt::DirectConnection);
     pump->moveToThread(&framingThread);
     QObject::connect(&framingThread, &QThread::finished, pump, &QObject::deleteLater);
+    handOverWhenFinished(&framingThread);
     framingThread.start();
     const auto stopFraming = qScopeGuard([&] {
         framingThread.quit();
-        framingThread.wait();
+        joinThread(&framingThread);
     });
 
     constexpr int seconds = 6;

@@ -289,7 +289,9 @@ void TestBoxSimDatagram::misbehavesLikeTheInternet()
     QFETCH(int, burst);
     QFETCH(int, frames);
 
-    m_box->setJitter(jitter);
+    // A sanitized box sends its frames several times further apart than it is asked to: the
+    // delays spread as much wider, so that frames overtake each other as often as they would.
+    m_box->setJitter(jitter * sanitizerSlowdown);
     m_box->setDropShare(dropShare);
     m_box->setBurstLength(burst);
     m_box->setFramePeriod(jitter > 0 ? 5 : 1);
@@ -321,7 +323,8 @@ void TestBoxSimDatagram::misbehavesLikeTheInternet()
     }
     const auto &counters = m_box->counters();
     if (jitter > 0) {
-        // Delays differ by up to 40 ms, frames leave about 5 ms apart: many overtake each other.
+        // Delays differ by up to 40 ms, frames leave about 5 ms apart (both five times that in a
+        // sanitizer build): many overtake each other.
         QVERIFY2(overtaken > frames / 20, qPrintable(QString::number(overtaken)));
         QCOMPARE(counters.droppedAudio, 0);
         QCOMPARE(runs, 0);

@@ -4,6 +4,8 @@
 #include "CatTS2000Protocol.h"
 #include "CommandFramer.h"
 #include "Config.h"
+#include "CrossThreadCall.h"
+#include "HappensBefore.h"
 #include "LogCapture.h"
 #include "PtyPair.h"
 #include "SerialPeer.h"
@@ -112,6 +114,7 @@ public:
         thread.setObjectName("catThread");
         cat->moveToThread(&thread);
         QObject::connect(&thread, &QThread::started, cat, &CatTS2000Emulator::initialize);
+        handOverWhenFinished(&thread);
         thread.start();
         program = std::make_unique<SerialPeer>(pty.peerEnd());
     }
@@ -119,7 +122,7 @@ public:
     ~CatBench()
     {
         QMetaObject::invokeMethod(cat, &CatTS2000Emulator::finilase, Qt::QueuedConnection);
-        thread.wait(waitMs);
+        joinThread(&thread, QDeadlineTimer(waitMs));
         delete cat;
     }
 
@@ -145,8 +148,7 @@ public:
     template<typename Slot, typename... Args>
     void call(Slot slot, Args... args)
     {
-        QMetaObject::invokeMethod(
-                cat, [this, slot, args...] { (cat->*slot)(args...); }, Qt::BlockingQueuedConnection);
+        callInThreadOf(cat, [this, slot, args...] { (cat->*slot)(args...); });
     }
 
     static RadioInterface::Modulation modulationOf(int code)
@@ -545,16 +547,16 @@ void TestCatTS2000Emulator::logsAPortThatCannotOpen()
     QThread thread;
     cat.moveToThread(&thread);
     connect(&thread, &QThread::started, &cat, &CatTS2000Emulator::initialize);
+    handOverWhenFinished(&thread);
     thread.start();
     QTRY_COMPARE_WITH_TIMEOUT(log.matching("open device error: ").size(), 1, waitMs);
     const LogCapture::Record record = log.matching("open device error: ").first();
     QCOMPARE(record.level, int(log4cplus::ERROR_LOG_LEVEL));
     QVERIFY(record.message.endsWith(". Device path/nonexistent/ttyCAT"));
     // Reports to a port that is not open are dropped.
-    QMetaObject::invokeMethod(
-            &cat, [&cat] { cat.setVfoA(14074000); }, Qt::BlockingQueuedConnection);
+    callInThreadOf(&cat, [&cat] { cat.setVfoA(14074000); });
     QMetaObject::invokeMethod(&cat, &CatTS2000Emulator::finilase, Qt::QueuedConnection);
-    QVERIFY(thread.wait(waitMs));
+    QVERIFY(joinThread(&thread, QDeadlineTimer(waitMs)));
     QCOMPARE(log.matching("open device error: ").size(), 1);
 }
 

@@ -1,4 +1,5 @@
 #include "CloudClient.h"
+#include "HappensBefore.h"
 #include "LogCapture.h"
 
 #include <QDeadlineTimer>
@@ -99,7 +100,7 @@ void TestCloudClient::cleanup()
     if (m_thread) {
         if (m_thread->isRunning())
             QMetaObject::invokeMethod(m_client, &CloudClient::finalise);
-        QVERIFY(m_thread->wait(waitMs));
+        QVERIFY(joinThread(m_thread, QDeadlineTimer(waitMs)));
         delete m_client;
         delete m_thread;
     }
@@ -118,6 +119,7 @@ void TestCloudClient::startClient(quint16 port)
     m_thread->setObjectName("cloudThread");
     m_client->moveToThread(m_thread);
     connect(m_thread, &QThread::started, m_client, &CloudClient::startConnections);
+    handOverWhenFinished(m_thread);
     m_thread->start();
 }
 
@@ -257,7 +259,7 @@ void TestCloudClient::finaliseClosesTheConnectionAndEndsItsThread()
     send(peer, packed(std::string(500, 'z')).left(100), 1);
 
     QMetaObject::invokeMethod(m_client, &CloudClient::finalise);
-    QVERIFY(m_thread->wait(waitMs));
+    QVERIFY(joinThread(m_thread, QDeadlineTimer(waitMs)));
     QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, waitMs);
     QVERIFY(m_log->contains("void CloudClient::finalise()", log4cplus::DEBUG_LOG_LEVEL));
     QCOMPARE(attempts(), 1);

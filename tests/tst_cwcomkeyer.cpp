@@ -1,6 +1,8 @@
 // The paddle keyer: element timing on a clock of the test's own, the sidetone handed to the
 // audio manager, and the port it follows (one end of a pty pair). A pty has no modem lines, so
 // the paddle's contacts come from a script through the keyer's modem lines.
+#include "CrossThreadCall.h"
+#include "HappensBefore.h"
 #include "LogCapture.h"
 #include "PtyPair.h"
 
@@ -247,6 +249,7 @@ void TestCwComKeyer::startKeyer(std::shared_ptr<KeyerClock> clock, PaddleReader 
     m_thread->setObjectName("CwComKeyerThread");
     m_keyer->moveToThread(m_thread);
     connect(m_thread, &QThread::started, m_keyer, &CwComKeyer::initialize);
+    handOverWhenFinished(m_thread);
     m_thread->start();
 }
 
@@ -255,7 +258,7 @@ void TestCwComKeyer::stopKeyer()
     if (!m_keyer)
         return;
     QMetaObject::invokeMethod(m_keyer, &CwComKeyer::finalise, Qt::QueuedConnection);
-    QVERIFY(m_thread->wait(waitMs));
+    QVERIFY(joinThread(m_thread, QDeadlineTimer(waitMs)));
     QVERIFY(!m_keyer->isPolling());
     delete m_thread;
     delete m_keyer;
@@ -265,13 +268,17 @@ void TestCwComKeyer::stopKeyer()
 
 void TestCwComKeyer::call(const std::function<void()> &inKeyerThread)
 {
-    QMetaObject::invokeMethod(m_keyer, inKeyerThread, Qt::BlockingQueuedConnection);
+    callInThreadOf(m_keyer, inKeyerThread);
 }
 
 QList<Sent> TestCwComKeyer::sent()
 {
+    // Copied under the lock: a list still shared with the one the keyer's thread appends to would
+    // be copied apart outside it.
     std::lock_guard lock(m_sentMutex);
-    return m_sent;
+    QList<Sent> copy = m_sent;
+    copy.detach();
+    return copy;
 }
 
 // The script's paddle on the virtual clock.

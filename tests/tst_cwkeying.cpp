@@ -2,6 +2,7 @@
 // logging program through the keyer emulator on a pty, and a paddle keying the box element by
 // element while its sidetone plays on a real playback stream (a virtual sound device paced by a
 // dummy JACK server of this test's own).
+#include "HappensBefore.h"
 #include "LogCapture.h"
 #include "PtyPair.h"
 #include "SimulatedBox.h"
@@ -261,8 +262,10 @@ void TestCwKeying::startClient()
     connect(m_winkey, &WinkeyEmulator::winkeyClearBuffer, m_model, qOverload<>(&CWModel::clean));
 
     m_workers = {m_keyer, m_winkey, m_client};
-    for (QThread *thread : {winkey, tcp, keyer})
+    for (QThread *thread : {winkey, tcp, keyer}) {
+        handOverWhenFinished(thread);
         thread->start();
+    }
 }
 
 void TestCwKeying::stopClient()
@@ -274,7 +277,7 @@ void TestCwKeying::stopClient()
     QMetaObject::invokeMethod(m_client, &TcpClient::finalise, Qt::QueuedConnection);
     for (QObject *worker : std::as_const(m_workers)) {
         QThread *thread = worker->thread();
-        QVERIFY(thread->wait(waitMs));
+        QVERIFY(joinThread(thread, QDeadlineTimer(waitMs)));
         delete thread;
         delete worker;
     }

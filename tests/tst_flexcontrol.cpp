@@ -2,8 +2,10 @@
 // thread of its own, finding a knob offered on a real pty pair and reading what the test writes
 // there as the knob would.
 #include "Config.h"
+#include "CrossThreadCall.h"
 #include "FlexControl.h"
 #include "FlexControlDial.h"
+#include "HappensBefore.h"
 #include "LogCapture.h"
 #include "PtyPair.h"
 #include "SerialPeer.h"
@@ -75,6 +77,7 @@ public:
         thread.setObjectName("flexcontrol_th");
         knob->moveToThread(&thread);
         QObject::connect(&thread, &QThread::started, knob, &FlexControl::initialize);
+        handOverWhenFinished(&thread);
         thread.start();
         device = std::make_unique<SerialPeer>(pty.peerEnd());
     }
@@ -82,7 +85,7 @@ public:
     ~KnobBench()
     {
         QMetaObject::invokeMethod(knob, &FlexControl::finilase, Qt::QueuedConnection);
-        thread.wait(waitMs);
+        joinThread(&thread, QDeadlineTimer(waitMs));
         delete knob;
     }
 
@@ -97,8 +100,7 @@ public:
     template<typename Slot, typename Arg>
     void call(Slot slot, Arg arg)
     {
-        QMetaObject::invokeMethod(
-                knob, [this, slot, arg] { (knob->*slot)(arg); }, Qt::BlockingQueuedConnection);
+        callInThreadOf(knob, [this, slot, arg] { (knob->*slot)(arg); });
     }
 
     bool writeInReads(const QList<QByteArray> &pieces)

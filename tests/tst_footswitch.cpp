@@ -3,6 +3,7 @@
 // port are real.
 #include "Config.h"
 #include "FootSwitch.h"
+#include "HappensBefore.h"
 #include "LogCapture.h"
 #include "PtyPair.h"
 
@@ -65,6 +66,7 @@ public:
                          [this] { record("pressed"); });
         QObject::connect(footSwitch, &FootSwitch::footSwitchUnpressed, footSwitch,
                          [this] { record("released"); });
+        handOverWhenFinished(&thread);
         thread.start();
     }
 
@@ -79,7 +81,7 @@ public:
         if (!thread.isRunning())
             return;
         QMetaObject::invokeMethod(footSwitch, &FootSwitch::finalise, Qt::QueuedConnection);
-        thread.wait(waitMs);
+        joinThread(&thread, QDeadlineTimer(waitMs));
     }
 
     // Sets the contacts and waits until the switch has read them twice, so one whole poll has

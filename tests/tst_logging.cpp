@@ -30,8 +30,12 @@ public:
 
     QStringList lines() const
     {
+        // Copied under the lock: a list still shared with the one the logging threads append to
+        // would be copied apart outside it.
         QMutexLocker lock(&m_mutex);
-        return m_lines;
+        QStringList copy = m_lines;
+        copy.detach();
+        return copy;
     }
 
 protected:

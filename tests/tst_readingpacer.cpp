@@ -1,3 +1,5 @@
+#include "CrossThreadCall.h"
+#include "HappensBefore.h"
 #include "ReadingPacer.h"
 
 #include <QElapsedTimer>
@@ -132,9 +134,10 @@ void TestReadingPacer::pacesInTheThreadOfTheReadings()
     connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
     Released released;
     record(*pacer, released, this);
+    handOverWhenFinished(&thread);
     thread.start();
 
-    QMetaObject::invokeMethod(pacer, [pacer] {
+    callInThreadOf(pacer, [pacer] {
         for (int reading : {10, 20, 30})
             pacer->offer(reading);
     });
@@ -142,19 +145,18 @@ void TestReadingPacer::pacesInTheThreadOfTheReadings()
     QCOMPARE(released.threads, (QList<QThread *>{QThread::currentThread(), QThread::currentThread()}));
 
     // Transmitting starts on another thread: dropping from there forgets the reading held back.
-    QMetaObject::invokeMethod(pacer, [pacer] {
+    callInThreadOf(pacer, [pacer] {
         pacer->setInterval(60000);
         pacer->offer(50);
     });
-    QMetaObject::invokeMethod(pacer, &ReadingPacer::drop, Qt::QueuedConnection);
+    callInThreadOf(pacer, [pacer] { pacer->drop(); });
     bool holding = true;
-    QMetaObject::invokeMethod(
-            pacer, [pacer] { return pacer->isHolding(); }, Qt::BlockingQueuedConnection, &holding);
+    callInThreadOf(pacer, [pacer, &holding] { holding = pacer->isHolding(); });
     QVERIFY(!holding);
     QCOMPARE(released.values, (QList<int>{10, 30}));
 
     thread.quit();
-    QVERIFY(thread.wait(5000));
+    QVERIFY(joinThread(&thread, QDeadlineTimer(5000)));
 }
 
 QTEST_GUILESS_MAIN(TestReadingPacer)

@@ -1,4 +1,5 @@
 // The client's control link against the simulated remote box, both as they run for real.
+#include "HappensBefore.h"
 #include "LogCapture.h"
 
 #include "Config.h"
@@ -73,13 +74,14 @@ struct ClientSide
         QObject::connect(client, &TcpClient::versionNotSupported, &toGui, &RadioInterface::infoMessage);
         QObject::connect(&manager, &RadioInterface::power_meter, &toGui, &RadioInterface::power_meter);
         QObject::connect(&manager, &RadioInterface::swr_meter, &toGui, &RadioInterface::swr_meter);
+        handOverWhenFinished(thread);
         thread->start();
     }
 
     ~ClientSide()
     {
         QMetaObject::invokeMethod(client, &TcpClient::finalise, Qt::QueuedConnection);
-        thread->wait(waitMs);
+        joinThread(thread, QDeadlineTimer(waitMs));
         delete thread;
         delete client;
     }

@@ -1,3 +1,4 @@
+#include "HappensBefore.h"
 #include "LogCapture.h"
 #include "Task.h"
 #include "VariantCodec.h"
@@ -477,18 +478,22 @@ void TestTask::travelsThroughQueuedConnections()
     QThread worker;
     TaskSink sink;
     sink.moveToThread(&worker);
-    worker.start();
+    handOverWhenFinished(&worker);
     TaskSource source;
     connect(&source, &TaskSource::send, &sink, &TaskSink::take, Qt::QueuedConnection);
 
     const TaskPtr task
             = std::make_shared<Task>(Destination::RadioSettings, CommandsRadioSettings::Split, true);
+    // Queued before the thread starts, so that the copy Qt makes of the task for the queue is
+    // handed over by the thread's start, which the thread sanitizer sees, rather than by Qt's own
+    // event queue, which it cannot see into.
     emit source.send(task);
+    worker.start();
     QTRY_VERIFY_WITH_TIMEOUT(sink.received(), 5000);
     QCOMPARE(sink.received().get(), task.get());
     QCOMPARE(sink.receivedIn(), &worker);
     worker.quit();
-    worker.wait();
+    joinThread(&worker);
 }
 
 void TestTask::deeplyNestedValueIsCutNotFollowed()

@@ -3,6 +3,8 @@
 // transmit audio goes out through the datagram channel to the simulated box.
 #include "AudioManager.h"
 #include "Config.h"
+#include "CrossThreadCall.h"
+#include "HappensBefore.h"
 #include "LogCapture.h"
 #include "RadioInterface.h"
 #include "SimDatagramServer.h"
@@ -25,6 +27,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -66,9 +69,30 @@ struct DatagramLink
     QThread boxThread;
     UdpClient *client = new UdpClient;
     QThread clientThread;
-    // What the box decoded and which kinds of datagram carried it, in the test's thread.
+    // What the box decoded and which kinds of datagram carried it, kept in the box's thread.
+    std::mutex mutex;
     std::vector<std::int16_t> received;
     QList<PayloadType> types;
+    bool appeared = false;
+
+    std::vector<std::int16_t> receivedSamples()
+    {
+        std::lock_guard lock(mutex);
+        return received;
+    }
+
+    QList<PayloadType> payloadTypes()
+    {
+        std::lock_guard lock(mutex);
+        return QList<PayloadType>(types.cbegin(), types.cend());
+    }
+
+    void forget()
+    {
+        std::lock_guard lock(mutex);
+        received.clear();
+        types.clear();
+    }
 
     bool open(Config &config, QObject *context)
     {
@@ -83,40 +107,60 @@ struct DatagramLink
         box->setStreaming(false);
         box->setClientTimeout(600000);
         box->moveToThread(&boxThread);
+        handOverWhenFinished(&boxThread);
         boxThread.start();
         bool listening = false;
-        QMetaObject::invokeMethod(
-                box, [&] { listening = box->listen(boxAddress, port); }, Qt::BlockingQueuedConnection);
+        callInThreadOf(box, [&] { listening = box->listen(boxAddress, port); });
         if (!listening)
             return false;
-        QObject::connect(box, &SimDatagramServer::transmitAudio, context, [this](const QByteArray &pcm) {
-            const auto *samples = reinterpret_cast<const std::int16_t *>(pcm.constData());
-            received.insert(received.end(), samples, samples + pcm.size() / 2);
-        });
-        QObject::connect(box, &SimDatagramServer::clientDatagram, context,
-                         [this](PayloadType type, bool, qint32, qint64, const QByteArray &) {
-                             if (type != PayloadType::Handshake && type != PayloadType::Ntp
-                                 && type != PayloadType::Ping)
-                                 types.append(type);
-                         });
-        QSignalSpy appeared(box, &SimDatagramServer::clientAppeared);
+        QObject::connect(
+                box, &SimDatagramServer::transmitAudio, context,
+                [this](const QByteArray &pcm) {
+                    const auto *samples = reinterpret_cast<const std::int16_t *>(pcm.constData());
+                    std::lock_guard lock(mutex);
+                    received.insert(received.end(), samples, samples + pcm.size() / 2);
+                },
+                Qt::DirectConnection);
+        QObject::connect(
+                box, &SimDatagramServer::clientDatagram, context,
+                [this](PayloadType type, bool, qint32, qint64, const QByteArray &) {
+                    if (type == PayloadType::Handshake || type == PayloadType::Ntp
+                        || type == PayloadType::Ping)
+                        return;
+                    std::lock_guard lock(mutex);
+                    types.append(type);
+                },
+                Qt::DirectConnection);
+        // Noted in the box's thread, under the lock: a signal spy is not meant for another thread.
+        QObject::connect(
+                box, &SimDatagramServer::clientAppeared, context,
+                [this] {
+                    std::lock_guard lock(mutex);
+                    appeared = true;
+                },
+                Qt::DirectConnection);
         client->setServiceInterval(30);
         client->moveToThread(&clientThread);
         clientThread.setObjectName(QStringLiteral("udp_thread"));
+        handOverWhenFinished(&clientThread);
         clientThread.start();
-        QMetaObject::invokeMethod(client, &UdpClient::startUdp, Qt::QueuedConnection);
-        return appeared.wait(waitMs);
+        callInThreadOf(client, [this] { client->startUdp(); });
+        return QTest::qWaitFor(
+                [this] {
+                    std::lock_guard lock(mutex);
+                    return appeared;
+                },
+                waitMs);
     }
 
     ~DatagramLink()
     {
-        QMetaObject::invokeMethod(client, &UdpClient::finalise, Qt::QueuedConnection);
-        clientThread.wait(waitMs);
+        callInThreadOf(client, [this] { client->finalise(); });
+        joinThread(&clientThread, QDeadlineTimer(waitMs));
         delete client;
-        QMetaObject::invokeMethod(
-                box, [this] { box->close(); }, Qt::BlockingQueuedConnection);
+        callInThreadOf(box, [this] { box->close(); });
         boxThread.quit();
-        boxThread.wait(waitMs);
+        joinThread(&boxThread, QDeadlineTimer(waitMs));
         delete box;
     }
 };
@@ -161,11 +205,7 @@ private:
     // Sends the messages and then the sentinel; the replies that came before the sentinel's.
     QStringList exchange(TciTestClient &client, const QStringList &messages);
 
-    template<typename F>
-    void atServer(F f)
-    {
-        QMetaObject::invokeMethod(m_server, f, Qt::BlockingQueuedConnection);
-    }
+    void atServer(std::function<void()> f) { callInThreadOf(m_server, std::move(f)); }
 
     std::unique_ptr<Config> m_config;
     std::unique_ptr<LogCapture> m_log;
@@ -215,6 +255,7 @@ void TestTciServer::startServer(bool allowTx, bool allAddresses)
     m_thread->setObjectName("TCIServerWorker");
     m_server->setObjectName("TCIServer");
     m_server->moveToThread(m_thread);
+    handOverWhenFinished(m_thread);
     connect(m_server, &TCIServer::stopped, m_thread, &QThread::quit, Qt::DirectConnection);
     connect(m_thread, &QThread::started, m_server, &TCIServer::start);
     AudioManager *audio = AudioManager::getInstance();
@@ -244,7 +285,7 @@ void TestTciServer::cleanup()
     if (!m_server)
         return;
     QMetaObject::invokeMethod(m_server, &TCIServer::stop, Qt::QueuedConnection);
-    QVERIFY(m_thread->wait(waitMs));
+    QVERIFY(joinThread(m_thread, QDeadlineTimer(waitMs)));
     delete m_server;
     delete m_thread;
     m_server = nullptr;
@@ -336,8 +377,9 @@ void TestTciServer::announcementWordForWord()
     if (reportsFirst) {
         QMetaObject::invokeMethod(m_server, "updateVfoA", Q_ARG(int, 7074000));
         QMetaObject::invokeMethod(m_server, "updateVfoB", Q_ARG(int, 7075500));
-        QMetaObject::invokeMethod(m_server, "updateModulation",
-                                  Q_ARG(RadioInterface::Modulation, RadioInterface::USB));
+        // A value of our own type crosses in the mailbox: Qt would copy it for its event queue here
+        // and read it in the server's thread, a hand-over the thread sanitizer cannot see.
+        atServer([this] { m_server->updateModulation(RadioInterface::USB); });
         atServer([this] { m_server->allowTx(false); });
     }
     const std::unique_ptr<TciTestClient> client = connectClient();
@@ -449,8 +491,7 @@ void TestTciServer::notificationsFromTheRadioSide()
     if (argument < 0)
         QMetaObject::invokeMethod(m_server, name.constData());
     else if (slot == "updateModulation")
-        QMetaObject::invokeMethod(m_server, name.constData(),
-                                  Q_ARG(RadioInterface::Modulation, RadioInterface::Modulation(argument)));
+        atServer([this, argument] { m_server->updateModulation(RadioInterface::Modulation(argument)); });
     else
         QMetaObject::invokeMethod(m_server, name.constData(), Q_ARG(int, argument));
     QVERIFY(client->waitForText(expected, waitMs, before));
@@ -492,7 +533,7 @@ void TestTciServer::stoppingTheServerClosesTheClient()
     // The program stops the server and ends its thread: the client is told goodbye, not left
     // hanging on a socket nobody serves any more.
     QMetaObject::invokeMethod(m_server, &TCIServer::stop, Qt::QueuedConnection);
-    QVERIFY(m_thread->wait(waitMs));
+    QVERIFY(joinThread(m_thread, QDeadlineTimer(waitMs)));
     QVERIFY(client->waitForClose(waitMs));
     QCOMPARE(client->closeCode(), QWebSocketProtocol::CloseCodeNormal);
     QVERIFY(m_log->contains("client disconnected: 127.0.0.1:", log4cplus::INFO_LOG_LEVEL));
@@ -586,6 +627,7 @@ void TestTciServer::portTakenIsLogged()
     m_server = new TCIServer(holder.serverPort());
     m_thread = new QThread;
     m_server->moveToThread(m_thread);
+    handOverWhenFinished(m_thread);
     connect(m_server, &TCIServer::stopped, m_thread, &QThread::quit, Qt::DirectConnection);
     connect(m_thread, &QThread::started, m_server, &TCIServer::start);
     m_thread->start();
@@ -716,8 +758,7 @@ void TestTciServer::transmitToneReachesTheBox()
         m_link = std::make_unique<DatagramLink>();
         QVERIFY(m_link->open(*m_config, this));
     }
-    m_link->received.clear();
-    m_link->types.clear();
+    m_link->forget();
 
     const std::unique_ptr<TciTestClient> client = connectClient();
     QVERIFY(client);
@@ -732,22 +773,24 @@ void TestTciServer::transmitToneReachesTheBox()
 
     if (!taken) {
         QTest::qWait(100);
-        QCOMPARE(m_link->received.size(), std::size_t(0));
+        QCOMPARE(m_link->receivedSamples().size(), std::size_t(0));
         QCOMPARE(m_log->count("transmit audio dropped"), 1);
         return;
     }
     // Every frame the client sent reaches the box, whole and in order; only the last may still be
     // on its way when the end of the transmission empties the queue.
-    QTRY_VERIFY_WITH_TIMEOUT(int(m_link->received.size()) >= (sent - 1) * 960, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(int(m_link->receivedSamples().size()) >= (sent - 1) * 960, waitMs);
     QTest::qWait(50);
-    QVERIFY(int(m_link->received.size()) <= sent * 960);
-    QCOMPARE(m_link->received.size() % 960, std::size_t(0));
-    QVERIFY(!m_link->types.isEmpty());
-    QCOMPARE(m_link->types.count(PayloadType::TciOpus), m_link->types.size());
-    const double hertz = ToneMeter::frequency(m_link->received, 960);
+    const std::vector<std::int16_t> received = m_link->receivedSamples();
+    const QList<PayloadType> types = m_link->payloadTypes();
+    QVERIFY(int(received.size()) <= sent * 960);
+    QCOMPARE(received.size() % 960, std::size_t(0));
+    QVERIFY(!types.isEmpty());
+    QCOMPARE(types.count(PayloadType::TciOpus), types.size());
+    const double hertz = ToneMeter::frequency(received, 960);
     QVERIFY2(qAbs(hertz - 1000) < 5, qPrintable(QString("%1 Hz").arg(hertz)));
     // No holes: every 10 ms after the encoder's first frame carries the tone (RMS about 11600).
-    QCOMPARE(ToneMeter::quietBlocks(m_link->received, 480, 8000, 960), 0);
+    QCOMPARE(ToneMeter::quietBlocks(received, 480, 8000, 960), 0);
 }
 
 void TestTciServer::connectionScriptOfARealClient()

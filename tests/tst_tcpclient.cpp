@@ -1,3 +1,4 @@
+#include "HappensBefore.h"
 #include "LogCapture.h"
 
 #include "Config.h"
@@ -573,6 +574,7 @@ void TestTcpClient::runsAndStopsInItsOwnThread()
     QThread *receivedIn = nullptr;
     connect(client, &TcpClient::receiveRadioSettingsTask, this,
             [&receivedIn]() { receivedIn = QThread::currentThread(); });
+    handOverWhenFinished(thread);
     thread->start();
 
     QTcpSocket *peer = loggedInPeer();
@@ -583,7 +585,7 @@ void TestTcpClient::runsAndStopsInItsOwnThread()
     QCOMPARE(receivedIn, QThread::currentThread());
 
     QMetaObject::invokeMethod(client, &TcpClient::finalise, Qt::QueuedConnection);
-    QVERIFY(thread->wait(waitMs));
+    QVERIFY(joinThread(thread, QDeadlineTimer(waitMs)));
     QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, waitMs);
     QVERIFY(!m_server->hasPendingConnections());
     delete thread;

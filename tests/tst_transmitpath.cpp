@@ -8,6 +8,8 @@
 #include "AudioApi.h"
 #include "AudioManager.h"
 #include "Config.h"
+#include "CrossThreadCall.h"
+#include "HappensBefore.h"
 #include "LogCapture.h"
 #include "LoopbackBox.h"
 #include "PortAudioSound.h"
@@ -93,10 +95,14 @@ private slots:
     void boxReceivesTheRecordedDatagrams();
 
 private:
+    // A copy of the test's own, made under the lock: one still shared with the list the box's
+    // thread appends to would be copied apart outside it.
     QList<Datagram> received() const
     {
         std::lock_guard lock(m_mutex);
-        return m_received;
+        QList<Datagram> copy = m_received;
+        copy.detach();
+        return copy;
     }
 
     void feedTci(const QVector<std::int16_t> &signal, const QList<int> &blockBytes);
@@ -162,14 +168,13 @@ void TestTransmitPath::init()
     m_clientThread->setObjectName("udp_thread");
     m_client = new UdpClient;
     m_client->moveToThread(m_clientThread);
+    handOverWhenFinished(m_clientThread);
     m_clientThread->start();
-    QMetaObject::invokeMethod(m_client, &UdpClient::startUdp, Qt::BlockingQueuedConnection);
+    callInThreadOf(m_client, [this] { m_client->startUdp(); });
     QTRY_VERIFY_WITH_TIMEOUT(
             [this] {
                 bool known = false;
-                QMetaObject::invokeMethod(
-                        m_client, [&] { known = !m_client->boxAddress().isNull(); },
-                        Qt::BlockingQueuedConnection);
+                callInThreadOf(m_client, [&] { known = !m_client->boxAddress().isNull(); });
                 return known;
             }(),
             waitMs);
@@ -179,8 +184,8 @@ void TestTransmitPath::cleanup()
 {
     AudioManager::getInstance()->resetAudioCaptureType();
     AudioManager::getInstance()->stopAll();
-    QMetaObject::invokeMethod(m_client, &UdpClient::finalise, Qt::QueuedConnection);
-    QVERIFY(m_clientThread->wait(5000));
+    callInThreadOf(m_client, [this] { m_client->finalise(); });
+    QVERIFY(joinThread(m_clientThread, QDeadlineTimer(5000)));
     delete m_client;
     delete m_clientThread;
     m_box.reset();

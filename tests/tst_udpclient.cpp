@@ -3,6 +3,8 @@
 #include "BoxDatagram.h"
 #include "ClientDatagram.h"
 #include "Config.h"
+#include "CrossThreadCall.h"
+#include "HappensBefore.h"
 #include "LogCapture.h"
 #include "LoopbackBox.h"
 #include "NtpPacket.h"
@@ -36,6 +38,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -189,14 +192,14 @@ private:
     template<typename F>
     void inClientThread(F f)
     {
-        QMetaObject::invokeMethod(m_client, f, Qt::BlockingQueuedConnection);
+        callInThreadOf(m_client, f);
     }
 
     // Runs f in the box's thread and waits for it.
     template<typename F>
     void atBox(F f)
     {
-        QMetaObject::invokeMethod(m_box, f, Qt::BlockingQueuedConnection);
+        callInThreadOf(m_box, f);
     }
 
     void startLink();
@@ -228,7 +231,10 @@ private:
     UdpClient *m_client = nullptr;
     std::unique_ptr<LoopbackBox> m_loopbackBox;
     SimDatagramServer *m_box = nullptr;
-    QSignalSpy *m_states = nullptr;
+    // The states the link went through, noted in its thread: a signal spy is not meant for
+    // another thread.
+    mutable std::mutex m_statesMutex;
+    QList<UdpClient::LinkState> m_states;
     QList<Sent> m_sent;
     int m_generation = 0;
     QUdpSocket *m_boxSideSocket = nullptr;
@@ -302,7 +308,15 @@ void TestUdpClient::init()
     m_client->setObjectName("UdpClient");
     m_client->setServiceInterval(serviceStepMs);
     m_client->moveToThread(m_thread);
-    m_states = new QSignalSpy(m_client, &UdpClient::linkStateChanged);
+    m_states.clear();
+    connect(
+            m_client, &UdpClient::linkStateChanged, this,
+            [this](UdpClient::LinkState state) {
+                std::lock_guard lock(m_statesMutex);
+                m_states.append(state);
+            },
+            Qt::DirectConnection);
+    handOverWhenFinished(m_thread);
     m_thread->start();
 
     m_boxSideSocket = new QUdpSocket;
@@ -316,8 +330,7 @@ void TestUdpClient::init()
 void TestUdpClient::cleanup()
 {
     QMetaObject::invokeMethod(m_client, &UdpClient::finalise, Qt::QueuedConnection);
-    QVERIFY(m_thread->wait(5000));
-    delete m_states;
+    QVERIFY(joinThread(m_thread, QDeadlineTimer(5000)));
     delete m_client;
     delete m_thread;
     m_loopbackBox.reset();
@@ -347,11 +360,8 @@ void TestUdpClient::startLink()
 
 bool TestUdpClient::hasReached(UdpClient::LinkState state) const
 {
-    for (const auto &arguments : std::as_const(*m_states)) {
-        if (arguments.at(0).value<UdpClient::LinkState>() == state)
-            return true;
-    }
-    return false;
+    std::lock_guard lock(m_statesMutex);
+    return m_states.contains(state);
 }
 
 void TestUdpClient::waitForState(UdpClient::LinkState state, int timeoutMs)

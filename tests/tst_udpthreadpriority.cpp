@@ -2,6 +2,8 @@
 // when that is not allowed, and keeps running at the ordinary priority when neither is.
 #include "AudioManager.h"
 #include "Config.h"
+#include "CrossThreadCall.h"
+#include "HappensBefore.h"
 #include "UdpClient.h"
 
 #include <QCoreApplication>
@@ -98,25 +100,22 @@ void TestUdpThreadPriority::startRaisesThePriority()
     auto *client = new UdpClient;
     client->setServiceInterval(20);
     client->moveToThread(&thread);
+    handOverWhenFinished(&thread);
     thread.start();
 
     Scheduling before;
-    QMetaObject::invokeMethod(
-            client, [&] { before = currentScheduling(); }, Qt::BlockingQueuedConnection);
+    callInThreadOf(client, [&] { before = currentScheduling(); });
     QCOMPARE(before.policy, SCHED_OTHER);
 
     Scheduling after;
     UdpClient::LinkState state = UdpClient::LinkState::Stopped;
-    QMetaObject::invokeMethod(
-            client,
-            [&] {
-                client->startUdp();
-                // A second start keeps what the first one got.
-                client->startUdp();
-                after = currentScheduling();
-                state = client->linkState();
-            },
-            Qt::BlockingQueuedConnection);
+    callInThreadOf(client, [&] {
+        client->startUdp();
+        // A second start keeps what the first one got.
+        client->startUdp();
+        after = currentScheduling();
+        state = client->linkState();
+    });
     // Whatever the scheduling, the link runs.
     QVERIFY(state != UdpClient::LinkState::Stopped);
     if (rights.realtime) {
@@ -131,17 +130,14 @@ void TestUdpThreadPriority::startRaisesThePriority()
     }
 
     // Threads the process starts later are not affected.
-    QMetaObject::invokeMethod(
-            client,
-            [&] {
-                std::thread child([&] { after = currentScheduling(); });
-                child.join();
-            },
-            Qt::BlockingQueuedConnection);
+    callInThreadOf(client, [&] {
+        std::thread child([&] { after = currentScheduling(); });
+        child.join();
+    });
     QCOMPARE(after.policy, SCHED_OTHER);
 
-    QMetaObject::invokeMethod(client, &UdpClient::finalise, Qt::QueuedConnection);
-    QVERIFY(thread.wait(5000));
+    callInThreadOf(client, [client] { client->finalise(); });
+    QVERIFY(joinThread(&thread, QDeadlineTimer(5000)));
     delete client;
 }
 

@@ -1,5 +1,6 @@
 // The keyer emulator on a real serial port (one end of a pty pair), driven from the other end by
 // a test host that speaks the WinKeyer host protocol byte for byte, as a logging program does.
+#include "HappensBefore.h"
 #include "LogCapture.h"
 #include "PtyPair.h"
 
@@ -117,13 +118,14 @@ void TestWinkeyEmulator::init()
     m_thread->setObjectName("wkThread");
     m_emulator->moveToThread(m_thread);
     connect(m_thread, &QThread::started, m_emulator, &WinkeyEmulator::initialize);
+    handOverWhenFinished(m_thread);
     m_thread->start();
 }
 
 void TestWinkeyEmulator::cleanup()
 {
     QMetaObject::invokeMethod(m_emulator, &WinkeyEmulator::finilase, Qt::QueuedConnection);
-    QVERIFY(m_thread->wait(waitMs));
+    QVERIFY(joinThread(m_thread, QDeadlineTimer(waitMs)));
     delete m_thread;
     delete m_emulator;
     m_pair.reset();

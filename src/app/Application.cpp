@@ -10,6 +10,7 @@
 #include "Config.h"
 #include "FlexControl.h"
 #include "FootSwitch.h"
+#include "HappensBefore.h"
 #include "RadioEventManager.h"
 #include "RadioInterface.h"
 #include "ReadingPacer.h"
@@ -420,7 +421,7 @@ void Application::finalize()
     for (QThread *thread : threads) {
         const std::string name = thread->objectName().toStdString();
         LOG4CPLUS_DEBUG(appLogger(), "Waiting thread: " << name << " " << static_cast<const void *>(thread));
-        thread->wait();
+        joinThread(thread);
         LOG4CPLUS_DEBUG(appLogger(), "Stopped thread: " << name);
         delete thread;
         LOG4CPLUS_DEBUG(appLogger(), "Deleted thread: " << name);

@@ -6,6 +6,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <atomic>
 #include <csignal>
 
 #include <sys/socket.h>
@@ -14,11 +15,14 @@
 namespace {
 
 int wakeFds[2] = {-1, -1};
-volatile std::sig_atomic_t arrived = 0;
+// The signal may be handled on any of the program's threads, not only the one that asks:
+// a lock-free atomic, as sig_atomic_t is safe only within one thread.
+std::atomic<int> arrived{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void onTerminationSignal(int signal)
 {
-    arrived = signal;
+    arrived.store(signal);
     const char byte = static_cast<char>(signal);
     [[maybe_unused]] const ssize_t written = ::write(wakeFds[0], &byte, 1);
 }
@@ -42,7 +46,7 @@ void TerminationSignals::install()
 
 bool TerminationSignals::requested()
 {
-    return arrived != 0;
+    return arrived.load() != 0;
 }
 
 TerminationSignals::TerminationSignals(QObject *parent)

@@ -1,5 +1,7 @@
 #include "WorkerThread.h"
 
+#include "HappensBefore.h"
+
 #include <QThread>
 #include <QTimer>
 
@@ -24,5 +26,7 @@ QThread *moveToWorkerThread(QObject *worker, const QString &objectName, const QS
     // Emitted in the ending thread itself, after its event loop has returned.
     QObject::connect(
             thread, &QThread::finished, worker, [worker] { stopTimersOf(worker); }, Qt::DirectConnection);
+    // The worker is deleted on another thread once this one has ended (joinThread()).
+    handOverWhenFinished(thread);
     return thread;
 }
