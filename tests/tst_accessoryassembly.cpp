@@ -318,7 +318,8 @@ void TestAccessoryAssembly::catProgramRunsItsRounds()
                                   waitMs);
         QCOMPARE(AudioManager::getInstance()->captureType(), Off);
     }
-    QCOMPARE(rigctl.troubledExchanges(), QStringList());
+    const QStringList troubles = rigctl.troubledExchanges();
+    QVERIFY2(troubles.isEmpty(), qPrintable(troubles.join('\n')));
 }
 
 void TestAccessoryAssembly::catProgramRunsWithoutPause()
@@ -346,7 +347,8 @@ void TestAccessoryAssembly::catProgramRunsWithoutPause()
         else
             QCOMPARE(answers[i], QString());
     }
-    QCOMPARE(rigctl.troubledExchanges(), QStringList());
+    const QStringList troubles = rigctl.troubledExchanges();
+    QVERIFY2(troubles.isEmpty(), qPrintable(troubles.join('\n')));
 
     // The box went through every keying and ends on the last frequency, receiving.
     const int last = 3500000 + 100 * (rounds - 1);
@@ -379,7 +381,8 @@ void TestAccessoryAssembly::catProgramPollsWhileTheOperatorTunes()
     const QStringList answers = rigctl.run(polls);
     dial.stop();
 
-    QCOMPARE(rigctl.troubledExchanges(), QStringList());
+    const QStringList troubles = rigctl.troubledExchanges();
+    QVERIFY2(troubles.isEmpty(), qPrintable(troubles.join('\n')));
     QCOMPARE(answers.size(), polls.size());
     QVERIFY(tuned.size() > 10);
     for (qsizetype i = 0; i < answers.size(); i += 2) {
