@@ -37,11 +37,13 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -325,6 +327,8 @@ QProcess *startJack()
     jack->setArguments({"-n", "dzbench-cw", "-d", "dummy", "-r", "48000", "-p", "64"});
     jack->setStandardOutputFile(QProcess::nullDevice());
     jack->setStandardErrorFile(QProcess::nullDevice());
+    // The server ends with the benchmark, also when the benchmark is killed before it can stop it.
+    jack->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     jack->start();
     if (!jack->waitForStarted(3000) || jack->waitForFinished(1000)) {
         delete jack;

@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 
+#include <sys/prctl.h>
 #include <sys/types.h>
 
 namespace {
@@ -213,6 +214,8 @@ bool Soak::startJack()
     m_jack.setProcessEnvironment(env);
     m_jack.setStandardOutputFile(QProcess::nullDevice());
     m_jack.setStandardErrorFile(QProcess::nullDevice());
+    // The server ends with the soak run, also when the soak run is killed before it can stop it.
+    m_jack.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_jack.start("/usr/bin/jackd", {"-n", jackServer, "-d", "dummy", "-r", "48000", "-p", "1024"});
     return waitFor(
             [] {

@@ -19,7 +19,10 @@
 
 #include <portaudiocpp/System.hxx>
 
+#include <csignal>
 #include <memory>
+
+#include <sys/prctl.h>
 
 namespace {
 
@@ -78,6 +81,8 @@ void TestAudioHostApis::initTestCase()
             {"--no-realtime", "-n", QString::fromLatin1(server), "-d", "dummy", "-r", "48000", "-p", "1024"});
     m_jackd.setProcessChannelMode(QProcess::MergedChannels);
     m_jackd.setStandardOutputFile(QProcess::nullDevice());
+    // The server ends with the test, also when the test is killed before it can stop it.
+    m_jackd.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_jackd.start();
     QVERIFY(m_jackd.waitForStarted(waitMs));
     QTRY_VERIFY_WITH_TIMEOUT(JackServerProbe::serverRunning(), waitMs);

@@ -28,9 +28,12 @@
 #include <portaudiocpp/System.hxx>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include <sys/prctl.h>
 
 namespace {
 
@@ -168,6 +171,8 @@ void TestCwKeying::initTestCase()
     m_jack.setArguments({"--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"});
     m_jack.setStandardOutputFile(QProcess::nullDevice());
     m_jack.setStandardErrorFile(QProcess::nullDevice());
+    // The server ends with the test, also when the test is killed before it can stop it.
+    m_jack.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_jack.start();
     m_jackRunning = m_jack.waitForStarted(3000) && !m_jack.waitForFinished(700);
     QVERIFY(QDir().mkpath(folder));

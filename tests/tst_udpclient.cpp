@@ -37,9 +37,12 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <sys/prctl.h>
 
 namespace {
 
@@ -264,6 +267,8 @@ void TestUdpClient::initTestCase()
     m_jack.setArguments({"--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"});
     m_jack.setProcessChannelMode(QProcess::MergedChannels);
     m_jack.setStandardOutputFile(QProcess::nullDevice());
+    // The server ends with the test, also when the test is killed before it can stop it.
+    m_jack.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_jack.start();
     m_jackRunning = m_jack.waitForStarted(3000);
     if (m_jackRunning) {
