@@ -5,7 +5,7 @@ dz_add_test(tst_readingpacer SOURCES tst_readingpacer.cpp LIBS dz_datagram)
 dz_add_test(tst_boxsimdatagram SOURCES tst_boxsimdatagram.cpp LIBS dz_boxsim_datagram PkgConfig::OPUS)
 # The simulated box's datagram side on a loopback address of its own, for the client's tests.
 add_library(dz_test_loopback_box STATIC LoopbackBox.h LoopbackBox.cpp)
-target_link_libraries(dz_test_loopback_box PUBLIC dz_boxsim_datagram BackendInterface Qt6::Network)
+target_link_libraries(dz_test_loopback_box PUBLIC dz_boxsim_datagram dz_threads BackendInterface Qt6::Network)
 target_include_directories(dz_test_loopback_box PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 dz_warnings(dz_test_loopback_box)
 
