@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ITcpPotocol.h"
+#include "ITcpProtocol.h"
 
 #include <QAbstractSocket>
 #include <QObject>
