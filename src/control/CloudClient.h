@@ -20,7 +20,7 @@ class QTcpSocket;
 // finalise() closes the connection and quits that thread.
 class CloudClient
     : public QObject
-    , public ITcpPotocol
+    , public ITcpProtocol
 {
     Q_OBJECT
 
