@@ -45,9 +45,9 @@ Rectangle {
     property alias soundButton: soundButton
     property alias soundSlider: soundSlider
     property alias signalLevel: signalLevel
-    property alias sMeter: sMeter
-    property alias swrMeter: swrMeter
-    property alias powerMeter: powerMeter
+    property alias sMeter: meterField.sMeter
+    property alias swrMeter: meterField.swrMeter
+    property alias powerMeter: meterField.powerMeter
     property alias vfoA: vfoA
     property alias vfoB: vfoB
     property alias pttArea: pttArea
@@ -71,77 +71,6 @@ Rectangle {
     signal stepClicked(int step)
     signal bandClicked(int band)
     signal antennaClicked(int antenna)
-
-    // A group of controls under a title. Its controls sit with the same gap to the left, right
-    // and bottom borders (see evenPadding), below the title.
-    component Box: Rectangle {
-        id: box
-        property string title: ""
-        readonly property real titleBottom: titleText.y + titleText.height
-        color: Qt.tint(ThemeManager.current.color2, "#1effffff")
-        border.color: ThemeManager.current.borderColor
-        border.width: 1
-        radius: 6
-
-        Text {
-            id: titleText
-            objectName: "boxTitle"
-            x: 8
-            y: 3
-            text: box.title
-            color: ThemeManager.current.textColor
-            font.family: ThemeManager.current.windowFont.family
-            font.pixelSize: ThemeManager.current.windowFontSize
-            font.bold: true
-        }
-    }
-
-    // Level slider of the tool bar, drawn in its own colour.
-    component LevelSlider: Slider {
-        id: slider
-        property color tint: "#487906"
-        property string toolTipText: ""
-        width: 90
-        height: 22
-        from: 0
-        to: 100
-        stepSize: 1
-        value: 60
-        focusPolicy: Qt.NoFocus
-        background: Rectangle {
-            x: slider.leftPadding
-            y: slider.topPadding + slider.availableHeight / 2 - height / 2
-            width: slider.availableWidth
-            height: 5
-            radius: 2
-            color: ThemeManager.current.btnNormal.background
-            Rectangle {
-                width: slider.visualPosition * parent.width
-                height: parent.height
-                radius: 2
-                color: slider.tint
-            }
-        }
-        handle: Rectangle {
-            x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
-            y: slider.topPadding + slider.availableHeight / 2 - height / 2
-            width: 12
-            height: 12
-            radius: 6
-            color: slider.pressed ? ThemeManager.current.btnPressed.text : ThemeManager.current.btnNormal.text
-            border.color: slider.tint
-            border.width: 2
-        }
-        // The tool tip is made only while it can be seen.
-        Loader {
-            active: slider.hovered && slider.toolTipText !== ""
-            sourceComponent: TTip {
-                parent: slider
-                text: slider.toolTipText
-                visible: true
-            }
-        }
-    }
 
     width: 800
     height: 600
@@ -380,93 +309,17 @@ Rectangle {
     }
 
     // 3. Meters on their printed scales.
-    Item {
+    MeterField {
         id: meterField
         x: 5
         y: 65
-        width: 585
-        height: 110
-
-        Image {
-            anchors.fill: parent
-            source: "icons/meters.svg"
-            sourceSize.width: width
-            sourceSize.height: height
-        }
-
-        Rectangle {
-            id: sMeter
-            objectName: "sMeter"
-            readonly property real fillRatio: Math.max(0, Math.min(1, root.sMeterValue / 100))
-            x: 48
-            y: 22
-            width: 522 * fillRatio
-            height: 11
-            color: "#ae487906"
-
-            MouseArea {
-                id: sMeterHover
-                x: 0
-                y: -20
-                width: 522
-                height: 33
-                hoverEnabled: true
-                acceptedButtons: Qt.NoButton
-            }
-            // The tool tip is made only while it can be seen.
-            Loader {
-                active: sMeterHover.containsMouse
-                sourceComponent: TTip {
-                    parent: sMeterHover
-                    text: qsTr("S meter")
-                    visible: true
-                }
-            }
-        }
-
-        Rectangle {
-            id: swrMeter
-            objectName: "swrMeter"
-            readonly property real fillRatio: Math.max(0, Math.min(1, (root.swrValue - 1.0) / 2.5))
-            x: 48
-            y: 58
-            width: 522 * fillRatio
-            height: 11
-            color: "#aeca3818"
-
-            MouseArea {
-                id: swrHover
-                x: 0
-                y: -20
-                width: 522
-                height: 33
-                hoverEnabled: true
-                acceptedButtons: Qt.NoButton
-            }
-            // The tool tip is made only while it can be seen.
-            Loader {
-                active: swrHover.containsMouse
-                sourceComponent: TTip {
-                    parent: swrHover
-                    text: qsTr("swr meter")
-                    visible: true
-                }
-            }
-        }
-
-        SeparatedBar {
-            id: powerMeter
-            objectName: "powerMeter"
-            x: 48
-            y: 94
-            width: 522
-            height: 11
-            value: root.powerValue
-        }
+        sMeterValue: root.sMeterValue
+        swrValue: root.swrValue
+        powerValue: root.powerValue
     }
 
     // 4. Modes.
-    Box {
+    ChoiceGroup {
         id: modeBox
         objectName: "modeBox"
         x: 595
@@ -474,40 +327,23 @@ Rectangle {
         width: 200
         height: 110
         title: qsTr("Active modulation")
-
-        Grid {
-            objectName: "buttons"
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: (parent.width - width) / 2
-            columns: 3
-            spacing: 4
-
-            Repeater {
-                model: [
-                    { value: RadioInterface.AM, label: "AM", tip: "amModulation" },
-                    { value: RadioInterface.LSB, label: "LSB", tip: "lsbModulation" },
-                    { value: RadioInterface.USB, label: "USB", tip: "usbModulation" },
-                    { value: RadioInterface.CW, label: "CW", tip: "cwModulation" },
-                    { value: RadioInterface.NFM, label: "NFM", tip: "nfmModulation" },
-                    { value: RadioInterface.FM, label: "FM", tip: "fmModulation" }
-                ]
-
-                CheckButton {
-                    required property var modelData
-                    objectName: "mode_" + modelData.label
-                    text: modelData.label
-                    toolTipText: texts[modelData.tip]
-                    checked: root.modulation === modelData.value
-                    enabled: root.radioControlsEnabled
-                    onClicked: root.modulationClicked(modelData.value)
-                }
-            }
-        }
+        namePrefix: "mode"
+        tips: texts
+        current: root.modulation
+        controlsEnabled: root.radioControlsEnabled
+        onChosen: (value) => root.modulationClicked(value)
+        choices: [
+            { value: RadioInterface.AM, label: "AM", tip: "amModulation" },
+            { value: RadioInterface.LSB, label: "LSB", tip: "lsbModulation" },
+            { value: RadioInterface.USB, label: "USB", tip: "usbModulation" },
+            { value: RadioInterface.CW, label: "CW", tip: "cwModulation" },
+            { value: RadioInterface.NFM, label: "NFM", tip: "nfmModulation" },
+            { value: RadioInterface.FM, label: "FM", tip: "fmModulation" }
+        ]
     }
 
     // 5. Frequencies: VFO A with push to talk, VFO B and the buttons that act on them.
-    Box {
+    PanelBox {
         id: frequencyBox
         objectName: "frequencyBox"
         x: 5
@@ -633,7 +469,7 @@ Rectangle {
         }
     }
 
-    Box {
+    ChoiceGroup {
         id: stepBox
         objectName: "stepBox"
         x: 595
@@ -641,43 +477,26 @@ Rectangle {
         width: 200
         height: 150
         title: qsTr("Frequency valcoder step")
-
-        Grid {
-            objectName: "buttons"
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: (parent.width - width) / 2
-            columns: 3
-            spacing: 4
-
-            Repeater {
-                model: [
-                    { value: RadioInterface.Step1, label: "1", tip: "step1" },
-                    { value: RadioInterface.Step10, label: "10", tip: "step10" },
-                    { value: RadioInterface.Step50, label: "50", tip: "step50" },
-                    { value: RadioInterface.Step100, label: "100", tip: "step100" },
-                    { value: RadioInterface.Step250, label: "250", tip: "step250" },
-                    { value: RadioInterface.Step500, label: "500", tip: "step500" },
-                    { value: RadioInterface.Step1k, label: "1K", tip: "step1k" },
-                    { value: RadioInterface.Step5k, label: "5K", tip: "step5k" },
-                    { value: RadioInterface.Step9k, label: "9K", tip: "step9k" }
-                ]
-
-                CheckButton {
-                    required property var modelData
-                    objectName: "step_" + modelData.label
-                    text: modelData.label
-                    toolTipText: texts[modelData.tip]
-                    checked: root.step === modelData.value
-                    enabled: root.radioControlsEnabled
-                    onClicked: root.stepClicked(modelData.value)
-                }
-            }
-        }
+        namePrefix: "step"
+        tips: texts
+        current: root.step
+        controlsEnabled: root.radioControlsEnabled
+        onChosen: (value) => root.stepClicked(value)
+        choices: [
+            { value: RadioInterface.Step1, label: "1", tip: "step1" },
+            { value: RadioInterface.Step10, label: "10", tip: "step10" },
+            { value: RadioInterface.Step50, label: "50", tip: "step50" },
+            { value: RadioInterface.Step100, label: "100", tip: "step100" },
+            { value: RadioInterface.Step250, label: "250", tip: "step250" },
+            { value: RadioInterface.Step500, label: "500", tip: "step500" },
+            { value: RadioInterface.Step1k, label: "1K", tip: "step1k" },
+            { value: RadioInterface.Step5k, label: "5K", tip: "step5k" },
+            { value: RadioInterface.Step9k, label: "9K", tip: "step9k" }
+        ]
     }
 
     // 7. Antennas: automatic selection and antennas 1 to 8.
-    Box {
+    PanelBox {
         id: antennaBox
         objectName: "antennaBox"
         x: 5
@@ -728,7 +547,7 @@ Rectangle {
     }
 
     // 8. Bands 160 m to 70 cm.
-    Box {
+    ChoiceGroup {
         id: bandBox
         objectName: "bandBox"
         x: 5
@@ -736,43 +555,29 @@ Rectangle {
         width: 585
         height: 140
         title: qsTr("Current band")
-
-        Grid {
-            objectName: "buttons"
-            anchors.horizontalCenter: parent.horizontalCenter
-            // In the middle of the room below the title.
-            y: parent.titleBottom + (parent.height - parent.titleBottom - height) / 2
-            columns: 6
-            columnSpacing: 20
-            rowSpacing: 12
-
-            Repeater {
-                model: [
-                    { value: RadioInterface.Band160, label: "160", tip: "band160" },
-                    { value: RadioInterface.Band80, label: "80", tip: "band80" },
-                    { value: RadioInterface.Band40, label: "40", tip: "band40" },
-                    { value: RadioInterface.Band30, label: "30", tip: "band30" },
-                    { value: RadioInterface.Band20, label: "20", tip: "band20" },
-                    { value: RadioInterface.Band17, label: "17", tip: "band17" },
-                    { value: RadioInterface.Band15, label: "15", tip: "band15" },
-                    { value: RadioInterface.Band12, label: "12", tip: "band12" },
-                    { value: RadioInterface.Band10, label: "10", tip: "band10" },
-                    { value: RadioInterface.Band6, label: "6", tip: "band6" },
-                    { value: RadioInterface.Band2, label: "2", tip: "band2" },
-                    { value: RadioInterface.Band70, label: "0.7", tip: "band07" }
-                ]
-
-                CheckButton {
-                    required property var modelData
-                    objectName: "band_" + modelData.label
-                    text: modelData.label
-                    toolTipText: texts[modelData.tip]
-                    checked: root.band === modelData.value
-                    enabled: root.radioControlsEnabled
-                    onClicked: root.bandClicked(modelData.value)
-                }
-            }
-        }
+        namePrefix: "band"
+        tips: texts
+        current: root.band
+        controlsEnabled: root.radioControlsEnabled
+        onChosen: (value) => root.bandClicked(value)
+        columns: 6
+        columnSpacing: 20
+        rowSpacing: 12
+        centredBelowTitle: true
+        choices: [
+            { value: RadioInterface.Band160, label: "160", tip: "band160" },
+            { value: RadioInterface.Band80, label: "80", tip: "band80" },
+            { value: RadioInterface.Band40, label: "40", tip: "band40" },
+            { value: RadioInterface.Band30, label: "30", tip: "band30" },
+            { value: RadioInterface.Band20, label: "20", tip: "band20" },
+            { value: RadioInterface.Band17, label: "17", tip: "band17" },
+            { value: RadioInterface.Band15, label: "15", tip: "band15" },
+            { value: RadioInterface.Band12, label: "12", tip: "band12" },
+            { value: RadioInterface.Band10, label: "10", tip: "band10" },
+            { value: RadioInterface.Band6, label: "6", tip: "band6" },
+            { value: RadioInterface.Band2, label: "2", tip: "band2" },
+            { value: RadioInterface.Band70, label: "0.7", tip: "band07" }
+        ]
     }
 
     // 9. Shown while there is no link to the remote box.

@@ -174,14 +174,6 @@ Built on Qt, PortAudio, Opus, MessagePack and log4cplus.</translation>
         <translation>Signal level</translation>
     </message>
     <message>
-        <source>S meter</source>
-        <translation>Signal level meter</translation>
-    </message>
-    <message>
-        <source>swr meter</source>
-        <translation>swr meter</translation>
-    </message>
-    <message>
         <source>Active modulation</source>
         <translation>Modulation</translation>
     </message>
@@ -400,6 +392,17 @@ control unit</translation>
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>MeterField</name>
+    <message>
+        <source>S meter</source>
+        <translation>Signal level meter</translation>
+    </message>
+    <message>
+        <source>swr meter</source>
+        <translation>swr meter</translation>
     </message>
 </context>
 <context>

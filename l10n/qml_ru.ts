@@ -174,14 +174,6 @@
         <translation>Качество связи</translation>
     </message>
     <message>
-        <source>S meter</source>
-        <translation>Измеритель уровня сигнала (S-метр)</translation>
-    </message>
-    <message>
-        <source>swr meter</source>
-        <translation>Измеритель КСВ</translation>
-    </message>
-    <message>
         <source>Active modulation</source>
         <translation>Вид модуляции</translation>
     </message>
@@ -400,6 +392,17 @@
     <message>
         <source>Cancel</source>
         <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>MeterField</name>
+    <message>
+        <source>S meter</source>
+        <translation>Измеритель уровня сигнала (S-метр)</translation>
+    </message>
+    <message>
+        <source>swr meter</source>
+        <translation>Измеритель КСВ</translation>
     </message>
 </context>
 <context>
