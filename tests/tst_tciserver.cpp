@@ -991,12 +991,11 @@ void TestTciServer::stuckClientIsLetGoAndItsTransmitReleased()
 void TestTciServer::clientThatAnswersPingsStays()
 {
     setClientLimits(
-            {.pingEvery = std::chrono::milliseconds(20), .silentFor = std::chrono::milliseconds(200)});
+            {.pingEvery = std::chrono::milliseconds(50), .silentFor = std::chrono::milliseconds(1000)});
     const std::unique_ptr<TciTestClient> client = connectClient();
     QVERIFY(client);
-    int pongs = 0;
-    connect(&client->socket(), &QWebSocket::pong, this, [&pongs] { ++pongs; });
-    QTest::qWait(600);
+    // Silent itself for three times as long as a program may be, it answers every ping.
+    QTest::qWait(3000);
     QVERIFY(client->isConnected());
     QCOMPARE(exchange(*client, {"vfo:0,0,7000000;"}), QStringList{"vfo:0,0,7000000;"});
     QVERIFY(!m_log->contains("letting it go"));
