@@ -227,7 +227,8 @@ void TestApplication::toolkitMessagesReachTheLog()
         QVERIFY(!records.isEmpty());
         const LogCapture::Record first = records.takeFirst();
         QCOMPARE(first.logger, QString("root"));
-        QCOMPARE(first.level, int(log4cplus::WARN_LOG_LEVEL));
+        // Where it came from is a detail for debugging; the message carries its own level.
+        QCOMPARE(first.level, int(log4cplus::DEBUG_LOG_LEVEL));
         QCOMPARE(first.message, origin);
     }
     QCOMPARE(records.size(), 1);
