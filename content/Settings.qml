@@ -252,7 +252,10 @@ TavroWindow {
                     Layout.fillWidth: true
                     model: settingsWindow.logLevels
                     currentIndex: -1
-                    onCurrentValueChanged: if (currentIndex >= 0) Config.setLogLevel(currentValue)
+                    // The operator's choice is the level, kept for the next starts; the level in
+                    // use (LOG_LEVEL's, maybe) is not stored by showing it, nor by refilling the
+                    // list in another language.
+                    onActivated: Config.setLogLevel(currentValue)
                     Component.onCompleted: currentIndex = indexOfValue(Number(Config.logLevel()))
                 }
 

@@ -141,6 +141,7 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName("ZarerOruviv");
     QCoreApplication::setApplicationName("DezavUzavazIzirer");
     QCoreApplication::setApplicationVersion(QStringLiteral(DZ_VERSION));
+    log.useStoredLevel(Config::storedLogLevel());
     // Desktops match the running window to the installed menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(DZ_APP_ID));
     // Probing the sound devices takes longer than loading the panel: it runs beside it, and the
