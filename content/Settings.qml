@@ -39,17 +39,19 @@ TavroWindow {
         to: 65535
     }
 
-    // A serial port of an accessory, on the window's one port list.
-    component SerialPortBox: ChoiceBox {
+    // A serial port of an accessory, on the window's one port list, or a path typed in.
+    component SerialPortBox: PortPathBox {
         Layout.fillWidth: true
         model: serialPorts
     }
 
     // One list of the system's serial ports for the four port selectors, taken when the window
-    // is made and again whenever one of them drops down.
+    // is made and again whenever one of them drops down; the ports the accessories are set to
+    // are on it whenever they are there, also where only their path names them.
     SerialPortModel {
         id: serialPorts
         objectName: "serialPorts"
+        namedPorts: [Config.footSwitchPortName, Config.cwKeyComPort, Config.winkeyPort, Config.catPort]
     }
 
     header: HeaderText {
