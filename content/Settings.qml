@@ -23,6 +23,12 @@ TavroWindow {
         { txt: qsTr("trace"), value: 0 }
     ]
 
+    // Puts the keyboard into the password field, its text selected to be typed over.
+    function editPassword() {
+        passwordField.forceActiveFocus()
+        passwordField.selectAll()
+    }
+
     objectName: "settingsWindow"
     title: qsTr("Config title")
     width: body.implicitWidth
