@@ -44,6 +44,8 @@ ChoiceBox {
 
     // A long path does not widen the settings window: the field scrolls.
     implicitWidth: Math.min(widestText, 16 * font.pixelSize) + leftPadding + rightPadding + 30
+    // The field ends before the arrow: a click there drops the list down.
+    rightPadding: indicator.width + 12
     editable: true
     // The text as typed, or as completed from the list's entries.
     onAccepted: choose(editText)
@@ -53,9 +55,11 @@ ChoiceBox {
         objectName: box.objectName + "Path"
 
         leftPadding: 6
-        rightPadding: box.indicator.width + 8
+        rightPadding: 2
         text: box.shownText
+        // "disabled", as the other selectors show it.
         placeholderText: box.count > 0 ? box.textAt(0) : ""
+        placeholderTextColor: color
         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
         // The box draws the frame, and its tool tip shows over the field too.
         background: Item {}
