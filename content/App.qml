@@ -364,6 +364,8 @@ Window {
                               .arg(qsTranslate("Settings", "Config title"))
                               .arg(qsTranslate("Settings", "Login (label)"))
                               .arg(qsTranslate("Settings", "Password"))
+            // Larger now: centred again.
+            centreOverPanel(infoWindow)
         }
     }
 
