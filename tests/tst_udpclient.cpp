@@ -776,8 +776,7 @@ void TestUdpClient::secondStartClosesFirstSocket()
 // level with what was done instead.
 void TestUdpClient::takenPortIsAnExpectedFallback()
 {
-    startLink();
-    waitForState(UdpClient::LinkState::Running);
+    inClientThread([&] { m_client->startUdp(); });
     const quint16 used = clientPort();
     QVERIFY(used != 0 && used != m_port);
     const QList<LogCapture::Record> fallback
