@@ -349,12 +349,30 @@ Window {
             infoLoader.active = true
             const window = infoLoader.item
             window.text = message
+            window.hint = ""
             // Over the panel, where the operator is looking.
             window.x = mainWindow.x + (mainWindow.width - window.width) / 2
             window.y = mainWindow.y + (mainWindow.height - window.height) / 3
             window.show()
             window.raise()
         }
+        // The refusal's message is up: it says where the login is set, which a click opens.
+        function onLoginRefused(reason) {
+            if (!infoWindow)
+                return
+            infoWindow.hint = qsTr("Wrong login or password? They are set in %1, fields \"%2\" and \"%3\". Click here to open it.")
+                              .arg(qsTranslate("Settings", "Config title"))
+                              .arg(qsTranslate("Settings", "Login (label)"))
+                              .arg(qsTranslate("Settings", "Password"))
+            // Larger now: centred again.
+            centreOverPanel(infoWindow)
+        }
+    }
+
+    // The settings window, with the password field ready to be typed in.
+    function openLoginSettings() {
+        openSettings()
+        settingsWindow.editPassword()
     }
 
     // Messages of the radio and the remote box for the operator; the window is made with the
@@ -363,27 +381,58 @@ Window {
         id: infoLoader
         active: false
         sourceComponent: TavroWindow {
+            id: infoWindow
+
             property alias text: infoText.text
+            // For a refused login: where the login is set, which a click on the message opens.
+            property alias hint: infoHint.text
 
             objectName: "infoWindow"
             resizable: false
-            width: Math.max(infoText.width + 20, infoHeader.implicitWidth + 35)
-            height: infoText.height + headerHeight + 20
+            width: Math.max(infoBody.implicitWidth, infoHeader.implicitWidth + 35)
+            height: infoBody.implicitHeight + headerHeight
             header: HeaderText {
                 id: infoHeader
                 text: qsTr("Information message")
             }
             content: Item {
-                implicitWidth: infoText.width + 20
-                implicitHeight: infoText.height + 20
+                id: infoBody
+                implicitWidth: Math.max(infoText.width, infoHint.visible ? infoHint.width : 0) + 20
+                implicitHeight: infoText.height + (infoHint.visible ? infoHint.height + 6 : 0) + 20
                 Text {
                     id: infoText
                     objectName: "infoText"
-                    anchors.centerIn: parent
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 10
                     horizontalAlignment: Text.AlignHCenter
                     color: ThemeManager.current.textColor
                     font.family: ThemeManager.current.windowFont.family
                     font.pixelSize: ThemeManager.current.windowFontSize
+                }
+                Text {
+                    id: infoHint
+                    objectName: "infoHint"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.top: infoText.bottom
+                    anchors.topMargin: 6
+                    width: Math.min(implicitWidth, Math.max(infoText.width, 420))
+                    visible: text !== ""
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignHCenter
+                    color: ThemeManager.current.textColor
+                    font.family: ThemeManager.current.windowFont.family
+                    font.pixelSize: ThemeManager.current.windowFontSize
+                    font.underline: true
+                }
+                MouseArea {
+                    objectName: "infoHintArea"
+                    anchors.fill: parent
+                    enabled: infoHint.visible
+                    cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                    onClicked: {
+                        infoWindow.close()
+                        mainWindow.openLoginSettings()
+                    }
                 }
             }
         }

@@ -23,6 +23,12 @@ TavroWindow {
         { txt: qsTr("trace"), value: 0 }
     ]
 
+    // Puts the keyboard into the password field, its text selected to be typed over.
+    function editPassword() {
+        passwordField.forceActiveFocus()
+        passwordField.selectAll()
+    }
+
     objectName: "settingsWindow"
     title: qsTr("Config title")
     width: body.implicitWidth
@@ -39,17 +45,19 @@ TavroWindow {
         to: 65535
     }
 
-    // A serial port of an accessory, on the window's one port list.
-    component SerialPortBox: ChoiceBox {
+    // A serial port of an accessory, on the window's one port list, or a path typed in.
+    component SerialPortBox: PortPathBox {
         Layout.fillWidth: true
         model: serialPorts
     }
 
     // One list of the system's serial ports for the four port selectors, taken when the window
-    // is made and again whenever one of them drops down.
+    // is made and again whenever one of them drops down; the ports the accessories are set to
+    // are on it whenever they are there, also where only their path names them.
     SerialPortModel {
         id: serialPorts
         objectName: "serialPorts"
+        namedPorts: [Config.footSwitchPortName, Config.cwKeyComPort, Config.winkeyPort, Config.catPort]
     }
 
     header: HeaderText {
@@ -252,7 +260,10 @@ TavroWindow {
                     Layout.fillWidth: true
                     model: settingsWindow.logLevels
                     currentIndex: -1
-                    onCurrentValueChanged: if (currentIndex >= 0) Config.setLogLevel(currentValue)
+                    // The operator's choice is the level, kept for the next starts; the level in
+                    // use (LOG_LEVEL's, maybe) is not stored by showing it, nor by refilling the
+                    // list in another language.
+                    onActivated: Config.setLogLevel(currentValue)
                     Component.onCompleted: currentIndex = indexOfValue(Number(Config.logLevel()))
                 }
 

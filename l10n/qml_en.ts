@@ -31,6 +31,10 @@ Built on Qt, PortAudio, Opus, MessagePack and log4cplus.</translation>
         <source>Information message</source>
         <translation>Information</translation>
     </message>
+    <message>
+        <source>Wrong login or password? They are set in %1, fields &quot;%2&quot; and &quot;%3&quot;. Click here to open it.</source>
+        <translation>Wrong login or password? They are set in %1, fields &quot;%2&quot; and &quot;%3&quot;. Click here to open it.</translation>
+    </message>
 </context>
 <context>
     <name>AudioApiModel</name>

@@ -31,6 +31,10 @@
         <source>Information message</source>
         <translation>Сообщение</translation>
     </message>
+    <message>
+        <source>Wrong login or password? They are set in %1, fields &quot;%2&quot; and &quot;%3&quot;. Click here to open it.</source>
+        <translation>Неверный логин или пароль? Они задаются в окне «%1», поля «%2» и «%3». Нажмите здесь, чтобы открыть его.</translation>
+    </message>
 </context>
 <context>
     <name>AudioApiModel</name>

@@ -6,6 +6,9 @@ dz_add_test(tst_application SOURCES tst_application.cpp LIBS dz_app BackendInter
 dz_add_test(tst_workerthread SOURCES tst_workerthread.cpp LIBS dz_app)
 dz_add_test(tst_startup SOURCES tst_startup.cpp)
 add_dependencies(tst_startup dezavuzavazizirer)
+# scripts/launch (what scripts/run starts) with the real simulated box and a stand-in client.
+dz_add_test(tst_launch SOURCES tst_launch.cpp LIBS Qt6::Network)
+add_dependencies(tst_launch remote-box-sim)
 dz_add_test(tst_silent_secret_store SOURCES tst_silent_secret_store.cpp LIBS BackendInterface Qt6::DBus
     RUNNER dbus-run-session --)
 # A secret store that answers late: the relay on a second private bus holds its answers.

@@ -65,6 +65,8 @@ private slots:
     void radioSignalsCrossThreads();
     void programAndToolkitTextsFollowTheLanguage_data();
     void programAndToolkitTextsFollowTheLanguage();
+    // Last: the settings window it opens stays made.
+    void settingsOpenedAtStartShowThePassword();
 
 private:
     LanguageModel *languageModel() const;
@@ -99,6 +101,31 @@ LanguageModel *TestApplication::languageModel() const
 QString TestApplication::translatedText() const
 {
     return m_probe->property("text").toString();
+}
+
+// "--window settings" opens the settings as the program starts, before the password has been
+// read (the program reads it once the panel shows): the field shows it as soon as it is read, as
+// a window opened later does.
+void TestApplication::settingsOpenedAtStartShowThePassword()
+{
+    QObject *root = m_app.engine().rootObjects().value(0);
+    QVERIFY(root);
+    QVariant opened;
+    QVERIFY(QMetaObject::invokeMethod(root, "openWindow", Q_RETURN_ARG(QVariant, opened),
+                                      Q_ARG(QVariant, QVariant(QStringLiteral("settings")))));
+    QVERIFY(opened.toBool());
+    auto *window = root->property("settingsWindow").value<QObject *>();
+    QVERIFY(window);
+    const auto scope = qScopeGuard([window] { QMetaObject::invokeMethod(window, "close"); });
+    QObject *field = window->findChild<QObject *>("passwordField");
+    QVERIFY(field);
+    QCOMPARE(field->property("text").toString(), QString());
+
+    Config::instance()->readPassword();
+    QTRY_COMPARE(field->property("text").toString(), QStringLiteral("hunter2"));
+    // Shown, not written back; nor is the log level in use stored by showing it.
+    QCOMPARE(Config::instance()->password(), QStringLiteral("hunter2"));
+    QVERIFY(!QSettings().contains(Config::logLevelKey));
 }
 
 void TestApplication::panelObjectsAreFound()
@@ -227,7 +254,8 @@ void TestApplication::toolkitMessagesReachTheLog()
         QVERIFY(!records.isEmpty());
         const LogCapture::Record first = records.takeFirst();
         QCOMPARE(first.logger, QString("root"));
-        QCOMPARE(first.level, int(log4cplus::WARN_LOG_LEVEL));
+        // Where it came from is a detail for debugging; the message carries its own level.
+        QCOMPARE(first.level, int(log4cplus::DEBUG_LOG_LEVEL));
         QCOMPARE(first.message, origin);
     }
     QCOMPARE(records.size(), 1);
@@ -444,10 +472,15 @@ int main(int argc, char **argv)
     {
         QSettings settings;
         settings.setValue("main/language", QLocale(QLocale::Russian, QLocale::Russia));
+        settings.setValue("main/password", "hunter2");
     }
     LogCapture startLog;
     PanelApplication app(argc, argv);
-    if (!app.init())
+    // As the program starts: the password is read once the panel shows.
+    Config::setPasswordReadOnRequest(true);
+    const bool started = app.init();
+    Config::setPasswordReadOnRequest(false);
+    if (!started)
         return 50;
     TestApplication test(app, startLog);
     return QTest::qExec(&test, argc, argv);

@@ -48,6 +48,9 @@ private slots:
     void instanceIsTheStoreBuiltLast();
     void logLevelReachesEveryLogger_data();
     void logLevelReachesEveryLogger();
+    void storedLogLevelReads_data();
+    void storedLogLevelReads();
+    void passwordReadLaterReachesItsWatchers();
     void passwordFallsBackToPrivateSettingsFile();
     void clearTextPasswordIsReadAndFileMadePrivate();
     void workerReadsWhileGuiThreadWrites();
@@ -435,7 +438,31 @@ void TestConfig::logLevelReachesEveryLogger()
     QCOMPARE(log4cplus::Logger::getRoot().getLogLevel(), level);
     QCOMPARE(existing.getLogLevel(), level);
     QCOMPARE(log4cplus::Logger::getInstance("Config").getLogLevel(), level);
-    QVERIFY2(!QFile::exists(settingsPath()), "the log level is not kept in the settings file");
+    // Kept for the next start.
+    QCOMPARE(rawValue(Config::logLevelKey), QVariant(level));
+    QCOMPARE(Config::storedLogLevel().value_or(-1), level);
+}
+
+void TestConfig::storedLogLevelReads_data()
+{
+    QTest::addColumn<QVariant>("raw"); // invalid: no key
+    QTest::addColumn<int>("expected"); // -1: none
+    QTest::newRow("never chosen") << QVariant() << -1;
+    QTest::newRow("debug") << QVariant("10000") << 10000;
+    QTest::newRow("trace") << QVariant("0") << 0;
+    QTest::newRow("not a number") << QVariant("loud") << -1;
+}
+
+void TestConfig::storedLogLevelReads()
+{
+    QFETCH(QVariant, raw);
+    QFETCH(int, expected);
+    {
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        if (raw.isValid())
+            settings.setValue(Config::logLevelKey, raw);
+    }
+    QCOMPARE(Config::storedLogLevel().value_or(-1), expected);
 }
 
 void TestConfig::passwordFallsBackToPrivateSettingsFile()
@@ -477,6 +504,27 @@ void TestConfig::clearTextPasswordIsReadAndFileMadePrivate()
     QCOMPARE(config.user(), QString("op"));
     QTRY_VERIFY_WITH_TIMEOUT(config.isPasswordKnown(), 10000);
     QCOMPARE(fileMode(settingsPath()), 0600);
+}
+
+// The program reads the password once its panel shows; a settings window made before that shows
+// the password as soon as it is read, also where the settings file keeps it (no secret store).
+void TestConfig::passwordReadLaterReachesItsWatchers()
+{
+    {
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        settings.setValue("main/password", "hunter2");
+    }
+    Config::setPasswordReadOnRequest(true);
+    Config config;
+    Config::setPasswordReadOnRequest(false);
+    QCOMPARE(config.password(), QString());
+    QSignalSpy changed(&config, &Config::passwordChanged);
+
+    config.readPassword();
+    QCOMPARE(config.password(), QString("hunter2"));
+    QCOMPARE(changed.count(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(config.isPasswordKnown(), 10000);
+    QCOMPARE(config.password(), QString("hunter2"));
 }
 
 void TestConfig::workerReadsWhileGuiThreadWrites()

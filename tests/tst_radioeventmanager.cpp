@@ -85,6 +85,7 @@ void recordSignals(RadioInterface *radio, QStringList &out)
     withNumber(&RadioInterface::signalLevel, "signalLevel");
     withValue(&RadioInterface::infoMessage, "infoMessage");
     withValue(&RadioInterface::saveLogs, "saveLogs");
+    withValue(&RadioInterface::loginRefused, "loginRefused");
 }
 
 // Emits a signal of the panel's interface by name, as QML does.
@@ -227,13 +228,15 @@ void TestRadioEventManager::reportsBecomeState_data()
     QTest::addColumn<QString>("logLine");
 
     QTest::newRow("login accepted") << hex("930101") + hex("92c3a26f6b") << QStringList{"connectOn"}
-                                    << "ERROR [RadioEventManager] Autrhorization state changed to: ok";
+                                    << "INFO [RadioEventManager] Autrhorization state changed to: ok";
     QTest::newRow("login refused") << hex("930101") + hex("92c2a664656e696564")
-                                   << QStringList{"connectOff", "infoMessage Authiorisation error. denied"}
-                                   << "Autrhorization state changed to: denied";
+                                   << QStringList{"connectOff", "infoMessage Authiorisation error. denied",
+                                                  "loginRefused denied"}
+                                   << "ERROR [RadioEventManager] Autrhorization state changed to: denied";
     QTest::newRow("login refused without text")
-            << hex("93010191c2") << QStringList{"connectOff", "infoMessage Authiorisation error. "}
-            << "Autrhorization state changed to: ";
+            << hex("93010191c2")
+            << QStringList{"connectOff", "infoMessage Authiorisation error. ", "loginRefused "}
+            << "ERROR [RadioEventManager] Autrhorization state changed to: ";
     QTest::newRow("login state empty") << hex("93010190") << QStringList{} << QString();
     QTest::newRow("radio busy") << hex("930102a3626f62") << QStringList{"infoMessage Radio by BUSY. bob"}
                                 << QString();
@@ -247,8 +250,9 @@ void TestRadioEventManager::reportsBecomeState_data()
     QTest::newRow("long busy message")
             << hex("930102") + megabyte << QStringList{"infoMessage Radio by BUSY. " + shown} << QString();
     QTest::newRow("long refusal") << hex("93010192c2") + megabyte
-                                  << QStringList{"connectOff", "infoMessage Authiorisation error. " + shown}
-                                  << "Autrhorization state changed to: " + shown;
+                                  << QStringList{"connectOff", "infoMessage Authiorisation error. " + shown,
+                                                 "loginRefused " + shown}
+                                  << "ERROR [RadioEventManager] Autrhorization state changed to: " + shown;
     QTest::newRow("text of 1000 characters kept whole")
             << hex("930104da03e8") + QByteArray(1000, 'k')
             << QStringList{"infoMessage TavroControl: " + QString(1000, 'k')} << QString();
@@ -322,6 +326,7 @@ void TestRadioEventManager::forwardsStateButNeverSendsIt()
     emit m_manager->connectOn();
     emit m_manager->signalLevel(RadioInterface::Good);
     emit m_manager->infoMessage("hello");
+    emit m_manager->loginRefused("denied");
     // Meters reach the panel through the application's own connections; these never do.
     emit m_manager->power_meter(50);
     emit m_manager->swr_meter(1.5);
@@ -330,9 +335,10 @@ void TestRadioEventManager::forwardsStateButNeverSendsIt()
     emit m_manager->volumeOff();
     emit m_manager->saveLogs("x");
 
-    QCOMPARE(shown, (QStringList{"turnOn", "changeFreqVfoA 14074000", "changeFreqVfoB 7074000", "attOn",
-                                 "preOff", "splitOn", "ab", "aTob", "step 500", "modulation 3", "band 4",
-                                 "antenna 3", "txOn", "connectOn", "signalLevel 1", "infoMessage hello"}));
+    QCOMPARE(shown,
+             (QStringList{"turnOn", "changeFreqVfoA 14074000", "changeFreqVfoB 7074000", "attOn", "preOff",
+                          "splitOn", "ab", "aTob", "step 500", "modulation 3", "band 4", "antenna 3", "txOn",
+                          "connectOn", "signalLevel 1", "infoMessage hello", "loginRefused denied"}));
     // What the box reports is shown, never sent back as a command.
     QVERIFY(m_sent.isEmpty());
 

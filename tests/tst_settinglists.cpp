@@ -4,6 +4,7 @@
 #include "AudioApiModel.h"
 #include "AudioDeviceModel.h"
 #include "LogCapture.h"
+#include "PseudoTerminals.h"
 #include "PtyPair.h"
 #include "SerialPortModel.h"
 #include "VirtualSoundDevices.h"
@@ -77,6 +78,8 @@ private slots:
     void serialPortLookups_data();
     void serialPortLookups();
     void serialListRefreshKeepsViewsInStep();
+    void virtualPortLinksFound();
+    void namedPortsListedWhileThere();
 
     void firstRowFollowsLanguage_data();
     void firstRowFollowsLanguage();
@@ -473,6 +476,73 @@ void TestSettingLists::serialListRefreshKeepsViewsInStep()
     ports.refresh();
     QCOMPARE(ports.rowCount(), 1);
     SerialPortModel::setPortLister([this] { return QStringList{m_portB, missingPort, m_portA, m_portC}; });
+}
+
+// The ends of virtual serial pairs as socat links them ("pty,link=NAME"), in a folder of links
+// and files of every kind: only the links that lead to a pseudo-terminal are ports.
+void TestSettingLists::virtualPortLinksFound()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString terminal = QFileInfo(m_pairA.deviceEnd()).symLinkTarget();
+    QVERIFY2(terminal.startsWith("/dev/pts/"), qPrintable(terminal));
+    QFile notes(folder.filePath("notes.txt"));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    QVERIFY(QDir(folder.path()).mkdir("sub"));
+    const QList<QPair<QString, QString>> links{
+            {"cat-a", terminal},          // socat's own link
+            {"com1", m_portB},            // a link to such a link
+            {"notes", notes.fileName()},  // a file
+            {"gone", "/dev/pts/987654"},  // a pair that has ended
+            {"null", "/dev/null"},        // a device, not a terminal
+            {"stdin", "/proc/self/fd/0"}, // whatever terminal the looking process has
+            {"sub/cat-b", terminal},      // one folder down
+    };
+    for (const auto &[name, target] : links)
+        QVERIFY2(QFile::link(target, folder.filePath(name)), qPrintable(name));
+
+    const QStringList expected{folder.filePath("cat-a"), folder.filePath("com1")};
+    QCOMPARE(PseudoTerminals::linksIn({folder.path()}), expected);
+    // A folder named twice lists its links once.
+    QCOMPARE(PseudoTerminals::linksIn({folder.path(), folder.path() + "/"}), expected);
+    QVERIFY(PseudoTerminals::linksIn({folder.filePath("no-such-folder")}).isEmpty());
+
+    const QStringList usual = PseudoTerminals::usualFolders();
+    for (const QString &where :
+         {QString("/dev"), QDir::tempPath(), qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::homePath()})
+        QVERIFY2(usual.contains(where), qPrintable(where));
+}
+
+// The ports the accessories are set to by path are on the list whenever they are there, also
+// where nothing else would find them.
+void TestSettingLists::namedPortsListedWhileThere()
+{
+    QTemporaryDir folder;
+    const QString terminal = QFileInfo(m_pairC.deviceEnd()).symLinkTarget();
+    const QString named = folder.filePath("ttyVirtual0");
+    QVERIFY(QFile::link(terminal, named));
+    const QString gone = folder.filePath("ttyVirtual1");
+
+    SerialPortModel ports;
+    QAbstractItemModelTester tester(&ports, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(ports.indexOf(named), 0);
+    QSignalSpy changed(&ports, &SerialPortModel::namedPortsChanged);
+    ports.setNamedPorts({named, gone, "", m_portA, named});
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(ports.namedPorts(), (QStringList{named, gone, m_portA}));
+    QVERIFY(ports.indexOf(named) > 0);
+    QCOMPARE(ports.data(ports.index(ports.indexOf(named)), 0), QVariant(named));
+    // Not there: not listed, so shown as "disabled" until it comes.
+    QCOMPARE(ports.indexOf(gone), 0);
+    // Listed already: once.
+    QCOMPARE(values(ports).count(m_portA), 1);
+
+    ports.setNamedPorts({named, gone, m_portA});
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(QFile::link(terminal, gone));
+    ports.refresh();
+    QVERIFY(ports.indexOf(gone) > 0);
 }
 
 void TestSettingLists::firstRowFollowsLanguage_data()

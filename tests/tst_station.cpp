@@ -4,15 +4,19 @@
 // pseudo-terminal pairs, which the system's port list would not name.
 #include "AudioApi.h"
 #include "AudioManager.h"
+#include "CatTS2000Emulator.h"
+#include "HappensBefore.h"
 #include "PanelLanguage.h"
 #include "PortAudioSound.h"
 #include "PtyPair.h"
+#include "SerialPeer.h"
 #include "SerialPortModel.h"
 #include "VirtualSoundDevices.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSerialPort>
@@ -59,7 +63,74 @@ public:
         SerialPortModel::setPortLister([this] { return ports(); });
     }
 
-    ~Station() override { SerialPortModel::setPortLister({}); }
+    ~Station() override
+    {
+        stopCat();
+        SerialPortModel::setPortLister({});
+        if (!m_virtualName.isEmpty())
+            QFile::remove(m_virtualName);
+    }
+
+    // Whether the settings list the serial ports the program finds on this system (links to
+    // pseudo-terminals among them) or, as by default, the station's own ports only.
+    Q_INVOKABLE void listSystemPorts(bool system)
+    {
+        if (system)
+            SerialPortModel::setPortLister({});
+        else
+            SerialPortModel::setPortLister([this] { return ports(); });
+    }
+
+    // A virtual serial pair as an operator makes one ("socat pty,link=NAME pty,link=..."): its
+    // first end's pseudo-terminal linked under a name of its own in the folder. Returns the
+    // name (empty when socat failed); the CAT program's end is askCat's.
+    Q_INVOKABLE QString plugVirtualPair(const QString &folder)
+    {
+        if (!m_virtualName.isEmpty())
+            QFile::remove(m_virtualName);
+        m_virtualName.clear();
+        m_virtual = std::make_unique<PtyPair>();
+        const QString terminal = QFileInfo(m_virtual->deviceEnd()).symLinkTarget();
+        const QString name = QDir(folder).filePath(
+                QStringLiteral("dz%1-virtual-cat").arg(QCoreApplication::applicationPid()));
+        QFile::remove(name);
+        if (!m_virtual->isPlugged() || !QFile::link(terminal, name))
+            return {};
+        m_virtualName = name;
+        return name;
+    }
+
+    // Where the operator's links to pseudo-terminals are looked for: the user's runtime folder.
+    Q_INVOKABLE QString runtimeFolder() const { return qEnvironmentVariable("XDG_RUNTIME_DIR"); }
+
+    // A folder the settings do not look in.
+    Q_INVOKABLE QString testFolder() const { return QDir::currentPath(); }
+
+    // The CAT emulator as the program runs it, in a thread of its own, on the port of the
+    // "catPort" setting, which it follows.
+    Q_INVOKABLE void startCat()
+    {
+        stopCat();
+        m_cat = new CatTS2000Emulator();
+        m_catThread = std::make_unique<QThread>();
+        m_catThread->setObjectName("catThread");
+        m_cat->moveToThread(m_catThread.get());
+        connect(m_catThread.get(), &QThread::started, m_cat, &CatTS2000Emulator::initialize);
+        handOverWhenFinished(m_catThread.get());
+        m_catThread->start();
+    }
+
+    // What the CAT emulator answers a command written on the virtual pair's other end, as a
+    // logging program writes it; empty when nothing came within a second.
+    Q_INVOKABLE QString askCat(const QString &command)
+    {
+        if (!m_virtual)
+            return {};
+        SerialPeer program(m_virtual->peerEnd());
+        if (!program.isOpen() || !program.write(command.toLatin1()))
+            return {};
+        return QString::fromLatin1(program.readThrough(";", 1000));
+    }
 
     // The program's end of every serial pair, as the system's port list would name them, in the
     // order the settings list them.
@@ -110,6 +181,18 @@ public:
 signals:
     void portsChanged();
 
+public:
+    Q_INVOKABLE void stopCat()
+    {
+        if (!m_cat)
+            return;
+        QMetaObject::invokeMethod(m_cat, &CatTS2000Emulator::finilase, Qt::QueuedConnection);
+        joinThread(m_catThread.get());
+        delete m_cat;
+        m_cat = nullptr;
+        m_catThread.reset();
+    }
+
 private:
     struct Port
     {
@@ -137,6 +220,10 @@ private:
     std::list<Port> m_ports;
     int m_firstNumber = 50;
     std::unique_ptr<QSerialPort> m_held;
+    std::unique_ptr<PtyPair> m_virtual;
+    QString m_virtualName;
+    CatTS2000Emulator *m_cat = nullptr;
+    std::unique_ptr<QThread> m_catThread;
 };
 
 class Setup : public QObject

@@ -175,6 +175,7 @@ private slots:
     void lostFramesConcealedLateOnesLeftOut();
     void connectOffStopsTheLink();
     void secondStartClosesFirstSocket();
+    void takenPortIsAnExpectedFallback();
     void boxFoundByName();
     void audioWithoutSocketIsDropped();
     void sequenceNumberWraps();
@@ -768,6 +769,24 @@ void TestUdpClient::secondStartClosesFirstSocket()
     QCOMPARE(openDescriptors(), descriptors);
     QVERIFY(clientPort() != 0);
     waitForState(UdpClient::LinkState::Running);
+}
+
+// The box on this machine holds the datagram port's number on its own address: the client takes
+// a free port, which the box answers to. That is the normal course of such a run, told at info
+// level with what was done instead.
+void TestUdpClient::takenPortIsAnExpectedFallback()
+{
+    inClientThread([&] { m_client->startUdp(); });
+    const quint16 used = clientPort();
+    QVERIFY(used != 0 && used != m_port);
+    const QList<LogCapture::Record> fallback
+            = m_log->matching(QStringLiteral("Datagram port %1 ").arg(m_port));
+    QCOMPARE(fallback.size(), 1);
+    QCOMPARE(fallback.first().level, int(log4cplus::INFO_LOG_LEVEL));
+    QVERIFY2(fallback.first().message.endsWith(
+                     QStringLiteral("; using port %1, the box answers there").arg(used)),
+             qPrintable(fallback.first().message));
+    QVERIFY(m_log->matching("Cannot bind").isEmpty());
 }
 
 void TestUdpClient::boxFoundByName()

@@ -34,7 +34,8 @@ QString InformationOptions::helpText()
             "  -h, --help         show this help and exit\n"
             "  -v, --version      show the version and exit\n"
             "\n"
-            "Qt's own options, such as -platform NAME, apply as well.\n"
+            "Qt's own options, such as -platform NAME, apply as well: -platform offscreen runs it\n"
+            "without a display (over ssh, as a service).\n"
             "LOG_LEVEL=10000 in the environment writes a debug log to dezavuzavazizirer.log in the\n"
             "working directory (20000 info, 0 trace).\n"
             "The simulated remote box, remote-box-sim, lets you try the program without a radio.\n");

@@ -31,15 +31,17 @@ bool endsWith(const char *text, const char *suffix)
     return length >= suffixLength && std::strcmp(text + length - suffixLength, suffix) == 0;
 }
 
+// Where a toolkit message came from, as a debug line of its own: the message itself follows at
+// its own level and with its own text, so a harmless toolkit note never reads as a warning.
 void logOrigin(const QMessageLogContext &context)
 {
     const log4cplus::Logger root = log4cplus::Logger::getRoot();
     if (!context.file) {
-        LOG4CPLUS_WARN(root, "Qt based msg from source");
+        LOG4CPLUS_DEBUG(root, "Qt based msg from source");
         return;
     }
     if (std::strlen(context.file) > 4 && !endsWith(context.file, ".qml"))
-        LOG4CPLUS_WARN(root, "Qt based msg from " << context.file << ":" << context.line);
+        LOG4CPLUS_DEBUG(root, "Qt based msg from " << context.file << ":" << context.line);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "AudioApi.h"
 #include "BoxOption.h"
 #include "Config.h"
+#include "DisplayGuard.h"
 #include "InformationOptions.h"
 #include "LogSetup.h"
 #include "QtMessageBridge.h"
@@ -19,6 +20,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <cstdio>
+#include <memory>
 
 // The allocator's settings (MALLOC_CONF still overrides them). One arena for all threads and a
 // smaller cache per thread: the panel allocates little once it runs, and the audio paths reuse
@@ -102,7 +104,10 @@ void reachSessionBusInBackground()
 
 int runApplication(int argc, char **argv)
 {
+    auto displayGuard = std::make_unique<DisplayGuard>(failedStartExitCode,
+                                                       DisplayGuard::requestedPlatform(argc, argv));
     Application app(argc, argv);
+    displayGuard.reset();
     reachSessionBusInBackground();
     TerminationSignals termination;
     useBoxFromCommandLine(app.arguments());
@@ -141,6 +146,7 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName("ZarerOruviv");
     QCoreApplication::setApplicationName("DezavUzavazIzirer");
     QCoreApplication::setApplicationVersion(QStringLiteral(DZ_VERSION));
+    log.useStoredLevel(Config::storedLogLevel());
     // Desktops match the running window to the installed menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(DZ_APP_ID));
     // Probing the sound devices takes longer than loading the panel: it runs beside it, and the

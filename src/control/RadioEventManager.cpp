@@ -83,6 +83,7 @@ bool RadioEventManager::init(RadioInterface *fromGui, RadioInterface *toGui)
     connect(this, &RadioInterface::connectOff, toGui, &RadioInterface::connectOff);
     connect(this, &RadioInterface::signalLevel, toGui, &RadioInterface::signalLevel);
     connect(this, &RadioInterface::infoMessage, toGui, &RadioInterface::infoMessage);
+    connect(this, &RadioInterface::loginRefused, toGui, &RadioInterface::loginRefused);
     return true;
 }
 
@@ -286,13 +287,17 @@ void RadioEventManager::handleClientTask(const Task &task)
         if (state.isEmpty())
             return;
         const QString text = state.size() > 1 ? shownText(state.at(1)) : QString();
-        LOG4CPLUS_ERROR(m_logger, "Autrhorization state changed to: " << text.toStdString());
+        const std::string line = "Autrhorization state changed to: " + text.toStdString();
         if (state.at(0).toBool()) {
+            // The normal course of every connection; only a refusal needs the operator.
+            LOG4CPLUS_INFO(m_logger, line);
             forgetFrequencyRequests();
             emit connectOn();
         } else {
+            LOG4CPLUS_ERROR(m_logger, line);
             emit connectOff();
             emit infoMessage(QStringLiteral("Authiorisation error. ") + text);
+            emit loginRefused(text);
         }
         break;
     }

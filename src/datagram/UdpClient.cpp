@@ -178,10 +178,14 @@ void UdpClient::startUdp()
     // machine holds it), a free port is used; the box answers to the port a datagram came from.
     m_socket = new QUdpSocket();
     if (!m_socket->bind(QHostAddress::AnyIPv4, m_port)) {
-        LOG4CPLUS_WARN(m_logger, "Cannot bind the datagram port " << m_port << ": "
-                                                                  << m_socket->errorString().toStdString()
-                                                                  << "; using a free port");
-        m_socket->bind(QHostAddress::AnyIPv4, 0);
+        const std::string reason = m_socket->errorString().toStdString();
+        if (m_socket->bind(QHostAddress::AnyIPv4, 0))
+            LOG4CPLUS_INFO(m_logger, "Datagram port " << m_port << " is not free (" << reason
+                                                      << "); using port " << m_socket->localPort()
+                                                      << ", the box answers there");
+        else
+            LOG4CPLUS_ERROR(m_logger,
+                            "Cannot bind a datagram port: " << m_socket->errorString().toStdString());
     }
     connect(m_socket, &QUdpSocket::readyRead, this, &UdpClient::readPendingDatagramms);
 

@@ -31,7 +31,21 @@ LogSetup::LogSetup(const Rolling &rolling, const RepeatLimiter::Policy &repeats)
     m_appender = log4cplus::SharedAppenderPtr(new RepeatLimitingAppender(file, repeats));
     root.addAppender(m_appender);
 
-    LOG4CPLUS_INFO(root, "##############Start application############");
+    logStart();
+}
+
+void LogSetup::logStart()
+{
+    LOG4CPLUS_INFO(log4cplus::Logger::getRoot(), "##############Start application############");
+}
+
+void LogSetup::useStoredLevel(std::optional<int> stored)
+{
+    if (environmentLevel() || !stored)
+        return;
+    log4cplus::Logger::getRoot().setLogLevel(*stored);
+    // The first line was written at the level of the environment, which was off.
+    logStart();
 }
 
 LogSetup::~LogSetup()
@@ -40,9 +54,16 @@ LogSetup::~LogSetup()
     m_appender = nullptr;
 }
 
-int LogSetup::levelFromEnvironment()
+std::optional<int> LogSetup::environmentLevel()
 {
     bool ok = false;
     const int level = qEnvironmentVariable("LOG_LEVEL").trimmed().toInt(&ok, 10);
-    return ok ? level : log4cplus::OFF_LOG_LEVEL;
+    if (!ok)
+        return std::nullopt;
+    return level;
+}
+
+int LogSetup::levelFromEnvironment()
+{
+    return environmentLevel().value_or(log4cplus::OFF_LOG_LEVEL);
 }

@@ -423,7 +423,16 @@ TestCase {
     function test_logLevelSelector(data) {
         const box = field("logLevelBox")
         compare(box.currentValue, Number(Config.logLevel()))
-        box.currentIndex = box.find(data.text)
+        // Chosen from the list with the mouse.
+        mouseClick(box)
+        tryVerify(() => box.popup.opened)
+        const list = box.popup.contentItem
+        const row = box.find(data.text)
+        list.positionViewAtIndex(row, ListView.Contain)
+        let entry = null
+        tryVerify(() => (entry = list.itemAtIndex(row)) !== null)
+        mouseClick(entry)
+        tryVerify(() => !box.popup.visible)
         compare(box.currentValue, data.value)
         compare(Number(Config.logLevel()), data.value)
     }

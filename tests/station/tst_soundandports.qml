@@ -53,6 +53,8 @@ TestCase {
         if (settings)
             settings.close()
         settings = null
+        station.stopCat()
+        station.listSystemPorts(false)
         Config.playback = ""
         Config.vacOutput = ""
         Config.audioApi = "off"
@@ -84,10 +86,21 @@ TestCase {
         return texts
     }
 
+    // Drops a selector's list down with a click on its arrow (a port selector's field takes
+    // the clicks on its text).
+    function openList(combo) {
+        mouseClick(combo, combo.width - 8, combo.height / 2)
+        tryVerify(() => combo.popup.opened)
+    }
+
+    function type(text) {
+        for (const c of text)
+            keyClick(c)
+    }
+
     // Picks the entry of that value from a selector's list, with the mouse.
     function choose(combo, value) {
-        mouseClick(combo)
-        tryVerify(() => combo.popup.opened)
+        openList(combo)
         const row = combo.indexOfValue(value)
         verify(row >= 0, "no entry " + value + " in " + listed(combo))
         const list = combo.popup.contentItem
@@ -171,8 +184,7 @@ TestCase {
         compare(box.currentIndex, -1)
         compare(box.displayText, "disabled")
         // Looking at the list keeps the setting: the device may come back.
-        mouseClick(box)
-        tryVerify(() => box.popup.opened)
+        openList(box)
         keyClick(Qt.Key_Escape)
         tryVerify(() => !box.popup.visible)
         compare(Config.playback, "a device unplugged since")
@@ -235,8 +247,7 @@ TestCase {
         const plugged = station.addPort()
         verify(plugged !== "")
         verify(cat.indexOfValue(plugged) < 0)
-        mouseClick(cat)
-        tryVerify(() => cat.popup.opened)
+        openList(cat)
         verify(cat.indexOfValue(plugged) > 0, listed(cat))
         keyClick(Qt.Key_Escape)
         // The rows moved under every selector; each still shows, and stores, its own port.
@@ -254,8 +265,7 @@ TestCase {
         verify(station.hold(port))
         openSettings()
         const box = field("winkeyPortBox")
-        mouseClick(box)
-        tryVerify(() => box.popup.opened)
+        openList(box)
         compare(box.textAt(box.indexOfValue(port)), "*" + port)
         keyClick(Qt.Key_Escape)
         // The selector that stores it shows its bare name.
@@ -280,5 +290,105 @@ TestCase {
         panelLanguage.use("en")
         for (const name of ["catPortBox", "audioApiBox", "playbackBox", "vacInputBox"])
             tryCompare(field(name), "displayText", "disabled")
+    }
+
+    // A virtual serial pair made with socat, its end linked in a folder where such links are
+    // made: the list offers it, and chosen for the CAT emulator it answers a logging program on
+    // the pair's other end.
+    function test_virtualPairChosenInTheWindowAnswersCat() {
+        station.listSystemPorts(true)
+        const port = station.plugVirtualPair(station.runtimeFolder())
+        verify(port !== "")
+        station.startCat()
+        openSettings()
+        const box = field("catPortBox")
+        choose(box, port)
+        compare(Config.catPort, port)
+        compare(box.displayText, port)
+        compare(box.contentItem.text, port)
+        tryVerify(() => station.askCat("ID;") === "ID021;", 10000)
+        // Held by the emulator now: marked in the list, still shown by its name.
+        openList(box)
+        compare(box.textAt(box.indexOfValue(port)), "*" + port)
+        keyClick(Qt.Key_Escape)
+        compare(box.displayText, port)
+    }
+
+    // A port the list does not name (a link made somewhere else, a device it cannot see): its
+    // path typed into the selector is stored for the accessory and listed from then on.
+    function test_typedPathIsChosen_data() {
+        return [
+            { tag: "foot switch, Enter", setting: "footSwitchPortName", finish: "enter" },
+            { tag: "CAT, Enter", setting: "catPort", finish: "enter" },
+            { tag: "keyer, leaving the field", setting: "winkeyPort", finish: "leave" },
+            { tag: "paddle, leaving the field", setting: "cwKeyComPort", finish: "leave" }
+        ]
+    }
+
+    function test_typedPathIsChosen(data) {
+        station.listSystemPorts(true)
+        const port = station.plugVirtualPair(station.testFolder())
+        verify(port !== "")
+        openSettings()
+        const box = field(portBoxes[data.setting])
+        verify(box.indexOfValue(port) < 0, listed(box))
+        compare(box.contentItem.text, "")
+        compare(box.contentItem.placeholderText, "disabled")
+        let changes = 0
+        const count = () => ++changes
+        Config[data.setting + "Changed"].connect(count)
+        mouseClick(box.contentItem)
+        type(port)
+        // Nothing is stored while the path is typed.
+        compare(Config[data.setting], "")
+        if (data.finish === "enter")
+            keyClick(Qt.Key_Return)
+        else
+            mouseClick(field("addressField"))
+        Config[data.setting + "Changed"].disconnect(count)
+        compare(Config[data.setting], port)
+        compare(changes, 1)
+        tryCompare(box, "displayText", port)
+        compare(box.contentItem.text, port)
+        verify(box.indexOfValue(port) > 0, listed(box))
+        for (const other of portSettings) {
+            if (other !== data.setting)
+                compare(Config[other], "", other)
+        }
+    }
+
+    // Escape drops what was typed; emptying the field takes the port away.
+    function test_typedPathDroppedOrCleared() {
+        const ports = station.ports.slice()
+        Config.catPort = ports[0]
+        openSettings()
+        const box = field("catPortBox")
+        mouseClick(box.contentItem)
+        type("/tmp/dz-never-chosen")
+        keyClick(Qt.Key_Escape)
+        compare(Config.catPort, ports[0])
+        compare(box.contentItem.text, ports[0])
+
+        mouseClick(box.contentItem)
+        box.contentItem.selectAll()
+        keyClick(Qt.Key_Delete)
+        keyClick(Qt.Key_Return)
+        compare(Config.catPort, "")
+        tryCompare(box, "displayText", "disabled")
+        compare(box.contentItem.text, "")
+    }
+
+    // A pseudo-terminal stored by its path, where the list would not look for it, shows by its
+    // name rather than as "disabled".
+    function test_storedVirtualPortShowsItsName() {
+        station.listSystemPorts(true)
+        const port = station.plugVirtualPair(station.testFolder())
+        verify(port !== "")
+        Config.winkeyPort = port
+        openSettings()
+        const box = field("winkeyPortBox")
+        compare(box.displayText, port)
+        compare(box.contentItem.text, port)
+        compare(box.currentValue, port)
     }
 }

@@ -70,6 +70,7 @@ bool configureClient(const QString &dir, const SimOptions &options)
         return false;
     }
     std::printf("Client settings written to %s\n", qPrintable(path));
+    std::fflush(stdout);
     return true;
 }
 
@@ -130,6 +131,11 @@ int main(int argc, char **argv)
             QStringLiteral("configure-client"),
             QStringLiteral("Write client settings pointing at this box into DIR/ZarerOruviv and exit."),
             QStringLiteral("DIR"));
+    const QCommandLineOption clientSettingsOption(
+            QStringLiteral("client-settings"),
+            QStringLiteral("Once listening, write client settings pointing at this box, with the ports it "
+                           "took, into DIR/ZarerOruviv and go on running."),
+            QStringLiteral("DIR"));
     const QCommandLineOption clockOffsetOption(
             QStringLiteral("clock-offset"),
             QStringLiteral("How far the box's clock is ahead of this machine's, ms (default 0)."),
@@ -181,11 +187,12 @@ int main(int argc, char **argv)
             QStringLiteral("stats-ms"),
             QStringLiteral("Print what the datagram side received and sent every ms milliseconds."),
             QStringLiteral("ms"), QStringLiteral("0"));
-    parser.addOptions({addressOption,    portOption,        audioPortOption, versionOption, userOption,
-                       passwordOption,   greetingOption,    rebootOption,    meterOption,   replyDelayOption,
-                       configureOption,  clockOffsetOption, delayOption,     echoOption,    echoDelayOption,
-                       dropOption,       reorderOption,     programmeOption, recordOption,  modeOption,
-                       afterLoginOption, statsOption,       jitterOption,    burstOption});
+    parser.addOptions(
+            {addressOption,    portOption,        audioPortOption, versionOption, userOption,
+             passwordOption,   greetingOption,    rebootOption,    meterOption,   replyDelayOption,
+             configureOption,  clockOffsetOption, delayOption,     echoOption,    echoDelayOption,
+             dropOption,       reorderOption,     programmeOption, recordOption,  modeOption,
+             afterLoginOption, statsOption,       jitterOption,    burstOption,   clientSettingsOption});
     parser.process(app);
 
     bool ok = options.address.setAddress(parser.value(addressOption));
@@ -207,8 +214,14 @@ int main(int argc, char **argv)
         return badUsage;
     }
 
-    if (parser.isSet(configureOption))
+    if (parser.isSet(configureOption)) {
+        if (options.controlPort == 0 || options.audioPort == 0) {
+            std::fprintf(stderr, "port 0 names no port before the box listens: start the box with "
+                                 "--client-settings DIR instead\n");
+            return badUsage;
+        }
         return configureClient(parser.value(configureOption), options) ? 0 : 1;
+    }
 
     bool offsetOk = false;
     bool delayOk = false;
@@ -290,6 +303,14 @@ int main(int argc, char **argv)
     }
     if (!datagrams.listen(options.address, options.audioPort))
         return 1;
+    if (parser.isSet(clientSettingsOption)) {
+        // "--port 0" and "--audio-port 0" name no port: the client gets the ones taken.
+        SimOptions taken = options;
+        taken.controlPort = control.port();
+        taken.audioPort = datagrams.port();
+        if (!configureClient(parser.value(clientSettingsOption), taken))
+            return 1;
+    }
     QTimer stats;
     if (statsMs > 0) {
         QObject::connect(&stats, &QTimer::timeout, &datagrams, [&datagrams] {

@@ -539,4 +539,16 @@ void Config::setLogLevel(int level)
     log4cplus::Logger::getRoot().setLogLevel(level);
     for (log4cplus::Logger &logger : log4cplus::Logger::getCurrentLoggers())
         logger.setLogLevel(level);
+    // Kept for the next start, which begins logging at this level.
+    write(logLevelKey, level);
+}
+
+std::optional<int> Config::storedLogLevel()
+{
+    const std::unique_ptr<QSettings> settings = SettingsFile::open();
+    bool ok = false;
+    const int level = settings->value(logLevelKey).toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return level;
 }

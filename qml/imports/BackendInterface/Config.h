@@ -12,6 +12,8 @@
 
 #include <log4cplus/logger.h>
 
+#include <optional>
+
 class PasswordStore;
 class QSettings;
 
@@ -160,8 +162,13 @@ public:
     Q_INVOKABLE QString theme() const;
     void setTheme(const QString &theme);
 
+    // The level of the log, set on every logger and kept in the settings for the next start.
+    static constexpr const char *logLevelKey = "main/log_level";
     Q_INVOKABLE unsigned long logLevel() const;
     Q_INVOKABLE void setLogLevel(int level);
+    // The level chosen last, read straight from the settings file (for the start, before the
+    // panel has made the store); none when no level was chosen or it is not a number.
+    static std::optional<int> storedLogLevel();
 
     // Path of the settings file, for the log and for the user's theme folder.
     QString fileName() const;

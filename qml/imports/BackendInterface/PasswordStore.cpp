@@ -56,10 +56,12 @@ QString PasswordStore::key() const
 void PasswordStore::load()
 {
     Q_ASSERT(QThread::currentThread() == thread());
+    bool changed = false;
     {
         QMutexLocker lock(m_settingsMutex);
         const QString stored = m_settings->value(settingsKey).toString();
         QMutexLocker cacheLock(&m_cacheMutex);
+        changed = m_cache != stored;
         m_cache = stored;
     }
     m_loading = true;
@@ -74,6 +76,10 @@ void PasswordStore::load()
         connect(m_readLimit, &QTimer::timeout, this, &PasswordStore::giveUpWaiting);
     }
     m_readLimit->start(m_waitLimit);
+    // A field that shows the password before it was read follows now; where no secret store
+    // answers, the settings file's password is the one.
+    if (changed)
+        emit passwordLoaded();
 }
 
 void PasswordStore::giveUpWaiting()

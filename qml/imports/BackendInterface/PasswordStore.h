@@ -65,7 +65,8 @@ public:
     Place place() const { return m_place; }
 
 signals:
-    // The secret store's answer is in; the password may have changed.
+    // The password may have changed: load() has read the settings file's, or the secret
+    // store's answer is in.
     void passwordLoaded();
     // The password has become known (once).
     void known();

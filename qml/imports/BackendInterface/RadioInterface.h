@@ -93,4 +93,7 @@ signals:
     void signalLevel(RadioInterface::NetworkQuality level);
     void infoMessage(QString message);
     void saveLogs(QString filePath);
+    // The box refused the login, for the reason it gives; the panel points the operator at the
+    // settings that log in.
+    void loginRefused(QString reason);
 };

@@ -1,8 +1,10 @@
 #include "SerialPortModel.h"
 
 #include "LanguageChangeWatcher.h"
+#include "PseudoTerminals.h"
 
 #include <QCollator>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
@@ -53,9 +55,39 @@ int SerialPortModel::indexOf(const QString &name) const
     return found == m_ports.cend() ? 0 : static_cast<int>(found - m_ports.cbegin());
 }
 
+void SerialPortModel::setNamedPorts(const QStringList &ports)
+{
+    QStringList named;
+    for (const QString &port : ports) {
+        if (!port.isEmpty() && !named.contains(port))
+            named.append(port);
+    }
+    if (named == m_namedPorts)
+        return;
+    m_namedPorts = named;
+    emit namedPortsChanged();
+    refresh();
+}
+
+QStringList SerialPortModel::discoveredPorts() const
+{
+    QStringList folders = PseudoTerminals::usualFolders();
+    // Links made beside the one a port is set to, such as the other end of its pair.
+    for (const QString &named : m_namedPorts) {
+        if (named.contains('/'))
+            folders.append(QFileInfo(named).absolutePath());
+    }
+    folders.removeDuplicates();
+    return systemPorts() + PseudoTerminals::linksIn(folders);
+}
+
 void SerialPortModel::refresh()
 {
-    QStringList names = portLister() ? portLister()() : systemPorts();
+    QStringList names = portLister() ? portLister()() : discoveredPorts();
+    for (const QString &named : std::as_const(m_namedPorts)) {
+        if (PseudoTerminals::isDevice(named) && !names.contains(named))
+            names.append(named);
+    }
     // ttyUSB2 before ttyUSB10, whatever order the system found them in.
     QCollator collator;
     collator.setNumericMode(true);

@@ -10,13 +10,16 @@
 #include <functional>
 
 // The serial ports to choose from for the paddle, the foot switch and the keyer and CAT
-// emulators: first the "disabled" row (no port), then every serial port of the system. A port
-// that cannot be opened (held by another program, or not ours to open) shows a "*" in front of
-// its name; its value is still the bare name.
+// emulators: first the "disabled" row (no port), then every serial port of the system, the links
+// to pseudo-terminals (the ends of virtual serial pairs) in the usual folders, and the ports
+// named by path (the ones the accessories are set to) that are there now. A port that cannot be
+// opened (held by another program, or not ours to open) shows a "*" in front of its name; its
+// value is still the bare name.
 class SerialPortModel : public QmlAbstractModel
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(QStringList namedPorts READ namedPorts WRITE setNamedPorts NOTIFY namedPortsChanged)
 
 public:
     using PortLister = std::function<QStringList()>;
@@ -33,11 +36,20 @@ public:
     // Lists the system's serial ports again and tries to open each one.
     Q_INVOKABLE void refresh();
 
+    // Ports named by their paths (empty names are left out); listed whenever they are there.
+    QStringList namedPorts() const { return m_namedPorts; }
+
+    void setNamedPorts(const QStringList &ports);
+
     // The serial ports the toolkit finds on the system.
     static QStringList systemPorts();
-    // Where the names of the ports come from; systemPorts() unless set. The toolkit lists no
-    // pseudo-terminals, so tests name theirs here. An empty lister restores the default.
+    // Where the names of the ports come from; the system's ports and the links to
+    // pseudo-terminals in the usual folders and in the named ports' folders unless set. Tests
+    // name their ports here. An empty lister restores the default.
     static void setPortLister(PortLister lister);
+
+signals:
+    void namedPortsChanged();
 
 private:
     struct Port
@@ -49,6 +61,8 @@ private:
     };
 
     static bool canOpen(const QString &name);
+    QStringList discoveredPorts() const;
 
     QList<Port> m_ports;
+    QStringList m_namedPorts;
 };
