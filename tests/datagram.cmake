@@ -19,5 +19,5 @@ if(TARGET dz_audio)
     dz_add_test(tst_udpthreadpriority SOURCES tst_udpthreadpriority.cpp
         LIBS dz_datagram BackendInterface Qt6::Network)
     dz_add_test(tst_transmitpath SOURCES tst_transmitpath.cpp
-        LIBS dz_datagram dz_test_loopback_box dz_test_sound BackendInterface Qt6::Network)
+        LIBS dz_datagram dz_test_loopback_box dz_test_sound BackendInterface Qt6::Network PkgConfig::OPUS)
 endif()
