@@ -142,6 +142,10 @@ private:
 
 // What the datagram channel's thread took: raw chunks must hold one source's samples in order,
 // and continue each other within a transmission; Opus frames must be 20 ms packets.
+//
+// An announced frame may be gone when it is taken: the end of a transmission empties the queue
+// at any moment, also between the announcement and the taking, and the channel then sends
+// nothing. That is right only when a transmission did end meanwhile.
 class TransmitCheck
 {
 public:
@@ -162,11 +166,17 @@ public:
         ++m_chunks;
     }
 
-    void frame(const Buffer &packet)
+    // endedMeanwhile: whether a transmission ended since the framing that announced this frame
+    // began.
+    void frame(const Buffer &packet, bool endedMeanwhile)
     {
-        if (packet.empty()
-            || opus_packet_get_nb_samples(packet.data(), static_cast<opus_int32>(packet.size()), 48000)
-                       != 960)
+        if (packet.empty()) {
+            if (!endedMeanwhile)
+                fault("an announced Opus frame missing while no transmission ended");
+            ++m_framesTakenAway;
+            return;
+        }
+        if (opus_packet_get_nb_samples(packet.data(), static_cast<opus_int32>(packet.size()), 48000) != 960)
             fault("an Opus frame that is not 20 ms");
         ++m_frames;
     }
@@ -176,6 +186,8 @@ public:
     int chunkCount() const { return m_chunks; }
 
     int frameCount() const { return m_frames; }
+
+    int framesTakenAway() const { return m_framesTakenAway; }
 
     // How often the raw audio did not continue the chunk before it.
     int starts() const { return m_starts; }
@@ -199,6 +211,7 @@ private:
     std::int16_t m_last = 0;
     int m_chunks = 0;
     int m_frames = 0;
+    int m_framesTakenAway = 0;
     int m_starts = 0;
     QString m_faults;
 };
@@ -277,9 +290,19 @@ void TestAudioStress::callbackAgainstEveryWriter()
     stream->writeRemoteAudioData(Buffer()); // the reset the stream asked for when it was made
 
     TransmitCheck transmitted; // used on the datagram channel's thread only
+    // Counted before each end of a transmission, and read by the datagram channel's thread
+    // before each framing.
+    std::atomic<int> endings{0};
+    int endingsAtFraming = 0; // the datagram channel's thread only
     QObject::connect(
             audio, &AudioManager::readyOpusAudioData, audio,
-            [&](AudioStreamType) { transmitted.frame(audio->getOpusFrame()); }, Qt::DirectConnection);
+            [&](AudioStreamType) {
+                // The count is read before the frame is taken: an end that empties the queue
+                // after that was counted before it.
+                const bool endedMeanwhile = endings.load() != endingsAtFraming;
+                transmitted.frame(audio->getOpusFrame(), endedMeanwhile);
+            },
+            Qt::DirectConnection);
     QObject::connect(
             audio, &AudioManager::readyPcmAudioData, audio,
             [&](AudioStreamType) {
@@ -313,8 +336,10 @@ void TestAudioStress::callbackAgainstEveryWriter()
         auto nextReceive = Clock::now();
         while (!stop.load()) {
             pollfd descriptor{audio->captureDescriptor(), POLLIN, 0};
-            if (poll(&descriptor, 1, 1) == 1)
+            if (poll(&descriptor, 1, 1) == 1) {
+                endingsAtFraming = endings.load();
                 audio->frameCapturedAudio();
+            }
             if (Clock::now() >= nextReceive) {
                 audio->playPcm(pieces(receivePiece, 20, receiveValue));
                 nextReceive += std::chrono::milliseconds(20);
@@ -365,6 +390,7 @@ void TestAudioStress::callbackAgainstEveryWriter()
                     audio->muteOff();
                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
             }
+            ++endings;
             audio->resetAudioCaptureType();
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -378,10 +404,10 @@ void TestAudioStress::callbackAgainstEveryWriter()
     datagramChannel.join();
     callback.stop();
 
-    qInfo("%d callbacks played %d receive and %d sidetone pieces; %d transmissions sent %d Opus frames and "
-          "%d raw chunks",
+    qInfo("%d callbacks played %d receive and %d sidetone pieces; %d transmissions sent %d Opus frames (%d "
+          "taken away by their end) and %d raw chunks",
           callbacks.load(), played.receivePieces(), played.sidetonePieces(), transmissions,
-          transmitted.frameCount(), transmitted.chunkCount());
+          transmitted.frameCount(), transmitted.framesTakenAway(), transmitted.chunkCount());
     QVERIFY2(played.faults().isEmpty(), qPrintable(played.faults()));
     QVERIFY2(transmitted.faults().isEmpty(), qPrintable(transmitted.faults()));
     // The paths were all busy.

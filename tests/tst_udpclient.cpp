@@ -177,6 +177,7 @@ private slots:
     void secondStartClosesFirstSocket();
     void boxFoundByName();
     void audioWithoutSocketIsDropped();
+    void frameTakenAwayByTheEndOfTransmissionIsNotSent();
     void sequenceNumberWraps();
     void foreignSenderIsDropped();
     void badDatagramsAreLoggedAndDropped_data();
@@ -788,6 +789,49 @@ void TestUdpClient::boxFoundByName()
     QCOMPARE(box, QHostAddress(QHostAddress::LocalHost));
 }
 
+void TestUdpClient::frameTakenAwayByTheEndOfTransmissionIsNotSent()
+{
+    // The transmission ends at the worst moment: after a frame was announced, before the channel
+    // takes it. The end empties the queue, so the channel finds no frame: nothing goes out for
+    // it, and no sequence number is spent on it.
+    atBox([&] { m_box->setStreaming(false); });
+    startLink();
+    waitForState(UdpClient::LinkState::Running);
+    AudioManager *audio = AudioManager::getInstance();
+    const auto announced = std::make_shared<std::atomic<int>>(0);
+    // The end runs on the channel's thread between the announcement and the client's own slot.
+    disconnect(audio, &AudioManager::readyOpusAudioData, m_client, &UdpClient::sendOpus);
+    const QMetaObject::Connection end = connect(
+            audio, &AudioManager::readyOpusAudioData, m_client,
+            [audio, announced](AudioStreamType) {
+                ++*announced;
+                audio->resetAudioCaptureType();
+            },
+            Qt::DirectConnection);
+    connect(audio, &AudioManager::readyOpusAudioData, m_client, &UdpClient::sendOpus);
+
+    audio->setAudioCaptureTypeToMic();
+    Capture capture(AudioStreamType::Mic);
+    capture.start();
+    QTRY_VERIFY_WITH_TIMEOUT(*announced >= 1, 5000);
+    capture.stop();
+    // A ping comes only after all that went before it.
+    const int pings = sentOfType(PayloadType::Ping).size();
+    QTRY_VERIFY_WITH_TIMEOUT(sentOfType(PayloadType::Ping).size() > pings, 5000);
+    QCOMPARE(sentOfType(PayloadType::Opus).size(), 0);
+
+    // The next transmission's first frame is the first audio datagram.
+    disconnect(end);
+    audio->setAudioCaptureTypeToMic();
+    capture.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!sentOfType(PayloadType::Opus).isEmpty(), 5000);
+    capture.stop();
+    audio->resetAudioCaptureType();
+    const Sent first = sentOfType(PayloadType::Opus).first();
+    QCOMPARE(first.sequence, 0);
+    QVERIFY(!first.payload.isEmpty());
+}
+
 void TestUdpClient::audioWithoutSocketIsDropped()
 {
     atBox([&] { m_box->setStreaming(false); });
@@ -1128,15 +1172,20 @@ void TestUdpClient::ratesCountSixteenTimesEveryByte()
             },
             Qt::DirectConnection);
 
+    // Twenty raw chunks of 1 ms (an MTU that leaves room for one): 111 bytes each,
+    // [6, true, n, time, bin 96 bytes].
+    AudioManager *audio = AudioManager::getInstance();
+    audio->needCompressAudio(false);
+    audio->mtuSize(AudioManager::datagramHeaderBytes + AudioManager::blockBytes);
+    audio->setAudioCaptureTypeToMic();
     QSemaphore written;
     QMetaObject::invokeMethod(
             m_client,
             [&] {
                 written.acquire();
                 m_client->readPendingDatagramms();
-                // Twenty Opus datagrams without a frame: 15 bytes each.
-                for (int i = 0; i < 20; ++i)
-                    m_client->sendOpus(AudioStreamType::Mic);
+                audio->addPcmData(Buffer(20 * AudioManager::blockBytes), AudioStreamType::Mic);
+                audio->frameCapturedAudio();
                 armed = true;
             },
             Qt::QueuedConnection);
@@ -1146,9 +1195,13 @@ void TestUdpClient::ratesCountSixteenTimesEveryByte()
                            + QByteArray(100, '\x01'));
     written.release();
     QTRY_VERIFY_WITH_TIMEOUT(rxRate >= 0, 3000);
-    // 10 * 108 * 16 = 17280, in thousands 17, over the 0.03 s step 566; 20 * 15 * 16 = 4800: 133.
+    audio->resetAudioCaptureType();
+    audio->mtuSize(1300);
+    QTRY_COMPARE_WITH_TIMEOUT(sentOfType(PayloadType::Pcm).size(), 20, 3000);
+    // 10 * 108 * 16 = 17280, in thousands 17, over the 0.03 s step 566; 20 * 111 * 16 = 35520:
+    // 1166.
     QCOMPARE(rxRate.load(), 566);
-    QCOMPARE(txRate.load(), 133);
+    QCOMPARE(txRate.load(), 1166);
     QCOMPARE(m_client->statistics().getReceivedDatagrams(), 10);
 }
 
