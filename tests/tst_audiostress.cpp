@@ -29,6 +29,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int frames = 48;
 constexpr auto runTime = std::chrono::seconds(3);
+// The callbacks a run must see at the least. A busy machine calls back less often than the sound
+// card's millisecond: the run then goes on until the callback has been called this often (but
+// for no longer than twenty times its time).
+constexpr int leastCallbacks = 1000;
 
 // Transmit samples count up from 1 (microphone) or down from -1 (TCI), modulo 16000.
 constexpr int captureCycle = 16000;
@@ -370,7 +374,9 @@ void TestAudioStress::callbackAgainstEveryWriter()
     int transmissions = 0;
     std::thread control([&] {
         const auto end = Clock::now() + runTime;
-        for (; Clock::now() < end; ++transmissions) {
+        const auto giveUp = Clock::now() + 20 * runTime;
+        const auto busyEnough = [&] { return Clock::now() >= end && callbacks.load() > leastCallbacks; };
+        for (; !busyEnough() && Clock::now() < giveUp; ++transmissions) {
             const bool opus = transmissions % 4 < 2;
             rawTransmissions += opus ? 0 : 1;
             audio->needCompressAudio(opus);
@@ -411,7 +417,7 @@ void TestAudioStress::callbackAgainstEveryWriter()
     QVERIFY2(played.faults().isEmpty(), qPrintable(played.faults()));
     QVERIFY2(transmitted.faults().isEmpty(), qPrintable(transmitted.faults()));
     // The paths were all busy.
-    QVERIFY2(callbacks.load() > 1000, qPrintable(QString::number(callbacks.load())));
+    QVERIFY2(callbacks.load() > leastCallbacks, qPrintable(QString::number(callbacks.load())));
     QVERIFY(played.receivePieces() > 0);
     QVERIFY(played.sidetonePieces() > 0);
     QVERIFY(transmitted.frameCount() > 0);
