@@ -91,21 +91,18 @@ public:
         }
         if (std::all_of(left.begin(), left.end(), [](std::int16_t s) { return s == 0; }))
             return;
-        const std::int16_t value
-                = std::all_of(left.begin(), left.end(), [&](std::int16_t s) { return s == left[0]; })
-                          ? left[0]
-                          : fadedValue(left);
-        if (value == 0) {
+        const bool whole
+                = std::all_of(left.begin(), left.end(), [&](std::int16_t s) { return s == left[0]; });
+        const QList<int> values = whole ? QList<int>{left[0]} : fadedValues(left);
+        if (values.isEmpty()) {
             fault("a piece of mixed audio");
-        } else if (value > 0) {
-            if (!movedOn(m_lastReceive, value))
+        } else if (values.first() > 0) {
+            if (!movedOnToOneOf(m_lastReceive, values))
                 fault("receive audio went backwards");
-            m_lastReceive = value;
             ++m_receivePieces;
         } else {
-            if (!movedOn(m_lastSidetone, value))
+            if (!movedOnToOneOf(m_lastSidetone, values))
                 fault("sidetone went backwards");
-            m_lastSidetone = value;
             ++m_sidetonePieces;
         }
     }
@@ -117,18 +114,34 @@ public:
     int sidetonePieces() const { return m_sidetonePieces; }
 
 private:
-    // The first piece after silence is ramped up: sample i is the value times i / 100.
-    static std::int16_t fadedValue(const std::array<std::int16_t, frames> &piece)
+    // The first piece after silence is ramped up: sample i is the value times i / 100. Over 48
+    // samples the ramps of two neighbouring values can be the same (1000 and 999, for one):
+    // every value that makes the piece.
+    static QList<int> fadedValues(const std::array<std::int16_t, frames> &piece)
     {
         const int estimate = piece[frames - 1] * 100 / (frames - 1);
+        QList<int> values;
         for (int value = estimate - 3; value <= estimate + 3; ++value) {
             bool matches = std::abs(value) >= 1000;
             for (int i = 0; i < frames && matches; ++i)
                 matches = piece[i] == std::lround(double(value) * i / 100.0);
             if (matches)
-                return static_cast<std::int16_t>(value);
+                values << value;
         }
-        return 0;
+        return values;
+    }
+
+    // Takes the value the piece moved on to from the last of its kind, if one of its values did.
+    static bool movedOnToOneOf(int &last, const QList<int> &values)
+    {
+        for (const int value : values) {
+            if (movedOn(last, value)) {
+                last = value;
+                return true;
+            }
+        }
+        last = values.first();
+        return false;
     }
 
     void fault(const char *what)
