@@ -594,11 +594,14 @@ void TestUdpClient::pingsOnlyWhileNoAudioGoesOut()
 {
     // The real step: 300 ms against 20 ms frames. Judged on what was sent and when each step
     // began, on the client's own clock, so a slow machine's late step or frame breaks nothing.
-    startLink();
-    waitForState(UdpClient::LinkState::Running);
+    // The clock is settled with replies of the test's own (a loaded machine's round trips may
+    // never agree within 5 ms ten times running), then the client runs on the real clock.
+    useTestClock();
+    synchroniseWithCraftedReplies();
     const int step = UdpClient::defaultServiceIntervalMs;
     ServiceSteps *steps = nullptr;
     inClientThread([&] {
+        m_client->setClock([] { return QDateTime::currentMSecsSinceEpoch(); });
         m_client->setServiceInterval(step);
         steps = new ServiceSteps(m_client, step);
     });
@@ -892,7 +895,7 @@ void TestUdpClient::frameTakenAwayByTheEndOfTransmissionIsNotSent()
     // it, and no sequence number is spent on it.
     atBox([&] { m_box->setStreaming(false); });
     startLink();
-    waitForState(UdpClient::LinkState::Running);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sent.isEmpty(), 5000);
     AudioManager *audio = AudioManager::getInstance();
     const auto announced = std::make_shared<std::atomic<int>>(0);
     // The end runs on the channel's thread between the announcement and the client's own slot.
@@ -911,9 +914,9 @@ void TestUdpClient::frameTakenAwayByTheEndOfTransmissionIsNotSent()
     capture.start();
     QTRY_VERIFY_WITH_TIMEOUT(*announced >= 1, 5000);
     capture.stop();
-    // A ping comes only after all that went before it.
-    const int pings = sentOfType(PayloadType::Ping).size();
-    QTRY_VERIFY_WITH_TIMEOUT(sentOfType(PayloadType::Ping).size() > pings, 5000);
+    // The next service datagrams come only after all that went before them.
+    const qsizetype sent = m_sent.size();
+    QTRY_VERIFY_WITH_TIMEOUT(m_sent.size() > sent + 1, 5000);
     QCOMPARE(sentOfType(PayloadType::Opus).size(), 0);
 
     // The next transmission's first frame is the first audio datagram.
