@@ -1,5 +1,5 @@
 # The serial accessories, each on a real pty pair (socat) that the test drives from the far end.
-add_library(dz_test_serial STATIC SerialPeer.h SerialPeer.cpp)
+add_library(dz_test_serial STATIC SerialPeer.h SerialPeer.cpp SerialLineSettings.h SerialLineSettings.cpp)
 target_link_libraries(dz_test_serial PUBLIC dz_pty_pair Qt6::Core Qt6::SerialPort)
 target_include_directories(dz_test_serial PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 dz_warnings(dz_test_serial)

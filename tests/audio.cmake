@@ -8,7 +8,7 @@ dz_warnings(dz_test_sound)
 
 dz_add_test(tst_audiostream SOURCES tst_audiostream.cpp LIBS dz_audio dz_test_sound)
 dz_add_test(tst_audiodevices SOURCES tst_audiodevices.cpp LIBS dz_audio dz_test_sound)
-dz_add_test(tst_audiomanager SOURCES tst_audiomanager.cpp LIBS dz_audio dz_test_sound)
+dz_add_test(tst_audiomanager SOURCES tst_audiomanager.cpp LIBS dz_audio dz_test_sound REALTIME)
 dz_add_test(tst_lossconcealment SOURCES tst_lossconcealment.cpp LIBS dz_audio dz_test_sound)
 dz_add_test(tst_audiohostapis SOURCES tst_audiohostapis.cpp LIBS dz_audio dz_test_sound)
 # The audio threads against each other; scripts/tsan runs it under the thread sanitizer.

@@ -17,7 +17,7 @@ if(TARGET dz_audio AND TARGET dz_control)
 endif()
 if(TARGET dz_audio)
     dz_add_test(tst_udpthreadpriority SOURCES tst_udpthreadpriority.cpp
-        LIBS dz_datagram BackendInterface Qt6::Network)
+        LIBS dz_datagram BackendInterface Qt6::Network REALTIME)
     dz_add_test(tst_transmitpath SOURCES tst_transmitpath.cpp
-        LIBS dz_datagram dz_test_loopback_box dz_test_sound BackendInterface Qt6::Network)
+        LIBS dz_datagram dz_test_loopback_box dz_test_sound BackendInterface Qt6::Network PkgConfig::OPUS)
 endif()

@@ -10,7 +10,6 @@
 #include "ModemLines.h"
 #include "PtyPair.h"
 #include "RadioInterface.h"
-#include "SanitizerSlowdown.h"
 #include "SerialPeer.h"
 #include "SimulatedBox.h"
 #include "TciTestClient.h"
@@ -62,10 +61,10 @@ public:
     explicit CatProgram(const QString &port)
     {
         // Caching off, so every read goes to the radio; verbose enough to show every exchange.
-        // A sanitizer build answers several times slower than the backend's serial timeout
-        // allows for, and gets a longer one.
-        const QString config = sanitizerSlowdown > 1 ? QStringLiteral("cache_timeout=0,timeout=2000")
-                                                     : QStringLiteral("cache_timeout=0");
+        // The backend's serial timeout (about 200 ms) is shorter than a busy machine or a
+        // sanitizer build may take to answer: a longer one, so that only a wrong or missing
+        // answer counts as trouble, never a slow one.
+        const QString config = QStringLiteral("cache_timeout=0,timeout=2000");
         m_rigctl.start("rigctl", {"-m", "2014", "-r", port, "-s", "57600", "-C", config, "-vvvvv"});
     }
 

@@ -467,6 +467,9 @@ void TestApplication::programAndToolkitTextsFollowTheLanguage()
 
 int main(int argc, char **argv)
 {
+    // A desktop in Russian, whatever this machine's locale (before anything reads it): the
+    // toolkit's own texts must still follow the language the operator chose.
+    qputenv("LANGUAGE", "ru_RU:ru");
     QCoreApplication::setOrganizationName("ZarerOruviv");
     QCoreApplication::setApplicationName("DezavUzavazIzirer");
     {

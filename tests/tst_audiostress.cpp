@@ -29,6 +29,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int frames = 48;
 constexpr auto runTime = std::chrono::seconds(3);
+// The callbacks a run must see at the least. A busy machine calls back less often than the sound
+// card's millisecond: the run then goes on until the callback has been called this often (but
+// for no longer than twenty times its time).
+constexpr int leastCallbacks = 1000;
 
 // Transmit samples count up from 1 (microphone) or down from -1 (TCI), modulo 16000.
 constexpr int captureCycle = 16000;
@@ -87,21 +91,18 @@ public:
         }
         if (std::all_of(left.begin(), left.end(), [](std::int16_t s) { return s == 0; }))
             return;
-        const std::int16_t value
-                = std::all_of(left.begin(), left.end(), [&](std::int16_t s) { return s == left[0]; })
-                          ? left[0]
-                          : fadedValue(left);
-        if (value == 0) {
+        const bool whole
+                = std::all_of(left.begin(), left.end(), [&](std::int16_t s) { return s == left[0]; });
+        const QList<int> values = whole ? QList<int>{left[0]} : fadedValues(left);
+        if (values.isEmpty()) {
             fault("a piece of mixed audio");
-        } else if (value > 0) {
-            if (!movedOn(m_lastReceive, value))
+        } else if (values.first() > 0) {
+            if (!movedOnToOneOf(m_lastReceive, values))
                 fault("receive audio went backwards");
-            m_lastReceive = value;
             ++m_receivePieces;
         } else {
-            if (!movedOn(m_lastSidetone, value))
+            if (!movedOnToOneOf(m_lastSidetone, values))
                 fault("sidetone went backwards");
-            m_lastSidetone = value;
             ++m_sidetonePieces;
         }
     }
@@ -113,18 +114,34 @@ public:
     int sidetonePieces() const { return m_sidetonePieces; }
 
 private:
-    // The first piece after silence is ramped up: sample i is the value times i / 100.
-    static std::int16_t fadedValue(const std::array<std::int16_t, frames> &piece)
+    // The first piece after silence is ramped up: sample i is the value times i / 100. Over 48
+    // samples the ramps of two neighbouring values can be the same (1000 and 999, for one):
+    // every value that makes the piece.
+    static QList<int> fadedValues(const std::array<std::int16_t, frames> &piece)
     {
         const int estimate = piece[frames - 1] * 100 / (frames - 1);
+        QList<int> values;
         for (int value = estimate - 3; value <= estimate + 3; ++value) {
             bool matches = std::abs(value) >= 1000;
             for (int i = 0; i < frames && matches; ++i)
                 matches = piece[i] == std::lround(double(value) * i / 100.0);
             if (matches)
-                return static_cast<std::int16_t>(value);
+                values << value;
         }
-        return 0;
+        return values;
+    }
+
+    // Takes the value the piece moved on to from the last of its kind, if one of its values did.
+    static bool movedOnToOneOf(int &last, const QList<int> &values)
+    {
+        for (const int value : values) {
+            if (movedOn(last, value)) {
+                last = value;
+                return true;
+            }
+        }
+        last = values.first();
+        return false;
     }
 
     void fault(const char *what)
@@ -142,6 +159,10 @@ private:
 
 // What the datagram channel's thread took: raw chunks must hold one source's samples in order,
 // and continue each other within a transmission; Opus frames must be 20 ms packets.
+//
+// An announced frame may be gone when it is taken: the end of a transmission empties the queue
+// at any moment, also between the announcement and the taking, and the channel then sends
+// nothing. That is right only when a transmission did end meanwhile.
 class TransmitCheck
 {
 public:
@@ -162,11 +183,17 @@ public:
         ++m_chunks;
     }
 
-    void frame(const Buffer &packet)
+    // endedMeanwhile: whether a transmission ended since the framing that announced this frame
+    // began.
+    void frame(const Buffer &packet, bool endedMeanwhile)
     {
-        if (packet.empty()
-            || opus_packet_get_nb_samples(packet.data(), static_cast<opus_int32>(packet.size()), 48000)
-                       != 960)
+        if (packet.empty()) {
+            if (!endedMeanwhile)
+                fault("an announced Opus frame missing while no transmission ended");
+            ++m_framesTakenAway;
+            return;
+        }
+        if (opus_packet_get_nb_samples(packet.data(), static_cast<opus_int32>(packet.size()), 48000) != 960)
             fault("an Opus frame that is not 20 ms");
         ++m_frames;
     }
@@ -176,6 +203,8 @@ public:
     int chunkCount() const { return m_chunks; }
 
     int frameCount() const { return m_frames; }
+
+    int framesTakenAway() const { return m_framesTakenAway; }
 
     // How often the raw audio did not continue the chunk before it.
     int starts() const { return m_starts; }
@@ -199,6 +228,7 @@ private:
     std::int16_t m_last = 0;
     int m_chunks = 0;
     int m_frames = 0;
+    int m_framesTakenAway = 0;
     int m_starts = 0;
     QString m_faults;
 };
@@ -277,9 +307,19 @@ void TestAudioStress::callbackAgainstEveryWriter()
     stream->writeRemoteAudioData(Buffer()); // the reset the stream asked for when it was made
 
     TransmitCheck transmitted; // used on the datagram channel's thread only
+    // Counted before each end of a transmission, and read by the datagram channel's thread
+    // before each framing.
+    std::atomic<int> endings{0};
+    int endingsAtFraming = 0; // the datagram channel's thread only
     QObject::connect(
             audio, &AudioManager::readyOpusAudioData, audio,
-            [&](AudioStreamType) { transmitted.frame(audio->getOpusFrame()); }, Qt::DirectConnection);
+            [&](AudioStreamType) {
+                // The count is read before the frame is taken: an end that empties the queue
+                // after that was counted before it.
+                const bool endedMeanwhile = endings.load() != endingsAtFraming;
+                transmitted.frame(audio->getOpusFrame(), endedMeanwhile);
+            },
+            Qt::DirectConnection);
     QObject::connect(
             audio, &AudioManager::readyPcmAudioData, audio,
             [&](AudioStreamType) {
@@ -313,8 +353,10 @@ void TestAudioStress::callbackAgainstEveryWriter()
         auto nextReceive = Clock::now();
         while (!stop.load()) {
             pollfd descriptor{audio->captureDescriptor(), POLLIN, 0};
-            if (poll(&descriptor, 1, 1) == 1)
+            if (poll(&descriptor, 1, 1) == 1) {
+                endingsAtFraming = endings.load();
                 audio->frameCapturedAudio();
+            }
             if (Clock::now() >= nextReceive) {
                 audio->playPcm(pieces(receivePiece, 20, receiveValue));
                 nextReceive += std::chrono::milliseconds(20);
@@ -345,7 +387,9 @@ void TestAudioStress::callbackAgainstEveryWriter()
     int transmissions = 0;
     std::thread control([&] {
         const auto end = Clock::now() + runTime;
-        for (; Clock::now() < end; ++transmissions) {
+        const auto giveUp = Clock::now() + 20 * runTime;
+        const auto busyEnough = [&] { return Clock::now() >= end && callbacks.load() > leastCallbacks; };
+        for (; !busyEnough() && Clock::now() < giveUp; ++transmissions) {
             const bool opus = transmissions % 4 < 2;
             rawTransmissions += opus ? 0 : 1;
             audio->needCompressAudio(opus);
@@ -365,6 +409,7 @@ void TestAudioStress::callbackAgainstEveryWriter()
                     audio->muteOff();
                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
             }
+            ++endings;
             audio->resetAudioCaptureType();
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -378,14 +423,14 @@ void TestAudioStress::callbackAgainstEveryWriter()
     datagramChannel.join();
     callback.stop();
 
-    qInfo("%d callbacks played %d receive and %d sidetone pieces; %d transmissions sent %d Opus frames and "
-          "%d raw chunks",
+    qInfo("%d callbacks played %d receive and %d sidetone pieces; %d transmissions sent %d Opus frames (%d "
+          "taken away by their end) and %d raw chunks",
           callbacks.load(), played.receivePieces(), played.sidetonePieces(), transmissions,
-          transmitted.frameCount(), transmitted.chunkCount());
+          transmitted.frameCount(), transmitted.framesTakenAway(), transmitted.chunkCount());
     QVERIFY2(played.faults().isEmpty(), qPrintable(played.faults()));
     QVERIFY2(transmitted.faults().isEmpty(), qPrintable(transmitted.faults()));
     // The paths were all busy.
-    QVERIFY2(callbacks.load() > 1000, qPrintable(QString::number(callbacks.load())));
+    QVERIFY2(callbacks.load() > leastCallbacks, qPrintable(QString::number(callbacks.load())));
     QVERIFY(played.receivePieces() > 0);
     QVERIFY(played.sidetonePieces() > 0);
     QVERIFY(transmitted.frameCount() > 0);

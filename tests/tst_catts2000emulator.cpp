@@ -8,6 +8,7 @@
 #include "HappensBefore.h"
 #include "LogCapture.h"
 #include "PtyPair.h"
+#include "SerialLineSettings.h"
 #include "SerialPeer.h"
 
 #include <QDir>
@@ -215,6 +216,8 @@ private slots:
     void logsAPortThatCannotOpen();
     void aFloodOfUnknownCommandsIsCounted_data();
     void aFloodOfUnknownCommandsIsCounted();
+    void opensItsLineAt57600Baud8N2_data();
+    void opensItsLineAt57600Baud8N2();
 
 private:
     std::unique_ptr<Config> m_config;
@@ -626,6 +629,40 @@ void TestCatTS2000Emulator::aFloodOfUnknownCommandsIsCounted()
     QVERIFY2(full <= 40, qPrintable(QString("%1 lines in full, %2 held back").arg(full).arg(heldBack)));
     QTest::qWait(500);
     QCOMPARE(count(), full + heldBack);
+}
+
+void TestCatTS2000Emulator::opensItsLineAt57600Baud8N2_data()
+{
+    QTest::addColumn<QString>("opening");
+    QTest::newRow("at start") << "start";
+    QTest::newRow("another port chosen") << "change";
+    QTest::newRow("the port came back") << "back";
+}
+
+void TestCatTS2000Emulator::opensItsLineAt57600Baud8N2()
+{
+    // What a logging program set to the TS-2000's 57600 baud 8N2 needs on a real serial line;
+    // read back from the terminal, on every way the port is opened.
+    QFETCH(QString, opening);
+    const QString settings = QStringLiteral("57600 baud 8N2, no flow control");
+    CatBench bench(radio(7074000, 2, 0, 1), 100, 50);
+    QVERIFY(bench.waitUntilOpen());
+    QString device = bench.pty.deviceEnd();
+    PtyPair other;
+    if (opening == "change") {
+        device = other.deviceEnd();
+        Config::instance()->setCatPort(device);
+        QVERIFY(bench.log.waitFor(" opened " + device));
+    } else if (opening == "back") {
+        bench.program.reset();
+        bench.pty.unplug();
+        QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(device), 0, waitMs);
+        QVERIFY(bench.pty.plugIn());
+        QVERIFY(bench.waitUntilOpen(2));
+    }
+    QCOMPARE(SerialLineSettings::ofOpenDevice(device), settings);
+    // Data bits and parity, which a pty does not keep.
+    QCOMPARE(SerialLineSettings::ofOpenPortOf(bench.cat), settings);
 }
 
 QTEST_GUILESS_MAIN(TestCatTS2000Emulator)

@@ -1,6 +1,7 @@
 #include "CloudClient.h"
 #include "HappensBefore.h"
 #include "LogCapture.h"
+#include "RunningTimers.h"
 
 #include <QDeadlineTimer>
 #include <QMetaType>
@@ -66,6 +67,7 @@ private slots:
     void startsOverAfterAMalformedStream_data();
     void startsOverAfterAMalformedStream();
     void finaliseClosesTheConnectionAndEndsItsThread();
+    void defaultRelayAndIntervals();
 
 private:
     void startClient(quint16 port);
@@ -263,6 +265,41 @@ void TestCloudClient::finaliseClosesTheConnectionAndEndsItsThread()
     QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, waitMs);
     QVERIFY(m_log->contains("void CloudClient::finalise()", log4cplus::DEBUG_LOG_LEVEL));
     QCOMPARE(attempts(), 1);
+}
+
+void TestCloudClient::defaultRelayAndIntervals()
+{
+    // Every other test gives the client a relay and short intervals of its own. Here the
+    // program's defaults: the relay at 127.0.0.1 port 7002, a first look 100 ms after the start,
+    // up to 5 s for an attempt to connect, 3 s before the next look after an attempt, and a look
+    // every 300 ms while connected. The timers are read as the client's thread runs them.
+    delete m_server;
+    m_server = new QTcpServer(this);
+    const bool relayHere
+            = m_server->listen(QHostAddress(QStringLiteral("127.0.0.1")), CloudClient::defaultPort);
+
+    m_client = new CloudClient();
+    m_thread = new QThread();
+    m_client->moveToThread(m_thread);
+    handOverWhenFinished(m_thread);
+    m_thread->start();
+    TimerSteps *steps = nullptr;
+    callInThreadOf(m_client, [&] {
+        m_client->startConnections();
+        steps = new TimerSteps(m_client);
+    });
+    QVERIFY(m_log->waitFor(QStringLiteral("Connect to host 127.0.0.1 7002"), 1, waitMs));
+    // The attempt, then the pause after it, whether it was refused or taken.
+    const QStringList attempt{"100 ms", "5000 ms", "3000 ms"};
+    QTRY_VERIFY_WITH_TIMEOUT(steps->steps().size() >= 3, waitMs);
+    QCOMPARE(steps->steps().mid(0, 3), attempt);
+    if (!relayHere)
+        QSKIP("127.0.0.1 port 7002 is taken on this machine: the connected client's look is not checked");
+
+    QTcpSocket *peer = nextPeer();
+    QVERIFY(peer);
+    QTRY_COMPARE_WITH_TIMEOUT(steps->steps(), attempt + QStringList{"300 ms"}, waitMs);
+    QCOMPARE(m_log->count("Connect to host 127.0.0.1 7002"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCloudClient)

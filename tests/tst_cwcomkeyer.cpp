@@ -21,7 +21,10 @@
 #include <memory>
 #include <mutex>
 
+#include <optional>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,7 +35,8 @@ using Ms = std::chrono::milliseconds;
 // The paddle as the test plays it: its contacts for the descriptor the keyer reads.
 using PaddleReader = std::function<PaddleContacts(int fd)>;
 
-// The port's modem lines with the played paddle on CTS (dot) and DSR (dash).
+// The port's modem lines with the played paddle on CTS (dot) and DSR (dash), and what the keyer
+// last did to the lines that feed it, on which port.
 class PlayedPaddle : public ModemLines
 {
 public:
@@ -51,8 +55,71 @@ public:
         return lines;
     }
 
+    void setDataTerminalReady(QSerialPort &port, bool on) override { feed("DTR", port, on); }
+
+    void setRequestToSend(QSerialPort &port, bool on) override { feed("RTS", port, on); }
+
+    // "DTR on /dev/pts/3", one line for each time a feed line was set, in order.
+    QStringList feedLines() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_feed;
+    }
+
 private:
+    void feed(const char *line, const QSerialPort &port, bool on)
+    {
+        std::lock_guard lock(m_mutex);
+        m_feed << QStringLiteral("%1 %2 %3").arg(line, on ? "on" : "off", port.portName());
+    }
+
     PaddleReader m_reader;
+    mutable std::mutex m_mutex;
+    QStringList m_feed;
+};
+
+// The steady clock, telling the test when the keyer wakes its polling thread to stop it.
+class WakeWatchingClock : public KeyerClock
+{
+public:
+    TimePoint now() override { return m_steady->now(); }
+
+    void sleepUntil(TimePoint until) override { m_steady->sleepUntil(until); }
+
+    void wake() override
+    {
+        ++m_wakes;
+        m_steady->wake();
+    }
+
+    int wakes() const { return m_wakes.load(); }
+
+private:
+    std::shared_ptr<KeyerClock> m_steady = KeyerClock::steady();
+    std::atomic<int> m_wakes{0};
+};
+
+// The file a descriptor has open; none once it is closed. A terminal whose other end has gone
+// stays the same file until it is closed.
+struct FileIdentity
+{
+    dev_t device;
+    ino_t inode;
+
+    static std::optional<FileIdentity> of(int fd)
+    {
+        struct stat status
+        {};
+
+        if (::fstat(fd, &status) != 0)
+            return std::nullopt;
+        return FileIdentity{status.st_dev, status.st_ino};
+    }
+
+    bool operator==(const FileIdentity &other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
 };
 
 // Virtual time: a sleep moves the clock on at once, up to a horizon the test sets. At the
@@ -169,6 +236,10 @@ private slots:
     void portIsNeverClosedWhileThePaddleIsRead();
     void portThatGoesAwayIsOpenedAgain();
     void settingsChangeWhileKeying();
+    void raisesDtrAndDropsRtsToFeedThePaddle_data();
+    void raisesDtrAndDropsRtsToFeedThePaddle();
+    void portIsClosedOnlyOnceThePollingHasStopped_data();
+    void portIsClosedOnlyOnceThePollingHasStopped();
 
 private:
     // A keyer in a thread of its own, as start-up makes it, reading the script's paddle.
@@ -182,6 +253,7 @@ private:
     std::shared_ptr<VirtualClock> m_clock;
     QList<Closed> m_script;
     CwComKeyer *m_keyer = nullptr;
+    std::shared_ptr<PlayedPaddle> m_paddle;
     QThread *m_thread = nullptr;
     std::mutex m_sentMutex;
     QList<Sent> m_sent;
@@ -236,7 +308,8 @@ void TestCwComKeyer::startKeyer(std::shared_ptr<KeyerClock> clock, PaddleReader 
 {
     m_keyer = new CwComKeyer();
     m_keyer->setClock(std::move(clock));
-    m_keyer->setModemLines(std::make_shared<PlayedPaddle>(std::move(reader)));
+    m_paddle = std::make_shared<PlayedPaddle>(std::move(reader));
+    m_keyer->setModemLines(m_paddle);
     m_keyer->setSupervisionInterval(20);
     connect(
             m_keyer, &CwComKeyer::sendTask, this,
@@ -459,13 +532,15 @@ void TestCwComKeyer::portThatCannotOpenIsLoggedOnce()
 
 void TestCwComKeyer::portIsNeverClosedWhileThePaddleIsRead()
 {
-    // Every read checks that the descriptor it was given is still an open terminal.
-    std::atomic<int> reads{0};
-    std::atomic<int> closedReads{0};
-    const PaddleReader reader = [&reads, &closedReads](int fd) {
-        ++reads;
+    // Every read checks that the descriptor it was given is still an open terminal. The counts
+    // are shared with the reader, which the keyer may call until it has been stopped, also when
+    // a check below fails and this function returns early.
+    const auto reads = std::make_shared<std::atomic<int>>(0);
+    const auto closedReads = std::make_shared<std::atomic<int>>(0);
+    const PaddleReader reader = [reads, closedReads](int fd) {
+        ++*reads;
         if (::fcntl(fd, F_GETFD) == -1 || !::isatty(fd))
-            ++closedReads;
+            ++*closedReads;
         return PaddleContacts{true, true};
     };
     PtyPair second;
@@ -475,24 +550,26 @@ void TestCwComKeyer::portIsNeverClosedWhileThePaddleIsRead()
     QTRY_VERIFY_WITH_TIMEOUT(m_keyer->isPolling(), waitMs);
     const QStringList ports{second.deviceEnd(), QString(), m_pair->deviceEnd()};
     for (int round = 0; round < 12; ++round) {
-        const int before = reads;
+        const int before = *reads;
         m_config->setCwKeyComPort(ports.at(round % ports.size()));
         if (!ports.at(round % ports.size()).isEmpty())
-            QTRY_VERIFY_WITH_TIMEOUT(reads > before + 5, waitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(*reads > before + 5, waitMs);
         else
             QTRY_VERIFY_WITH_TIMEOUT(!m_keyer->isPolling(), waitMs);
     }
     // Stopping while the paddle is read.
     stopKeyer();
-    QVERIFY(reads > 0);
-    QCOMPARE(closedReads.load(), 0);
+    QVERIFY(*reads > 0);
+    QCOMPARE(closedReads->load(), 0);
 }
 
 void TestCwComKeyer::portThatGoesAwayIsOpenedAgain()
 {
-    std::atomic<int> reads{0};
-    startKeyer(KeyerClock::steady(), [&reads](int) {
-        ++reads;
+    // Shared with the reader, which the keyer calls until the fixture stops it after this
+    // function has returned: a count on this function's stack would be written after its end.
+    const auto reads = std::make_shared<std::atomic<int>>(0);
+    startKeyer(KeyerClock::steady(), [reads](int) {
+        ++*reads;
         return PaddleContacts{};
     });
     QTRY_VERIFY_WITH_TIMEOUT(m_keyer->isPolling(), waitMs);
@@ -503,8 +580,8 @@ void TestCwComKeyer::portThatGoesAwayIsOpenedAgain()
     // Back under the same name: opened again without a change of the setting.
     QVERIFY(m_pair->plugIn());
     QTRY_VERIFY_WITH_TIMEOUT(m_keyer->isPolling(), waitMs);
-    const int before = reads;
-    QTRY_VERIFY_WITH_TIMEOUT(reads > before, waitMs);
+    const int before = *reads;
+    QTRY_VERIFY_WITH_TIMEOUT(*reads > before, waitMs);
     QCOMPARE(m_log->count("has gone"), 1);
     QVERIFY(m_log->contains("INFO [CwComKeyer] Port " + m_pair->deviceEnd() + " is back"));
     QCOMPARE(m_log->count("open device error"), 0);
@@ -530,6 +607,101 @@ void TestCwComKeyer::settingsChangeWhileKeying()
     const QList<Sent> elements = sent();
     for (const Sent &element : elements)
         QVERIFY(element.element == "." || element.element == "-");
+}
+
+void TestCwComKeyer::raisesDtrAndDropsRtsToFeedThePaddle_data()
+{
+    QTest::addColumn<bool>("replugged");
+    QTest::newRow("opened at start") << false;
+    QTest::newRow("opened again after the adapter came back") << true;
+}
+
+void TestCwComKeyer::raisesDtrAndDropsRtsToFeedThePaddle()
+{
+    // The paddle's common contact hangs on DTR: without it raised no element is ever read. RTS
+    // stays dropped. Set on the keyer's own port, each time it is opened.
+    QFETCH(bool, replugged);
+    startKeyer(KeyerClock::steady(), [](int) { return PaddleContacts{}; });
+    QTRY_VERIFY_WITH_TIMEOUT(m_keyer->isPolling(), waitMs);
+    const QString port = m_pair->deviceEnd();
+    QStringList expected{"RTS off " + port, "DTR on " + port};
+    if (replugged) {
+        m_pair->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_keyer->isPolling(), waitMs);
+        QVERIFY(m_pair->plugIn());
+        QTRY_VERIFY_WITH_TIMEOUT(m_keyer->isPolling(), waitMs);
+        expected += expected;
+    }
+    QCOMPARE(m_paddle->feedLines(), expected);
+}
+
+void TestCwComKeyer::portIsClosedOnlyOnceThePollingHasStopped_data()
+{
+    QTest::addColumn<QString>("closing");
+    QTest::newRow("the program stops") << "finalise";
+    QTest::newRow("the setting is cleared") << "clear";
+    QTest::newRow("another port is chosen") << "change";
+    QTest::newRow("the adapter goes") << "unplug";
+    QTest::newRow("the keyer starts again") << "initialize";
+}
+
+void TestCwComKeyer::portIsClosedOnlyOnceThePollingHasStopped()
+{
+    // The polling thread is held inside a read of the paddle while the port is being closed. It
+    // lets go when the keyer wakes it to stop, and then finds its descriptor still open: the
+    // port is closed only after the polling thread has been stopped. Closed first, the
+    // descriptor is gone before the wake-up.
+    struct HeldRead
+    {
+        std::atomic<bool> hold{false};
+        std::atomic<bool> held{false};
+        std::atomic<bool> released{false};
+        std::mutex mutex;
+        QString failure;
+    };
+
+    const auto clock = std::make_shared<WakeWatchingClock>();
+    const auto read = std::make_shared<HeldRead>();
+    const PaddleReader reader = [clock, read](int fd) {
+        if (!read->hold.exchange(false))
+            return PaddleContacts{};
+        const int wakes = clock->wakes();
+        const std::optional<FileIdentity> opened = FileIdentity::of(fd);
+        read->held = true;
+        QDeadlineTimer deadline(waitMs);
+        while (clock->wakes() == wakes && FileIdentity::of(fd) == opened && !deadline.hasExpired())
+            std::this_thread::sleep_for(Ms(1));
+        {
+            std::lock_guard lock(read->mutex);
+            if (!opened || FileIdentity::of(fd) != opened)
+                read->failure = "the port was closed while the paddle was being read";
+            else if (clock->wakes() == wakes)
+                read->failure = "the polling thread was never woken to stop";
+        }
+        read->released = true;
+        return PaddleContacts{};
+    };
+    PtyPair other;
+    QVERIFY(other.isPlugged());
+    startKeyer(clock, reader);
+    QTRY_VERIFY_WITH_TIMEOUT(m_keyer->isPolling(), waitMs);
+
+    read->hold = true;
+    QTRY_VERIFY_WITH_TIMEOUT(read->held.load(), waitMs);
+    QFETCH(QString, closing);
+    if (closing == "finalise")
+        stopKeyer();
+    else if (closing == "clear")
+        m_config->setCwKeyComPort(QString());
+    else if (closing == "change")
+        m_config->setCwKeyComPort(other.deviceEnd());
+    else if (closing == "unplug")
+        m_pair->unplug();
+    else
+        QMetaObject::invokeMethod(m_keyer, &CwComKeyer::initialize, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(read->released.load(), waitMs);
+    std::lock_guard lock(read->mutex);
+    QVERIFY2(read->failure.isEmpty(), qPrintable(read->failure));
 }
 
 QTEST_GUILESS_MAIN(TestCwComKeyer)

@@ -8,6 +8,7 @@
 #include "HappensBefore.h"
 #include "LogCapture.h"
 #include "PtyPair.h"
+#include "SerialLineSettings.h"
 #include "SerialPeer.h"
 
 #include <QFileInfo>
@@ -148,6 +149,8 @@ private slots:
     void triesAgainAKnobThatCannotOpen();
     void listsPortsOnlyWhenDevicesChange();
     void takesTheStoredStepAtStart();
+    void opensItsLineAt57600Baud8N2_data();
+    void opensItsLineAt57600Baud8N2();
 
 private:
     std::unique_ptr<Config> m_config;
@@ -432,6 +435,32 @@ void TestFlexControl::takesTheStoredStepAtStart()
     QVERIFY(bench.device->write("U;"));
     QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, waitMs);
     QCOMPARE(frequencies(spy), QList<int>{7075000});
+}
+
+void TestFlexControl::opensItsLineAt57600Baud8N2_data()
+{
+    QTest::addColumn<bool>("replugged");
+    QTest::newRow("found at start") << false;
+    QTest::newRow("found again after replugging") << true;
+}
+
+void TestFlexControl::opensItsLineAt57600Baud8N2()
+{
+    // The knob speaks at 57600 baud 8N2: read back from the terminal, each time it is opened.
+    QFETCH(bool, replugged);
+    KnobBench bench;
+    QVERIFY(bench.waitUntilOpen());
+    if (replugged) {
+        bench.device.reset();
+        bench.pty.unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!bench.log.matching("Device not found").isEmpty(), waitMs);
+        QVERIFY(bench.pty.plugIn());
+        QVERIFY(bench.waitUntilOpen(2));
+    }
+    const QString settings = QStringLiteral("57600 baud 8N2, no flow control");
+    QCOMPARE(SerialLineSettings::ofOpenDevice(bench.pty.deviceEnd()), settings);
+    // Data bits and parity, which a pty does not keep.
+    QCOMPARE(SerialLineSettings::ofOpenPortOf(bench.knob), settings);
 }
 
 QTEST_GUILESS_MAIN(TestFlexControl)

@@ -6,6 +6,7 @@
 #include "HappensBefore.h"
 #include "LogCapture.h"
 #include "PtyPair.h"
+#include "RunningTimers.h"
 
 #include <QMutex>
 #include <QSignalSpy>
@@ -52,13 +53,16 @@ public:
 class SwitchBench
 {
 public:
-    explicit SwitchBench(const QString &portName)
+    enum class Intervals { Short, Default };
+
+    explicit SwitchBench(const QString &portName, Intervals intervals = Intervals::Short)
         : log("FootSwitch")
     {
         Config::instance()->setFootSwitchPortName(portName);
         footSwitch = new FootSwitch();
         footSwitch->setModemLines(lines);
-        footSwitch->setIntervals({10, 10, idleMs});
+        if (intervals == Intervals::Short)
+            footSwitch->setIntervals({10, 10, idleMs});
         footSwitch->moveToThread(&thread);
         thread.setObjectName("FootSwitchThread");
         QObject::connect(&thread, &QThread::started, footSwitch, &FootSwitch::initialize);
@@ -137,6 +141,7 @@ private slots:
     void releasesAHeldSwitchWhenItsPortGoes();
     void logsAPortThatCannotOpenOnce();
     void idlesWithoutAPort();
+    void pollsAtTheDefaultIntervals();
 
 private:
     std::unique_ptr<Config> m_config;
@@ -259,6 +264,30 @@ void TestFootSwitch::idlesWithoutAPort()
     QCOMPARE(bench.lines->reads.load(), 0);
     QVERIFY(bench.log.matching("open device error").isEmpty());
     QVERIFY(bench.events().isEmpty());
+}
+
+void TestFootSwitch::pollsAtTheDefaultIntervals()
+{
+    // Every other test polls faster. Here the program's own intervals, as the switch's thread
+    // runs them: the first look 100 ms after a start, the lines every 10 ms while the port is
+    // open, once a second without one.
+    PtyPair pty;
+    SwitchBench bench(pty.deviceEnd(), SwitchBench::Intervals::Default);
+    QStringList started;
+    callInThreadOf(bench.footSwitch, [&] {
+        bench.footSwitch->initialize();
+        started = runningTimers(bench.footSwitch);
+    });
+    QCOMPARE(started, QStringList{"100 ms"});
+    QTRY_COMPARE_WITH_TIMEOUT(runningTimersInThreadOf(bench.footSwitch), QStringList{"10 ms"}, waitMs);
+    QVERIFY(bench.play(Dsr));
+    QTRY_COMPARE_WITH_TIMEOUT(bench.events(), QStringList{"pressed"}, waitMs);
+
+    m_config->setFootSwitchPortName(QString());
+    QTRY_COMPARE_WITH_TIMEOUT(runningTimersInThreadOf(bench.footSwitch), QStringList{"1000 ms"}, waitMs);
+    m_config->setFootSwitchPortName("/nonexistent/ttyFOOT");
+    QTRY_VERIFY_WITH_TIMEOUT(!bench.log.matching("open device error: ").isEmpty(), waitMs);
+    QCOMPARE(runningTimersInThreadOf(bench.footSwitch), QStringList{"1000 ms"});
 }
 
 QTEST_GUILESS_MAIN(TestFootSwitch)

@@ -11,6 +11,7 @@
 #include <log4cplus/loggingmacros.h>
 #include <log4cplus/spi/loggingevent.h>
 
+#include <clocale>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -75,6 +76,7 @@ class TestLogging : public QObject
 private slots:
     void initTestCase();
     void writesAFewInFullThenCounts();
+    void summaryIsWrittenAlikeInEveryLocale();
     void endsAFloodAfterAQuietInterval();
     void tellsPlacesApart_data();
     void tellsPlacesApart();
@@ -117,6 +119,30 @@ void TestLogging::writesAFewInFullThenCounts()
     // While the flood goes on, nothing more is written in full.
     QVERIFY(!limiter.admit(bad, "again", firstHeld + 1100ms));
     QCOMPARE(limiter.takeAll(firstHeld + 1200ms).front().heldBack, 1u);
+}
+
+void TestLogging::summaryIsWrittenAlikeInEveryLocale()
+{
+    // The program takes the user's locale at start (the toolkit sets it from the environment);
+    // a Russian or German one writes numbers with a decimal comma. The log's lines must not
+    // change with it.
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const char *commaLocale = nullptr;
+    for (const char *name : {"ru_RU.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.utf8", "de_DE.utf8"}) {
+        if (std::setlocale(LC_NUMERIC, name)) {
+            commaLocale = name;
+            break;
+        }
+    }
+    if (!commaLocale)
+        QSKIP("no locale with a decimal comma is installed on this machine");
+    RepeatLimiter::Summary summary;
+    summary.heldBack = 12;
+    summary.span = std::chrono::milliseconds(1500);
+    summary.latest = "x";
+    const std::string text = RepeatLimiter::describe(summary);
+    std::setlocale(LC_NUMERIC, before.c_str());
+    QCOMPARE(text, std::string("Held back 12 similar lines in 1.5 s; the latest: x"));
 }
 
 void TestLogging::endsAFloodAfterAQuietInterval()

@@ -240,6 +240,7 @@ private slots:
     void receiveAudioFrames();
     void chronoFramesWhileTheClientTransmits_data();
     void chronoFramesWhileTheClientTransmits();
+    void chronoFramesComeFiftyTimesASecond();
     void transmitToneReachesTheBox_data();
     void transmitToneReachesTheBox();
     void connectionScriptOfARealClient();
@@ -810,6 +811,29 @@ void TestTciServer::chronoFramesWhileTheClientTransmits()
     const qsizetype after = client->binaries(chronoType).size();
     QTest::qWait(120);
     QCOMPARE(client->binaries(chronoType).size(), after);
+}
+
+void TestTciServer::chronoFramesComeFiftyTimesASecond()
+{
+    // A digital-mode program sends one frame of transmit audio for each chrono frame, so the
+    // chrono's rate is the rate of the transmitted audio: 50 frames of 960 samples a second. At
+    // 40 ms the program would send half of what the radio plays, at 10 ms twice. Judged on the
+    // count over two seconds (however long the wait took), which a busy machine's late frame
+    // does not change.
+    std::unique_ptr<TciTestClient> client = connectClient();
+    QVERIFY(client);
+    QCOMPARE(exchange(*client, {"trx:0,true;"}), QStringList{"trx:0,true;"});
+    QTRY_VERIFY_WITH_TIMEOUT(!client->binaries(chronoType).isEmpty(), waitMs);
+    const qsizetype before = client->binaries(chronoType).size();
+    QElapsedTimer window;
+    window.start();
+    QTest::qWait(2000);
+    const qsizetype frames = client->binaries(chronoType).size() - before;
+    const qint64 elapsed = window.elapsed();
+    exchange(*client, {"trx:0,false;"});
+    const double perSecond = double(frames) * 1000.0 / double(elapsed);
+    QVERIFY2(perSecond >= 45 && perSecond <= 55,
+             qPrintable(QString("%1 chrono frames in %2 ms").arg(frames).arg(elapsed)));
 }
 
 void TestTciServer::transmitToneReachesTheBox_data()

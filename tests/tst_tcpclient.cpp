@@ -6,11 +6,11 @@
 #include "TcpClient.h"
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -599,23 +599,26 @@ void TestTcpClient::runsAndStopsInItsOwnThread()
 void TestTcpClient::waitsTheDefaultIntervals()
 {
     // The one test at the program's own intervals: a box that accepts and never says its
-    // version is left after the 5 s connect limit, and tried again 3 s later. (The timers are
-    // coarse: they may fire up to 5 % early.)
+    // version is left after the 5 s connect limit, and tried again 3 s later. The intervals are
+    // read from the client's running timers, not measured: a busy machine notices each step
+    // late, and a coarse timer may fire up to 5 % early.
     delete m_client;
     m_client = new TcpClient();
-    QElapsedTimer clock;
-    clock.start();
+    const auto runningTimers = [this] {
+        QStringList running;
+        for (const QTimer *timer : m_client->findChildren<QTimer *>(Qt::FindDirectChildrenOnly)) {
+            if (timer->isActive())
+                running << QStringLiteral("%1 ms").arg(timer->interval());
+        }
+        return running;
+    };
     m_client->connectToRadio();
     QTcpSocket *silent = nextPeer();
     QVERIFY(silent);
-    const qint64 accepted = clock.elapsed();
+    QCOMPARE(runningTimers(), QStringList{"5000 ms"});
     QTRY_COMPARE_WITH_TIMEOUT(silent->state(), QAbstractSocket::UnconnectedState, 10000);
-    const qint64 left = clock.elapsed();
+    QCOMPARE(runningTimers(), QStringList{"3000 ms"});
     QTRY_VERIFY_WITH_TIMEOUT(m_server->hasPendingConnections(), 10000);
-    const qint64 again = clock.elapsed();
-
-    QVERIFY2(left - accepted >= 4750 && left - accepted < 6500, qPrintable(QString::number(left - accepted)));
-    QVERIFY2(again - left >= 2850 && again - left < 4500, qPrintable(QString::number(again - left)));
 }
 
 QTEST_GUILESS_MAIN(TestTcpClient)

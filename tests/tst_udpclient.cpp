@@ -16,6 +16,7 @@
 #include "UdpClient.h"
 #include "VirtualSoundDevices.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -133,6 +134,91 @@ struct Sent
     bool flag;
     qint32 sequence;
     QByteArray payload;
+    // The client's clock when it built the datagram.
+    qint64 timestampMs = 0;
+};
+
+// The datagram channel's service steps, noted in its thread as each begins, on the clock the
+// channel stamps its datagrams with. Made in that thread, as the channel's child.
+class ServiceSteps : public QObject
+{
+public:
+    ServiceSteps(UdpClient *client, int stepMs)
+        : QObject(client)
+        , m_client(client)
+        , m_stepMs(stepMs)
+    {
+        client->installEventFilter(this);
+    }
+
+    QList<qint64> times() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_times;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_client || event->type() != QEvent::Timer)
+            return false;
+        const int id = static_cast<QTimerEvent *>(event)->timerId();
+        for (const QAbstractEventDispatcher::TimerInfo &timer :
+             QAbstractEventDispatcher::instance()->registeredTimers(m_client)) {
+            if (timer.timerId == id && timer.interval == m_stepMs) {
+                std::lock_guard lock(m_mutex);
+                m_times << QDateTime::currentMSecsSinceEpoch();
+            }
+        }
+        return false;
+    }
+
+private:
+    UdpClient *m_client;
+    int m_stepMs;
+    mutable std::mutex m_mutex;
+    QList<qint64> m_times;
+};
+
+// The keep-alive rule, judged on what was sent and when the steps came, not on how long anything
+// took: a step that begins a whole step after the last datagram sends a ping, and a ping goes
+// out only a whole step after the datagram before it. Steps are judged from `from` on, and only
+// while all that they could have sent has been seen.
+struct KeepAlive
+{
+    QStringList faults;
+    // Steps that sent nothing because audio had gone out within the step before.
+    int stepsKeptAliveByAudio = 0;
+
+    static KeepAlive judge(const QList<qint64> &steps, const QList<Sent> &sent, int stepMs, qint64 from)
+    {
+        KeepAlive result;
+        for (qsizetype i = 1; i < sent.size(); ++i) {
+            const qint64 gap = sent[i].timestampMs - sent[i - 1].timestampMs;
+            if (sent[i].type == PayloadType::Ping && sent[i].timestampMs >= from && gap < stepMs)
+                result.faults << QStringLiteral("a ping %1 ms after the datagram before it").arg(gap);
+        }
+        const qint64 seenUntil = sent.isEmpty() ? 0 : sent.last().timestampMs;
+        for (qsizetype s = 0; s + 1 < steps.size() && steps[s + 1] <= seenUntil; ++s) {
+            if (steps[s] < from)
+                continue;
+            // The last datagram before the step: any but this step's own ping.
+            const Sent *last = nullptr;
+            bool pinged = false;
+            for (const Sent &d : sent) {
+                const bool ownPing = d.type == PayloadType::Ping && d.timestampMs >= steps[s];
+                if (!ownPing && d.timestampMs <= steps[s] && (!last || d.timestampMs >= last->timestampMs))
+                    last = &d;
+                pinged = pinged || (ownPing && d.timestampMs < steps[s + 1]);
+            }
+            const qint64 quiet = last ? steps[s] - last->timestampMs : stepMs;
+            if (quiet >= stepMs && !pinged)
+                result.faults << QStringLiteral("no ping at a step %1 ms after the last datagram").arg(quiet);
+            else if (quiet < stepMs && last->type == PayloadType::Opus)
+                ++result.stepsKeptAliveByAudio;
+        }
+        return result;
+    }
 };
 
 qint64 residentBytes()
@@ -178,6 +264,7 @@ private slots:
     void takenPortIsAnExpectedFallback();
     void boxFoundByName();
     void audioWithoutSocketIsDropped();
+    void frameTakenAwayByTheEndOfTransmissionIsNotSent();
     void sequenceNumberWraps();
     void foreignSenderIsDropped();
     void badDatagramsAreLoggedAndDropped_data();
@@ -302,10 +389,10 @@ void TestUdpClient::init()
     m_sent.clear();
     ++m_generation;
     connect(m_box, &SimDatagramServer::clientDatagram, this,
-            [this, generation = m_generation](PayloadType type, bool flag, qint32 sequence, qint64,
-                                              QByteArray payload) {
+            [this, generation = m_generation](PayloadType type, bool flag, qint32 sequence,
+                                              qint64 timestampMs, QByteArray payload) {
                 if (generation == m_generation)
-                    m_sent.append({type, flag, sequence, payload});
+                    m_sent.append({type, flag, sequence, payload, timestampMs});
             });
 
     m_thread = new QThread;
@@ -506,34 +593,47 @@ void TestUdpClient::synchronisesWithinTenthAgreeingReply()
 
 void TestUdpClient::pingsOnlyWhileNoAudioGoesOut()
 {
-    // The real step: 300 ms against 20 ms frames, so a busy machine's late frame is no gap.
-    startLink();
-    waitForState(UdpClient::LinkState::Running);
+    // The real step: 300 ms against 20 ms frames. Judged on what was sent and when each step
+    // began, on the client's own clock, so a slow machine's late step or frame breaks nothing.
+    // The clock is settled with replies of the test's own (a loaded machine's round trips may
+    // never agree within 5 ms ten times running), then the client runs on the real clock.
+    useTestClock();
+    synchroniseWithCraftedReplies();
     const int step = UdpClient::defaultServiceIntervalMs;
-    inClientThread([&] { m_client->setServiceInterval(step); });
-    QTest::qWait(step);
+    ServiceSteps *steps = nullptr;
+    inClientThread([&] {
+        m_client->setClock([] { return QDateTime::currentMSecsSinceEpoch(); });
+        m_client->setServiceInterval(step);
+        steps = new ServiceSteps(m_client, step);
+    });
+    const auto stepsSoFar = [steps] { return steps->times().size(); };
+    const int patience = 30 * step * sanitizerSlowdown;
 
     // Idle: a ping at every step.
-    const int before = sentOfType(PayloadType::Ping).size();
-    QTest::qWait(5 * step);
-    const int idlePings = sentOfType(PayloadType::Ping).size() - before;
-    QVERIFY2(idlePings >= 2, qPrintable(QString::number(idlePings)));
+    QTRY_VERIFY_WITH_TIMEOUT(stepsSoFar() >= 1, patience);
+    const qint64 idleFrom = steps->times().first();
+    const int pingsBefore = sentOfType(PayloadType::Ping).size();
+    QTRY_VERIFY_WITH_TIMEOUT(sentOfType(PayloadType::Ping).size() >= pingsBefore + 3, patience);
 
-    // Transmitting: audio datagrams keep the link alive and no ping goes out.
+    // Transmitting: audio datagrams keep the link alive and no ping goes out, for six steps.
     AudioManager::getInstance()->setAudioCaptureTypeToMic();
     Capture capture(AudioStreamType::Mic);
     capture.start();
-    QTRY_VERIFY_WITH_TIMEOUT(sentOfType(PayloadType::Opus).size() >= 3, 3000);
-    const int pingsAtStart = sentOfType(PayloadType::Ping).size();
-    QTest::qWait(6 * step);
-    const int pingsWhileSending = sentOfType(PayloadType::Ping).size() - pingsAtStart;
+    QTRY_VERIFY_WITH_TIMEOUT(sentOfType(PayloadType::Opus).size() >= 3, patience);
+    const qsizetype stepsAtAudio = stepsSoFar();
+    QTRY_VERIFY_WITH_TIMEOUT(stepsSoFar() >= stepsAtAudio + 6, patience);
     capture.stop();
     AudioManager::getInstance()->resetAudioCaptureType();
-    QCOMPARE(pingsWhileSending, 0);
 
     // Idle again: pings come back.
     const int afterAudio = sentOfType(PayloadType::Ping).size();
-    QTRY_VERIFY_WITH_TIMEOUT(sentOfType(PayloadType::Ping).size() > afterAudio + 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sentOfType(PayloadType::Ping).size() >= afterAudio + 3, patience);
+
+    const KeepAlive keepAlive = KeepAlive::judge(steps->times(), m_sent, step, idleFrom);
+    QVERIFY2(keepAlive.faults.isEmpty(), qPrintable(keepAlive.faults.join("; ")));
+    // The audio did keep the link alive: steps came while it flowed and found it recent.
+    QVERIFY2(keepAlive.stepsKeptAliveByAudio >= 3,
+             qPrintable(QString::number(keepAlive.stepsKeptAliveByAudio)));
 }
 
 void TestUdpClient::receiveAudioReachesPlaybackAndMeter_data()
@@ -805,6 +905,49 @@ void TestUdpClient::boxFoundByName()
     QHostAddress box;
     inClientThread([&] { box = m_client->boxAddress(); });
     QCOMPARE(box, QHostAddress(QHostAddress::LocalHost));
+}
+
+void TestUdpClient::frameTakenAwayByTheEndOfTransmissionIsNotSent()
+{
+    // The transmission ends at the worst moment: after a frame was announced, before the channel
+    // takes it. The end empties the queue, so the channel finds no frame: nothing goes out for
+    // it, and no sequence number is spent on it.
+    atBox([&] { m_box->setStreaming(false); });
+    startLink();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sent.isEmpty(), 5000);
+    AudioManager *audio = AudioManager::getInstance();
+    const auto announced = std::make_shared<std::atomic<int>>(0);
+    // The end runs on the channel's thread between the announcement and the client's own slot.
+    disconnect(audio, &AudioManager::readyOpusAudioData, m_client, &UdpClient::sendOpus);
+    const QMetaObject::Connection end = connect(
+            audio, &AudioManager::readyOpusAudioData, m_client,
+            [audio, announced](AudioStreamType) {
+                ++*announced;
+                audio->resetAudioCaptureType();
+            },
+            Qt::DirectConnection);
+    connect(audio, &AudioManager::readyOpusAudioData, m_client, &UdpClient::sendOpus);
+
+    audio->setAudioCaptureTypeToMic();
+    Capture capture(AudioStreamType::Mic);
+    capture.start();
+    QTRY_VERIFY_WITH_TIMEOUT(*announced >= 1, 5000);
+    capture.stop();
+    // The next service datagrams come only after all that went before them.
+    const qsizetype sent = m_sent.size();
+    QTRY_VERIFY_WITH_TIMEOUT(m_sent.size() > sent + 1, 5000);
+    QCOMPARE(sentOfType(PayloadType::Opus).size(), 0);
+
+    // The next transmission's first frame is the first audio datagram.
+    disconnect(end);
+    audio->setAudioCaptureTypeToMic();
+    capture.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!sentOfType(PayloadType::Opus).isEmpty(), 5000);
+    capture.stop();
+    audio->resetAudioCaptureType();
+    const Sent first = sentOfType(PayloadType::Opus).first();
+    QCOMPARE(first.sequence, 0);
+    QVERIFY(!first.payload.isEmpty());
 }
 
 void TestUdpClient::audioWithoutSocketIsDropped()
@@ -1147,15 +1290,20 @@ void TestUdpClient::ratesCountSixteenTimesEveryByte()
             },
             Qt::DirectConnection);
 
+    // Twenty raw chunks of 1 ms (an MTU that leaves room for one): 111 bytes each,
+    // [6, true, n, time, bin 96 bytes].
+    AudioManager *audio = AudioManager::getInstance();
+    audio->needCompressAudio(false);
+    audio->mtuSize(AudioManager::datagramHeaderBytes + AudioManager::blockBytes);
+    audio->setAudioCaptureTypeToMic();
     QSemaphore written;
     QMetaObject::invokeMethod(
             m_client,
             [&] {
                 written.acquire();
                 m_client->readPendingDatagramms();
-                // Twenty Opus datagrams without a frame: 15 bytes each.
-                for (int i = 0; i < 20; ++i)
-                    m_client->sendOpus(AudioStreamType::Mic);
+                audio->addPcmData(Buffer(20 * AudioManager::blockBytes), AudioStreamType::Mic);
+                audio->frameCapturedAudio();
                 armed = true;
             },
             Qt::QueuedConnection);
@@ -1165,9 +1313,13 @@ void TestUdpClient::ratesCountSixteenTimesEveryByte()
                            + QByteArray(100, '\x01'));
     written.release();
     QTRY_VERIFY_WITH_TIMEOUT(rxRate >= 0, 3000);
-    // 10 * 108 * 16 = 17280, in thousands 17, over the 0.03 s step 566; 20 * 15 * 16 = 4800: 133.
+    audio->resetAudioCaptureType();
+    audio->mtuSize(1300);
+    QTRY_COMPARE_WITH_TIMEOUT(sentOfType(PayloadType::Pcm).size(), 20, 3000);
+    // 10 * 108 * 16 = 17280, in thousands 17, over the 0.03 s step 566; 20 * 111 * 16 = 35520:
+    // 1166.
     QCOMPARE(rxRate.load(), 566);
-    QCOMPARE(txRate.load(), 133);
+    QCOMPARE(txRate.load(), 1166);
     QCOMPARE(m_client->statistics().getReceivedDatagrams(), 10);
 }
 

@@ -3,6 +3,7 @@
 #include "HappensBefore.h"
 #include "LogCapture.h"
 #include "PtyPair.h"
+#include "SerialLineSettings.h"
 
 #include "Config.h"
 #include "WinkeyEmulator.h"
@@ -86,6 +87,8 @@ private slots:
     void changingThePortReopensIt();
     void portThatCannotOpenIsLogged();
     void portThatGoesAwayIsOpenedAgain();
+    void opensItsLineAt9600Baud8N2_data();
+    void opensItsLineAt9600Baud8N2();
 
 private:
     std::unique_ptr<Config> m_config;
@@ -262,6 +265,45 @@ void TestWinkeyEmulator::portThatGoesAwayIsOpenedAgain()
     QCOMPARE(m_log->count("has gone"), 1);
     QVERIFY2(m_log->count("WinkeyEmulator::error") < 10, qPrintable(QString::number(m_log->count("error"))));
     QCOMPARE(m_log->count("open device error"), 0);
+}
+
+void TestWinkeyEmulator::opensItsLineAt9600Baud8N2_data()
+{
+    QTest::addColumn<QString>("opening");
+    QTest::newRow("at start") << "start";
+    QTest::newRow("another port chosen") << "change";
+    QTest::newRow("the port came back") << "back";
+}
+
+void TestWinkeyEmulator::opensItsLineAt9600Baud8N2()
+{
+    // A logging program opens its WinKeyer at 9600 baud 8N2; on a real serial line the keyer must
+    // be set the same. Read back from the terminal, on every way the port is opened, once the
+    // keyer has answered through it.
+    QFETCH(QString, opening);
+    PtyPair second;
+    QString device = m_pair->deviceEnd();
+    QString peer = m_pair->peerEnd();
+    if (opening == "change") {
+        device = second.deviceEnd();
+        peer = second.peerEnd();
+        m_config->setWinkeyPort(device);
+    } else if (opening == "back") {
+        {
+            Host host(peer);
+            QCOMPARE(host.ask(hex("0002"), 1).toHex(), QByteArray("0a"));
+        }
+        m_pair->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(m_log->contains("has gone; opening it again"), waitMs);
+        QVERIFY(m_pair->plugIn());
+        QTRY_VERIFY_WITH_TIMEOUT(m_log->contains("Port " + device + " is back"), waitMs);
+    }
+    Host host(peer);
+    QCOMPARE(host.ask(hex("0002"), 1).toHex(), QByteArray("0a"));
+    const QString settings = QStringLiteral("9600 baud 8N2, no flow control");
+    QCOMPARE(SerialLineSettings::ofOpenDevice(device), settings);
+    // Data bits and parity, which a pty does not keep.
+    QCOMPARE(SerialLineSettings::ofOpenPortOf(m_emulator), settings);
 }
 
 QTEST_GUILESS_MAIN(TestWinkeyEmulator)

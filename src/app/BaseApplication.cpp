@@ -121,6 +121,12 @@ void BaseApplication::useToolkitTranslation(const QLocale &locale)
         delete m_toolkitTranslator;
         m_toolkitTranslator = nullptr;
     }
+    // The QML engine installs the toolkit's translation for the desktop's language when it is
+    // made (as its child): the language the operator chose takes its place.
+    for (QTranslator *desktops : m_engine.findChildren<QTranslator *>(Qt::FindDirectChildrenOnly)) {
+        removeTranslator(desktops);
+        delete desktops;
+    }
     // The toolkit speaks English by itself; its catalogue "qt" brings in those of its modules.
     if (locale.language() == QLocale::English || locale.language() == QLocale::C)
         return;

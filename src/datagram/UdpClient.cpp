@@ -333,6 +333,10 @@ void UdpClient::sendOpus(AudioStreamType source)
     try {
         // Taken also without a socket, so nothing stale waits for the next link.
         const Buffer frame = m_audioManager->getOpusFrame();
+        // A transmission that ended after this frame was announced has emptied the queue: an
+        // empty payload is no Opus packet, and nothing goes out for it.
+        if (frame.empty())
+            return;
         sendAudio(source == AudioStreamType::Tci ? PayloadType::TciOpus : PayloadType::Opus, frame);
     } catch (const std::exception &e) {
         LOG4CPLUS_ERROR(m_logger, "Sending audio failed: " << e.what());

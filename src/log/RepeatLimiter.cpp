@@ -1,5 +1,7 @@
 #include "RepeatLimiter.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstdio>
 #include <tuple>
@@ -164,8 +166,10 @@ void RepeatLimiter::forgetQuietPlaces(Clock::time_point now)
 
 std::string RepeatLimiter::describe(const Summary &summary)
 {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f", std::chrono::duration<double>(summary.span).count());
+    // In tenths, written with a point whatever the user's locale: the C library's formatting
+    // would write "1,0" under a Russian one.
+    const long long tenths = std::llround(std::chrono::duration<double>(summary.span).count() * 10.0);
+    const std::string seconds = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
     return "Held back " + std::to_string(summary.heldBack) + " similar lines in " + seconds
            + " s; the latest: " + cut(summary.latest, quotedBytes);
 }

@@ -51,13 +51,11 @@ double SimProgramme::generateSample()
     // syllable envelope (about 4 per second) and a phrase envelope that pauses every 6 s.
     const double pitch = 140.0 * (1.0 + 0.08 * std::sin(2 * pi * 0.7 * t));
     m_voicePhase = std::fmod(m_voicePhase + 2 * pi * pitch / sampleRate, 2 * pi);
+    if ((m_sample - 1) % formantUpdateSamples == 0)
+        updateFormantWeights(pitch);
     double voice = 0;
-    for (int harmonic = 1; harmonic <= 12; ++harmonic) {
-        const double f = pitch * harmonic;
-        const double formants = std::exp(-std::pow((f - 600.0) / 250.0, 2))
-                                + 0.6 * std::exp(-std::pow((f - 1400.0) / 350.0, 2));
-        voice += formants * std::sin(harmonic * m_voicePhase) / harmonic;
-    }
+    for (int harmonic = 1; harmonic <= harmonics; ++harmonic)
+        voice += m_formantWeights[harmonic - 1] * std::sin(harmonic * m_voicePhase) / harmonic;
     const double syllable = std::pow(std::max(0.0, std::sin(2 * pi * 3.7 * t)), 2);
     const double phrase = std::fmod(t, 6.0) < 3.5 ? 1.0 : 0.0;
     const double speech = 0.35 * voice * syllable * phrase;
@@ -67,6 +65,15 @@ double SimProgramme::generateSample()
     const double noise = 0.015 * (double(m_noise >> 8) / double(1u << 24) - 0.5);
 
     return std::clamp(sweep + speech + noise, -1.0, 1.0);
+}
+
+void SimProgramme::updateFormantWeights(double pitch)
+{
+    for (int harmonic = 1; harmonic <= harmonics; ++harmonic) {
+        const double f = pitch * harmonic;
+        m_formantWeights[harmonic - 1] = std::exp(-std::pow((f - 600.0) / 250.0, 2))
+                                         + 0.6 * std::exp(-std::pow((f - 1400.0) / 350.0, 2));
+    }
 }
 
 QByteArray SimProgramme::nextFrame()

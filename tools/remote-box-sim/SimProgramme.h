@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -28,7 +29,13 @@ public:
     static std::int8_t meterFor(double dbfs);
 
 private:
+    static constexpr int harmonics = 12;
+    // The formants' weights change with the voice's pitch, which moves by a fraction of a hertz
+    // in a millisecond: worked out once a millisecond, they cost a forty-eighth of the time.
+    static constexpr int formantUpdateSamples = 48;
+
     double generateSample();
+    void updateFormantWeights(double pitch);
 
     std::vector<std::int16_t> m_file;
     std::size_t m_filePosition = 0;
@@ -36,4 +43,5 @@ private:
     double m_sweepPhase = 0;
     double m_voicePhase = 0;
     std::uint32_t m_noise = 0x1234567u;
+    std::array<double, harmonics> m_formantWeights{};
 };

@@ -52,7 +52,8 @@ void WinkeyEmulator::initialize()
 
 bool WinkeyEmulator::openPort(const QString &name, bool quiet)
 {
-    m_port = new QSerialPort(name);
+    // A child, as the other accessories' ports are, so that it is found among the keyer's.
+    m_port = new QSerialPort(name, this);
     m_port->setBaudRate(QSerialPort::Baud9600, QSerialPort::AllDirections);
     m_port->setDataBits(QSerialPort::Data8);
     m_port->setStopBits(QSerialPort::TwoStop);
