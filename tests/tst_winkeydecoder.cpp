@@ -122,8 +122,7 @@ void TestWinkeyDecoder::commands()
     QFETCH(QList<int>, rejected);
     QFETCH(QByteArray, left);
 
-    int clearCounter = 0;
-    const WinkeyDecoder::Result result = WinkeyDecoder::decode(input, clearCounter);
+    const WinkeyDecoder::Result result = WinkeyDecoder::decode(input);
     QCOMPARE(joined(result.replies).toHex(), replies.toHex());
     QCOMPARE(result.text, text);
     QCOMPARE(result.speeds, speeds);
@@ -135,16 +134,14 @@ void TestWinkeyDecoder::commands()
 void TestWinkeyDecoder::textIsEchoedOneWriteACharacter()
 {
     QByteArray input("CQ");
-    int clearCounter = 0;
-    const WinkeyDecoder::Result result = WinkeyDecoder::decode(input, clearCounter);
+    const WinkeyDecoder::Result result = WinkeyDecoder::decode(input);
     QCOMPARE(result.replies, (QList<QByteArray>{hex("c443c0"), hex("c451c0")}));
 }
 
 void TestWinkeyDecoder::adminDumpIsWrittenByteByByte()
 {
     QByteArray input = hex("0008");
-    int clearCounter = 0;
-    const WinkeyDecoder::Result result = WinkeyDecoder::decode(input, clearCounter);
+    const WinkeyDecoder::Result result = WinkeyDecoder::decode(input);
     QCOMPARE(result.replies.size(), 24);
     QCOMPARE(joined(result.replies), QByteArray("AAIAAAAMAAAAAAAAAOAAAAAA"));
 }
@@ -172,11 +169,10 @@ void TestWinkeyDecoder::clearNeedsTwoInARow()
     QFETCH(int, clears);
     QFETCH(QByteArray, text);
 
-    int clearCounter = 0;
     int cleared = 0;
     QByteArray handedOver;
     for (QByteArray read : reads) {
-        const WinkeyDecoder::Result result = WinkeyDecoder::decode(read, clearCounter);
+        const WinkeyDecoder::Result result = WinkeyDecoder::decode(read);
         cleared += result.clears;
         handedOver += result.text;
         QVERIFY(read.isEmpty());
