@@ -83,6 +83,7 @@ private slots:
     void sessionWrittenByteByByte();
     void unknownSettingsAreTakenSilently();
     void textIsHandedOverOncePerRead();
+    void aFloodIsBoundedWithXoff();
     void changingThePortReopensIt();
     void portThatCannotOpenIsLogged();
     void portThatGoesAwayIsOpenedAgain();
@@ -90,6 +91,16 @@ private slots:
 private:
     std::unique_ptr<Config> m_config;
     std::unique_ptr<PtyPair> m_pair;
+
+    // The box reports characters it has keyed.
+    void boxKeyed(const QString &characters)
+    {
+        auto task
+                = std::make_shared<Task>(Protocol::Destination::Cwx, Protocol::CommandsCWX::Text, characters);
+        QMetaObject::invokeMethod(
+                m_emulator, [this, task] { m_emulator->handleCwxTask(task); }, Qt::QueuedConnection);
+    }
+
     WinkeyEmulator *m_emulator = nullptr;
     QThread *m_thread = nullptr;
     std::unique_ptr<LogCapture> m_log;
@@ -148,20 +159,26 @@ void TestWinkeyEmulator::loggingProgramSession()
     QCOMPARE(speeds.count(), 1);
     QCOMPARE(speeds.first().first().toInt(), 30);
 
-    QCOMPARE(host.ask("CQ TEST", 21).toHex(' '),
-             hex("c443c0c451c0c420c0c454c0c445c0c453c0c454c0").toHex(' '));
+    // Busy from the first character until the box has keyed the text; each character is echoed
+    // as the box reports it keyed.
+    QCOMPARE(host.ask("CQ TEST", 1).toHex(), QByteArray("c4"));
     QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), waitMs);
     QString handedOver;
     for (const QList<QVariant> &text : texts)
         handedOver += text.first().toString();
     QCOMPARE(handedOver, QString("CQ TEST"));
+    QCOMPARE(host.ask(hex("15"), 1).toHex(), QByteArray("c4")); // status: busy
+    boxKeyed("CQ ");
+    QCOMPARE(host.read(3), QByteArray("CQ "));
+    QCOMPARE(host.ask(hex("15"), 1).toHex(), QByteArray("c4"));
+    boxKeyed("TEST");
+    QCOMPARE(host.read(5).toHex(' '), (QByteArray("TEST") + hex("c0")).toHex(' ')); // then idle
 
-    QCOMPARE(host.ask(hex("15"), 1).toHex(), QByteArray("c0")); // status: idle
+    // One clear stops the keying, as fldigi's abort and a logger's Escape send it.
+    QCOMPARE(host.ask("CQ", 1).toHex(), QByteArray("c4"));
     host.write(hex("0a"));
-    QCOMPARE(host.ask(hex("15"), 1).toHex(), QByteArray("c0"));
-    QCOMPARE(clears.count(), 0);
-    host.write(hex("0a0a"));
     QTRY_COMPARE_WITH_TIMEOUT(clears.count(), 1, waitMs);
+    QCOMPARE(host.read(1).toHex(), QByteArray("c0"));
     QCOMPARE(host.ask(hex("0003"), 1).toHex(), QByteArray("c4")); // host close
     QCOMPARE(speeds.count(), 1);
 }
@@ -174,7 +191,7 @@ void TestWinkeyEmulator::sessionWrittenByteByByte()
             = hex("0002") + hex("000455") + hex("021e") + QByteArray("TU") + hex("15") + hex("0003");
     for (const char byte : session)
         host.write(QByteArray(1, byte));
-    QCOMPARE(host.read(10).toHex(' '), hex("0a55c454c0c455c0c0c4").toHex(' '));
+    QCOMPARE(host.read(6).toHex(QChar(32).toLatin1()), hex("0a55c4c4c4").toHex(QChar(32).toLatin1()));
     QTRY_COMPARE_WITH_TIMEOUT(m_config->cwxWPM(), 30, waitMs);
     QString handedOver;
     for (const QList<QVariant> &text : texts)
@@ -198,11 +215,31 @@ void TestWinkeyEmulator::unknownSettingsAreTakenSilently()
             m_log->contains("speed byte 120 is no speed of this keyer", log4cplus::WARN_LOG_LEVEL), waitMs);
 }
 
+void TestWinkeyEmulator::aFloodIsBoundedWithXoff()
+{
+    QSignalSpy texts(m_emulator, &WinkeyEmulator::winkeyText);
+    Host host(m_pair->peerEnd());
+    // Far more than a keyer holds, in pieces as a runaway program writes them.
+    for (int i = 0; i < 20; ++i)
+        host.write(QByteArray(100, 'E'));
+    QCOMPARE(host.ask(hex("15"), 2).toHex(' '), hex("c4c5").toHex(' ')); // busy, then busy and XOFF
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->contains("Keyer buffer full", log4cplus::WARN_LOG_LEVEL), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), waitMs);
+    qsizetype handedOver = 0;
+    for (const QList<QVariant> &text : texts)
+        handedOver += text.first().toString().size();
+    QCOMPARE(handedOver, qsizetype(KeyerBuffer::defaultCapacity));
+    QCOMPARE(m_log->count("Keyer buffer full"), 1);
+    // As the box keys, the host may send again: XOFF clears at two thirds.
+    boxKeyed(QString(KeyerBuffer::defaultCapacity / 3 + 1, 'E'));
+    QCOMPARE(host.read(KeyerBuffer::defaultCapacity / 3 + 2).right(1).toHex(), QByteArray("c4"));
+}
+
 void TestWinkeyEmulator::textIsHandedOverOncePerRead()
 {
     QSignalSpy texts(m_emulator, &WinkeyEmulator::winkeyText);
     Host host(m_pair->peerEnd());
-    QCOMPARE(host.ask(QByteArray("CQ") + hex("1a05") + QByteArray("DE"), 12).size(), 12);
+    QCOMPARE(host.ask(QByteArray("CQ") + hex("1a05") + QByteArray("DE"), 1).toHex(), QByteArray("c4"));
     QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), waitMs);
     QCOMPARE(texts.count(), 1);
     QCOMPARE(texts.first().first().toString(), QString("CQ DE"));

@@ -92,6 +92,7 @@ void WinkeyEmulator::finilase()
 {
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
     m_reopenTimer->stop();
+    m_statusTimer->stop();
     disposeOfSerialPort(m_port);
     thread()->quit();
 }
