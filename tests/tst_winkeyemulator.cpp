@@ -62,6 +62,20 @@ public:
         return answer;
     }
 
+    // Everything up to and including the first `last` byte (or what came before the time is up).
+    QByteArray readUntil(char last)
+    {
+        QDeadlineTimer deadline(waitMs);
+        while (!m_received.contains(last) && !deadline.hasExpired()) {
+            if (m_port.bytesAvailable() > 0 || m_port.waitForReadyRead(20))
+                m_received += m_port.readAll();
+        }
+        const qsizetype end = m_received.indexOf(last);
+        const QByteArray answer = m_received.left(end < 0 ? m_received.size() : end + 1);
+        m_received.remove(0, answer.size());
+        return answer;
+    }
+
 private:
     QSerialPort m_port;
     QByteArray m_received;
@@ -187,16 +201,30 @@ void TestWinkeyEmulator::sessionWrittenByteByByte()
 {
     QSignalSpy texts(m_emulator, &WinkeyEmulator::winkeyText);
     Host host(m_pair->peerEnd());
-    const QByteArray session
-            = hex("0002") + hex("000455") + hex("021e") + QByteArray("TU") + hex("15") + hex("0003");
+    // At 5 wpm "TU" keys for seconds: the busy status cannot end before the box reports it.
+    const QByteArray session = hex("0002") + hex("000455") + hex("0205") + QByteArray("TU") + hex("15");
     for (const char byte : session)
         host.write(QByteArray(1, byte));
-    QCOMPARE(host.read(6).toHex(QChar(32).toLatin1()), hex("0a55c4c4c4").toHex(QChar(32).toLatin1()));
-    QTRY_COMPARE_WITH_TIMEOUT(m_config->cwxWPM(), 30, waitMs);
+    // An echo test closes the answers: what comes before it answers the session.
+    host.write(hex("000477"));
+    const QByteArray answers = host.readUntil('\x77');
+    QCOMPARE(answers.left(2).toHex(' '), hex("0a55").toHex(' '));
+    // Busy from the first character: once when the status changes, and as the status request's
+    // answer (one byte when both fall in the same read).
+    const QByteArray statuses = answers.mid(2, answers.size() - 3);
+    QVERIFY2(statuses == hex("c4") || statuses == hex("c4c4"), statuses.toHex(' ').constData());
+    QTRY_COMPARE_WITH_TIMEOUT(m_config->cwxWPM(), 5, waitMs);
     QString handedOver;
     for (const QList<QVariant> &text : texts)
         handedOver += text.first().toString();
     QCOMPARE(handedOver, QString("TU"));
+
+    boxKeyed("TU");
+    QCOMPARE(host.readUntil('\xc0').toHex(' '), (QByteArray("TU") + hex("c0")).toHex(' '));
+    // Host close answers busy; the keyer is idle, and the status that follows says so, or the
+    // host would wait for the end of a text that has long been keyed.
+    host.write(hex("0003"));
+    QCOMPARE(host.read(2).toHex(' '), hex("c4c0").toHex(' '));
 }
 
 void TestWinkeyEmulator::unknownSettingsAreTakenSilently()
@@ -219,10 +247,18 @@ void TestWinkeyEmulator::aFloodIsBoundedWithXoff()
 {
     QSignalSpy texts(m_emulator, &WinkeyEmulator::winkeyText);
     Host host(m_pair->peerEnd());
-    // Far more than a keyer holds, in pieces as a runaway program writes them.
+    // Far more than a keyer holds, in pieces as a runaway program writes them, at 5 wpm so that
+    // none of it counts as keyed before the box reports it.
+    host.write(hex("0205"));
     for (int i = 0; i < 20; ++i)
         host.write(QByteArray(100, 'E'));
-    QCOMPARE(host.ask(hex("15"), 2).toHex(' '), hex("c4c5").toHex(' ')); // busy, then busy and XOFF
+    host.write(hex("15") + hex("000477"));
+    // Busy, then busy and XOFF: how many status bytes the host sees depends on how the bytes fall
+    // into reads; the last, the status request's answer, says XOFF.
+    const QByteArray statuses = host.readUntil('\x77').chopped(1);
+    QVERIFY2(statuses.endsWith('\xc5'), statuses.toHex(' ').constData());
+    for (const char status : statuses)
+        QVERIFY2(status == '\xc4' || status == '\xc5', statuses.toHex(' ').constData());
     QTRY_VERIFY_WITH_TIMEOUT(m_log->contains("Keyer buffer full", log4cplus::WARN_LOG_LEVEL), waitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), waitMs);
     qsizetype handedOver = 0;
@@ -230,9 +266,10 @@ void TestWinkeyEmulator::aFloodIsBoundedWithXoff()
         handedOver += text.first().toString().size();
     QCOMPARE(handedOver, qsizetype(KeyerBuffer::defaultCapacity));
     QCOMPARE(m_log->count("Keyer buffer full"), 1);
-    // As the box keys, the host may send again: XOFF clears at two thirds.
-    boxKeyed(QString(KeyerBuffer::defaultCapacity / 3 + 1, 'E'));
-    QCOMPARE(host.read(KeyerBuffer::defaultCapacity / 3 + 2).right(1).toHex(), QByteArray("c4"));
+    // As the box keys, the host may send again: XOFF clears below two thirds.
+    const int keyed = KeyerBuffer::defaultCapacity / 3 + 1;
+    boxKeyed(QString(keyed, 'E'));
+    QCOMPARE(host.read(keyed + 1).toHex(' '), (QByteArray(keyed, 'E') + hex("c4")).toHex(' '));
 }
 
 void TestWinkeyEmulator::textIsHandedOverOncePerRead()

@@ -139,11 +139,11 @@ void WinkeyDecoder::apply(const QByteArray &command, Result &result)
         return;
     case 0x16: // pointer commands; one this keyer does not know is taken silently
         if (byteAt(command, 1) <= 0x03)
-            result.replies.append(QByteArray(1, statusBusy));
+            appendBusy(result);
         return;
     case 0x1C:
     case 0xC0:
-        result.replies.append(QByteArray(1, statusBusy));
+        appendBusy(result);
         return;
     case 0x1A: // a wait becomes a word space
         result.text.append(' ');
@@ -170,7 +170,7 @@ void WinkeyDecoder::applyAdmin(const QByteArray &command, Result &result)
         break;
     case 0x03: // host close
     case 0x1C:
-        result.replies.append(QByteArray(1, statusBusy));
+        appendBusy(result);
         break;
     case 0x04: // echo test
         result.replies.append(command.mid(2, 1));
@@ -184,4 +184,10 @@ void WinkeyDecoder::applyAdmin(const QByteArray &command, Result &result)
     default:
         break;
     }
+}
+
+void WinkeyDecoder::appendBusy(Result &result)
+{
+    result.busyReplies.append(result.replies.size());
+    result.replies.append(QByteArray(1, statusBusy));
 }

@@ -21,6 +21,9 @@ public:
         // Entries of replies that answer a status request: the keyer's status byte at the time
         // of writing goes there.
         QList<qsizetype> statusReplies;
+        // Entries that answer busy whatever the keyer's state (host close, pointer commands): the
+        // host takes them as status bytes too.
+        QList<qsizetype> busyReplies;
         // Characters to send, as they came (prosign and special characters included).
         QByteArray text;
         // Speeds set, in words per minute, in order.
@@ -42,4 +45,5 @@ private:
     static int adminLength(const QByteArray &bytes);
     static void apply(const QByteArray &command, Result &result);
     static void applyAdmin(const QByteArray &command, Result &result);
+    static void appendBusy(Result &result);
 };

@@ -146,6 +146,9 @@ void WinkeyEmulator::writeReplies(const WinkeyDecoder::Result &result)
         if (result.statusReplies.contains(i)) {
             m_lastStatus = m_buffer.status(nowMs());
             reply = QByteArray(1, m_lastStatus);
+        } else if (result.busyReplies.contains(i)) {
+            // The host now takes the keyer as busy: if it is not, the status that follows says so.
+            m_lastStatus = WinkeyDecoder::statusBusy;
         }
         if (reply.size() == 1)
             sendToPortChar(reply.at(0));
