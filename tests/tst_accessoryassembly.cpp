@@ -247,6 +247,7 @@ private slots:
     void catProgramRunsItsRounds();
     void catProgramRunsWithoutPause();
     void catProgramPollsWhileTheOperatorTunes();
+    void catProgramReadsBackWhatItSets();
     void knobTunesTheBox();
     void footSwitchKeysTheBoxWithTheMicrophone();
     void stopsTheWorkersInOrder();
@@ -391,6 +392,52 @@ void TestAccessoryAssembly::catProgramPollsWhileTheOperatorTunes()
         QCOMPARE(answers[i + 1], QString("Mode: USB\nPassband: 2200"));
     }
     QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), tuned.last(), waitMs);
+}
+
+void TestAccessoryAssembly::catProgramReadsBackWhatItSets()
+{
+    // Hamlib keeps the answer to "IF" (VFO, split, transmit) for half a second whatever its cache
+    // setting: each read-back is made by a program opened afresh, as the next poll of a logging
+    // program would find the radio.
+    const auto session = [this](const QList<QByteArray> &commands) {
+        CatProgram rigctl(m_station.catLine.peerEnd());
+        if (!rigctl.waitUntilReady())
+            return QStringList{"<not ready: " + rigctl.errors().right(2000) + ">"};
+        QStringList answers = rigctl.run(commands);
+        const QStringList troubles = rigctl.troubledExchanges();
+        if (!troubles.isEmpty())
+            answers << "<troubles: " + troubles.join('\n') + ">";
+        return answers;
+    };
+    const auto boxTook = [this](const QString &task) {
+        return m_station.boxLines("recv RadioSettings." + task) >= 1
+               && m_station.boxLines("send RadioSettings." + task) >= 1;
+    };
+
+    // Frequency, mode, split with its transmit frequency, transmit.
+    QCOMPARE(session({"F 7074000", "M LSB 0", "S 1 VFOB"}).join('|'), QString("||"));
+    // Hamlib sets the transmit frequency on the VFO its last "IF" named for transmitting.
+    QCOMPARE(session({"I 7076000", "T 1"}).join('|'), QString("|"));
+    QCOMPARE(session({"f", "m", "s", "i", "t", "_"}).join('|'),
+             QStringList({"Frequency: 7074000", "Mode: LSB\nPassband: 2200", "Split: 1\nTX VFO: VFOB",
+                          "TX Frequency: 7076000", "PTT: 1", "Info: Firmware: Overseas type"})
+                     .join('|'));
+    for (const char *task : {"FreqVfoA 7074000", "Modulation 2", "Split true", "FreqVfoB 7076000", "Tx true"})
+        QTRY_VERIFY2_WITH_TIMEOUT(boxTook(task), task, waitMs);
+
+    // Back, and receiving on VFO B: the box swaps its VFOs, the program's VFO B is read.
+    QCOMPARE(session({"T 0", "S 0 VFOA", "M USB 0", "V VFOB"}).join('|'), QString("|||"));
+    QStringList onB = session({"v", "f", "s", "m", "t"});
+    // Without split Hamlib names a transmit VFO of its own choosing; the split is what counts.
+    onB[2] = onB.value(2).section('\n', 0, 0);
+    QCOMPARE(onB.join('|'),
+             QString("VFO: VFOB|Frequency: 7076000|Split: 0|Mode: USB\nPassband: 2200|PTT: 0"));
+    QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), 7076000, waitMs);
+    QCOMPARE(session({"V VFOA"}).join('|'), QString());
+    QCOMPARE(session({"v", "f", "i"}).join('|'),
+             QString("VFO: VFOA|Frequency: 7074000|TX Frequency: 7074000"));
+    QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), 7074000, waitMs);
+    QCOMPARE(AudioManager::getInstance()->captureType(), Off);
 }
 
 void TestAccessoryAssembly::knobTunesTheBox()

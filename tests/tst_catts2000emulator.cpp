@@ -329,6 +329,14 @@ void TestCatTS2000Emulator::handlesEachCommand_data()
     QTest::newRow("IF in split") << QByteArray("IF") << split
                                  << QByteArray("IF00007074000000000000000000020010000;") << Action::None << 0
                                  << a;
+    // Transmitting in split the radio names the transmit VFO and its frequency: Hamlib reads the
+    // transmit VFO from it.
+    QTest::newRow("IF transmitting in split")
+            << QByteArray("IF") << radio(7074000, 2, 1, 1, 7075500, true)
+            << QByteArray("IF00007075500000000000000000121010000;") << Action::None << 0 << a;
+    QTest::newRow("IF transmitting in split on VFO B")
+            << QByteArray("IF") << radio(7074000, 2, 1, 1, 7075500, true, true)
+            << QByteArray("IF00007075500000000000000000120010000;") << Action::None << 0 << a;
     QTest::newRow("IF on VFO B") << QByteArray("IF") << onB
                                  << QByteArray("IF00007074000000000000000000021000000;") << Action::None << 0
                                  << a;

@@ -210,8 +210,10 @@ QByteArray CatTS2000Protocol::modeReport(int modeCode)
 QByteArray CatTS2000Protocol::statusReply(const Radio &radio)
 {
     QByteArray status = IF;
-    // The frequency the radio receives on: the box's VFO A, whichever VFO the program chose.
-    status += elevenDigits(radio.state.vfoA);
+    // The VFO in use, as on the radio: while it transmits in split, the transmit VFO (the box's
+    // VFO B), which programs read to tell the two apart; otherwise the receive VFO (the box's A).
+    const bool transmittingOnB = radio.state.transmit && radio.state.split;
+    status += elevenDigits(transmittingOnB ? radio.state.vfoB : radio.state.vfoA);
     status += "00000"; // step
     status += "00000"; // RIT/XIT offset
     status += "0";     // RIT
@@ -220,7 +222,7 @@ QByteArray CatTS2000Protocol::statusReply(const Radio &radio)
     status += "00";    // memory channel
     status += oneDigit(radio.state.transmit);
     status += oneDigit(radio.mode);
-    status += oneDigit(receiveVfo(radio));
+    status += oneDigit(transmittingOnB ? transmitVfo(radio) : receiveVfo(radio));
     status += "0"; // scan
     status += oneDigit(radio.state.split);
     status += "0";  // tone
