@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -69,10 +70,16 @@ public:
         m_rigctl.start("rigctl", {"-m", "2014", "-r", port, "-s", "57600", "-C", config, "-vvvvv"});
     }
 
+    // Another Hamlib program: rigctld, or rigctl through rigctld (model 2).
+    CatProgram(const QString &program, const QStringList &arguments) { m_rigctl.start(program, arguments); }
+
     ~CatProgram()
     {
         if (m_rigctl.state() == QProcess::NotRunning)
             return;
+        // rigctld reads no commands: it is ended by a signal.
+        if (m_rigctl.program() == QLatin1String("rigctld"))
+            m_rigctl.terminate();
         m_rigctl.write("q\n");
         m_rigctl.closeWriteChannel();
         if (!m_rigctl.waitForFinished(waitMs))
@@ -85,15 +92,30 @@ public:
 
     // Runs the commands, written at once, and returns what each printed once rigctl asks for
     // the next.
-    QStringList run(const QList<QByteArray> &commands)
+    QStringList run(const QList<QByteArray> &commands) { return answers(send(commands)); }
+
+    struct Sent
     {
-        const int prompts = promptsSeen();
-        const qsizetype from = m_output.size();
+        int prompts = 0;
+        qsizetype from = 0;
+    };
+
+    // Writes the commands and returns at once; answers() waits for what they printed.
+    Sent send(const QList<QByteArray> &commands)
+    {
+        collect();
+        const Sent sent{promptsSeen() + int(commands.size()), m_output.size()};
         QByteArray lines;
         for (const QByteArray &command : commands)
             lines += command + '\n';
         m_rigctl.write(lines);
-        if (!waitForPrompts(prompts + int(commands.size())))
+        return sent;
+    }
+
+    QStringList answers(const Sent &sent)
+    {
+        const qsizetype from = sent.from;
+        if (!waitForPrompts(sent.prompts))
             return {"<no answer: " + QString::fromUtf8(m_output.mid(from)) + ">"};
         QStringList answers = QString::fromUtf8(m_output.mid(from)).split("Rig command:");
         answers.removeLast(); // the prompt for the next command
@@ -248,6 +270,7 @@ private slots:
     void catProgramRunsWithoutPause();
     void catProgramPollsWhileTheOperatorTunes();
     void catProgramReadsBackWhatItSets();
+    void twoProgramsPollThroughRigctld();
     void knobTunesTheBox();
     void footSwitchKeysTheBoxWithTheMicrophone();
     void stopsTheWorkersInOrder();
@@ -438,6 +461,63 @@ void TestAccessoryAssembly::catProgramReadsBackWhatItSets()
              QString("VFO: VFOA|Frequency: 7074000|TX Frequency: 7074000"));
     QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), 7074000, waitMs);
     QCOMPARE(AudioManager::getInstance()->captureType(), Off);
+}
+
+void TestAccessoryAssembly::twoProgramsPollThroughRigctld()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const QString port = QString::number(probe.serverPort());
+    probe.close();
+    CatProgram daemon("rigctld", {"-m", "2014", "-r", m_station.catLine.peerEnd(), "-s", "57600", "-T",
+                                  "127.0.0.1", "-t", port, "-C", "cache_timeout=0", "-vvvvv"});
+    const QString address = "127.0.0.1:" + port;
+    const auto listening = [&address] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(address.section(':', 1).toUInt()));
+        return socket.waitForConnected(100);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(listening(), qPrintable(daemon.errors().right(2000)), waitMs);
+
+    // Two programs poll at once, as a logger and a digital-mode program share the radio; one
+    // of them tunes now and then.
+    CatProgram logger("rigctl", {"-m", "2", "-r", address, "-C", "cache_timeout=0"});
+    CatProgram digital("rigctl", {"-m", "2", "-r", address, "-C", "cache_timeout=0"});
+    QVERIFY2(logger.waitUntilReady(), qPrintable(logger.errors()));
+    QVERIFY2(digital.waitUntilReady(), qPrintable(digital.errors()));
+    QList<QByteArray> polls;
+    QList<QByteArray> pollsAndTuning;
+    for (int round = 0; round < rounds; ++round) {
+        for (const QByteArray poll : {"f", "m", "t", "s", "v"}) {
+            polls << poll;
+            pollsAndTuning << poll;
+        }
+        pollsAndTuning << "F " + QByteArray::number(7050000 + 100 * round);
+    }
+    const CatProgram::Sent loggerSent = logger.send(polls);
+    const CatProgram::Sent digitalSent = digital.send(pollsAndTuning);
+    const QStringList loggerAnswers = logger.answers(loggerSent);
+    const QStringList digitalAnswers = digital.answers(digitalSent);
+
+    QCOMPARE(loggerAnswers.size(), polls.size());
+    QCOMPARE(digitalAnswers.size(), pollsAndTuning.size());
+    const auto expect = [](const QByteArray &command, const QString &answer) {
+        static const QHash<QByteArray, QString> begins{{"f", "Frequency: "}, {"m", "Mode: USB"},
+                                                       {"t", "PTT: 0"},      {"s", "Split: 0"},
+                                                       {"v", "VFO: VFOA"},   {"F", ""}};
+        const QString begin = begins.value(command.left(1));
+        return command.startsWith('F') ? answer.isEmpty() : answer.startsWith(begin);
+    };
+    for (qsizetype i = 0; i < polls.size(); ++i)
+        QVERIFY2(expect(polls[i], loggerAnswers[i]), qPrintable(polls[i] + " => " + loggerAnswers[i]));
+    for (qsizetype i = 0; i < pollsAndTuning.size(); ++i)
+        QVERIFY2(expect(pollsAndTuning[i], digitalAnswers[i]),
+                 qPrintable(pollsAndTuning[i] + " => " + digitalAnswers[i]));
+    const QStringList troubles = daemon.troubledExchanges();
+    QVERIFY2(troubles.isEmpty(), qPrintable(troubles.join('\n')));
+    const int last = 7050000 + 100 * (rounds - 1);
+    QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), last, waitMs);
+    QCOMPARE(logger.run({"f"}), QStringList{QString("Frequency: %1").arg(last)});
 }
 
 void TestAccessoryAssembly::knobTunesTheBox()
