@@ -98,6 +98,7 @@ private slots:
     void unknownSettingsAreTakenSilently();
     void textIsHandedOverOncePerRead();
     void aFloodIsBoundedWithXoff();
+    void aStreamOfSpeedsSetsTheLast();
     void changingThePortReopensIt();
     void portThatCannotOpenIsLogged();
     void portThatGoesAwayIsOpenedAgain();
@@ -270,6 +271,22 @@ void TestWinkeyEmulator::aFloodIsBoundedWithXoff()
     const int keyed = KeyerBuffer::defaultCapacity / 3 + 1;
     boxKeyed(QString(keyed, 'E'));
     QCOMPARE(host.read(keyed + 1).toHex(' '), (QByteArray(keyed, 'E') + hex("c4")).toHex(' '));
+}
+
+void TestWinkeyEmulator::aStreamOfSpeedsSetsTheLast()
+{
+    QSignalSpy speeds(m_emulator, &WinkeyEmulator::winkeyWpm);
+    Host host(m_pair->peerEnd());
+    // Two hundred speeds at once, as random bytes on the port hold them: the CW speed (and the
+    // sidetone built for it) follows the last, not each.
+    QByteArray stream;
+    for (int i = 0; i < 200; ++i)
+        stream += hex("02") + char(10 + i % 80);
+    stream += hex("022d"); // 45 wpm
+    host.write(stream);
+    QTRY_COMPARE_WITH_TIMEOUT(m_config->cwxWPM(), 45, waitMs);
+    QVERIFY2(speeds.count() <= 10, qPrintable(QString::number(speeds.count())));
+    QCOMPARE(speeds.last().first().toInt(), 45);
 }
 
 void TestWinkeyEmulator::textIsHandedOverOncePerRead()

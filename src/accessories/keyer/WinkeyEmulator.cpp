@@ -13,10 +13,14 @@
 WinkeyEmulator::WinkeyEmulator()
     : m_reopenTimer(new QTimer(this))
     , m_statusTimer(new QTimer(this))
+    , m_speedTimer(new QTimer(this))
     , m_logger(log4cplus::Logger::getInstance("WinkeyEmulator"))
 {
     m_clock.start();
     m_statusTimer->setSingleShot(true);
+    m_speedTimer->setSingleShot(true);
+    m_speedTimer->setInterval(speedIntervalMs);
+    connect(m_speedTimer, &QTimer::timeout, this, &WinkeyEmulator::handOnSpeed);
     connect(m_statusTimer, &QTimer::timeout, this, &WinkeyEmulator::sendStatusIfChanged);
     m_reopenTimer->setSingleShot(true);
     m_reopenTimer->setInterval(1000);
@@ -93,6 +97,7 @@ void WinkeyEmulator::finilase()
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
     m_reopenTimer->stop();
     m_statusTimer->stop();
+    m_speedTimer->stop();
     disposeOfSerialPort(m_port);
     thread()->quit();
 }
@@ -107,10 +112,8 @@ void WinkeyEmulator::readyRead()
         LOG4CPLUS_WARN(m_logger, Q_FUNC_INFO << " speed byte " << rejected
                                              << " is no speed of this keyer; the speed stays " << m_speed);
     }
-    for (const int speed : result.speeds) {
-        m_speed = speed;
-        emit winkeyWpm(speed);
-    }
+    if (!result.speeds.isEmpty())
+        takeSpeed(result.speeds.last());
     if (result.clears > 0) {
         // Repeated clears in one read stop the same keying: one request is enough.
         m_buffer.clear();
@@ -155,6 +158,23 @@ void WinkeyEmulator::writeReplies(const WinkeyDecoder::Result &result)
         else
             sendToPort(reply);
     }
+}
+
+void WinkeyEmulator::takeSpeed(int speed)
+{
+    m_speed = speed;
+    m_speedWaiting = true;
+    if (!m_speedTimer->isActive())
+        handOnSpeed();
+}
+
+void WinkeyEmulator::handOnSpeed()
+{
+    if (!m_speedWaiting)
+        return;
+    m_speedWaiting = false;
+    emit winkeyWpm(m_speed);
+    m_speedTimer->start();
 }
 
 void WinkeyEmulator::handleCwxTask(TaskPtr task)

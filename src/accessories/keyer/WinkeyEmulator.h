@@ -58,6 +58,11 @@ private:
     void writeReplies(const WinkeyDecoder::Result &result);
     // Writes the status byte when it differs from the one last written.
     void sendStatusIfChanged();
+    // Hands a new speed on at once, and then at most once in each speed interval: a program
+    // that sends speeds in a stream must not have the CW speed (and every sidetone built for
+    // it) rebuilt thousands of times a second.
+    void takeSpeed(int speed);
+    void handOnSpeed();
 
     qint64 nowMs() const { return m_clock.elapsed(); }
 
@@ -71,5 +76,9 @@ private:
     // Ends the busy status of text a box without reports has keyed by now.
     QTimer *m_statusTimer;
     bool m_overflowing = false;
+    static constexpr int speedIntervalMs = 100;
+    QTimer *m_speedTimer;
+    // A speed taken that has not been handed on yet.
+    bool m_speedWaiting = false;
     log4cplus::Logger m_logger;
 };
