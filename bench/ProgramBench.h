@@ -25,6 +25,10 @@
 class ProgramBench
 {
 public:
+    // The login the box expects.
+    static inline const QString user = QStringLiteral("bench");
+    static inline const QString password = QStringLiteral("bench");
+
     ProgramBench(int &argc, char **argv)
     {
         qputenv("XDG_CONFIG_HOME", m_settings.path().toUtf8());
@@ -48,8 +52,8 @@ public:
 
     // Runs the program against a box on 127.0.0.1:boxPort, with the settings given beside the
     // login, until `play` returns on its thread. False when the program does not start.
-    static bool run(int &argc, char **argv, quint16 boxPort, const QString &user, const QString &password,
-                    const QVariantMap &settings, const std::function<void()> &play)
+    static bool run(int &argc, char **argv, quint16 boxPort, const QVariantMap &settings,
+                    const std::function<void()> &play)
     {
         Application app(argc, argv);
         {

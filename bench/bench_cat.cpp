@@ -35,9 +35,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const QString user = QStringLiteral("bench");
-const QString password = QStringLiteral("bench");
-
 // The CAT program's end of the pty pair, and the box's end of the control connection.
 struct Station
 {
@@ -89,7 +86,7 @@ struct Station
     bool acceptClient()
     {
         const QByteArray login = Task(Protocol::Destination::Server, Protocol::CommandsToServerApp::Login,
-                                      QStringList{user, password})
+                                      QStringList{ProgramBench::user, ProgramBench::password})
                                          .serialize();
         return box.accept() && box.send(QByteArray::fromHex("000200"))
                && box.receive(int(login.size())) == login;
@@ -156,7 +153,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot start the pty pair or the box's socket\n");
             return 1;
         }
-        if (!ProgramBench::run(argc, argv, station.box.port(), user, password,
+        if (!ProgramBench::run(argc, argv, station.box.port(),
                                {{"serial/cat/port", station.catLine.deviceEnd()}},
                                [&] { playStation(station, result); }))
             return 1;

@@ -33,9 +33,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const QString user = QStringLiteral("bench");
-const QString password = QStringLiteral("bench");
-
 double ownMegabytes(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -79,7 +76,7 @@ struct Station
     bool acceptClient()
     {
         const QByteArray login = Task(Protocol::Destination::Server, Protocol::CommandsToServerApp::Login,
-                                      QStringList{user, password})
+                                      QStringList{ProgramBench::user, ProgramBench::password})
                                          .serialize();
         return box.acceptLogin(login);
     }
@@ -173,7 +170,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot start the pty pair or the box's socket\n");
             return 1;
         }
-        if (!ProgramBench::run(argc, argv, station.box.port(), user, password,
+        if (!ProgramBench::run(argc, argv, station.box.port(),
                                {{"serial/winkey/port", station.keyerLine.deviceEnd()}},
                                [&] { playStation(station, result); }))
             return 1;
