@@ -15,6 +15,7 @@
 #include "SimulatedBox.h"
 #include "TciTestClient.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -271,6 +272,8 @@ private slots:
     void catProgramPollsWhileTheOperatorTunes();
     void catProgramReadsBackWhatItSets();
     void twoProgramsPollThroughRigctld();
+    void recordedProgramSessionReplays_data();
+    void recordedProgramSessionReplays();
     void knobTunesTheBox();
     void footSwitchKeysTheBoxWithTheMicrophone();
     void stopsTheWorkersInOrder();
@@ -518,6 +521,68 @@ void TestAccessoryAssembly::twoProgramsPollThroughRigctld()
     const int last = 7050000 + 100 * (rounds - 1);
     QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), last, waitMs);
     QCOMPARE(logger.run({"f"}), QStringList{QString("Frequency: %1").arg(last)});
+}
+
+void TestAccessoryAssembly::recordedProgramSessionReplays_data()
+{
+    QTest::addColumn<QString>("recording");
+    // WSJT-X with Split Operation "Rig": opens the rig, polls, turns split on, tries its data
+    // mode, keys and unkeys.
+    QTest::newRow("WSJT-X 2.6.1, split by the rig, tune") << "wsjtx-2.6.1-ts2000-split-tune.exchange";
+}
+
+void TestAccessoryAssembly::recordedProgramSessionReplays()
+{
+    QFETCH(QString, recording);
+    QFile file(QStringLiteral(DZ_SOURCE_DIR "/tests/peers/") + recording);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+
+    // The program's writes, each with the answer it read before writing again.
+    struct Exchange
+    {
+        QByteArray written;
+        QByteArray answer;
+    };
+
+    QList<Exchange> exchanges;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("> ")) {
+            if (exchanges.isEmpty() || !exchanges.last().answer.isEmpty())
+                exchanges.append(Exchange{});
+            exchanges.last().written += line.mid(2);
+        } else if (line.startsWith("< ") && !exchanges.isEmpty()) {
+            exchanges.last().answer += line.mid(2);
+        }
+    }
+    QVERIFY(exchanges.size() > 100);
+
+    // The radio as it was when the program was recorded.
+    emit m_app.fromGui()->splitOff();
+    emit m_app.fromGui()->modulation(RadioInterface::USB);
+    emit m_app.fromGui()->changeFreqVfoA(14074000);
+    emit m_app.fromGui()->changeFreqVfoB(7074000);
+    QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), 14074000, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_station.boxLines("send RadioSettings.FreqVfoB 7074000") >= 1, waitMs);
+    const int keyed = m_station.boxLines("recv RadioSettings.Tx true");
+    const int released = m_station.boxLines("recv RadioSettings.Tx false");
+
+    SerialPeer program(m_station.catLine.peerEnd());
+    QVERIFY2(program.isOpen(), qPrintable(program.errorString()));
+    for (qsizetype i = 0; i < exchanges.size(); ++i) {
+        const Exchange &exchange = exchanges.at(i);
+        QVERIFY(program.write(exchange.written));
+        QByteArray answer;
+        QDeadlineTimer deadline(waitMs);
+        while (answer.size() < exchange.answer.size() && !deadline.hasExpired())
+            answer += program.readAvailable(20);
+        QCOMPARE(QString("%1: %2 => %3").arg(i).arg(exchange.written, answer),
+                 QString("%1: %2 => %3").arg(i).arg(exchange.written, exchange.answer));
+    }
+    // Keyed once and released, with split on at the box.
+    QTRY_COMPARE_WITH_TIMEOUT(m_station.boxLines("recv RadioSettings.Tx true"), keyed + 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_station.boxLines("recv RadioSettings.Tx false"), released + 1, waitMs);
+    QVERIFY(m_station.boxLines("send RadioSettings.Split true") >= 1);
+    QCOMPARE(program.readAvailable(), QByteArray());
 }
 
 void TestAccessoryAssembly::knobTunesTheBox()

@@ -543,22 +543,26 @@ void TestCatTS2000Emulator::answersWhatItSetUntilTheRadioReports()
     QVERIFY(bench.waitUntilOpen());
 
     // As a radio does, the new frequency reads back at once, before the box has reported it.
-    QVERIFY(bench.program->write("FA00014074000;MD1;TX;"));
+    QVERIFY(bench.program->write("FA00014074000;FB00014076000;MD1;TX;"));
     QCOMPARE(bench.answerBeforeSentinel(), QByteArray());
-    QVERIFY(bench.program->write("FA;MD;"));
-    QCOMPARE(bench.program->readThrough("MD1;"), QByteArray("FA00014074000;MD1;"));
+    QVERIFY(bench.program->write("FA;FB;MD;"));
+    QCOMPARE(bench.program->readThrough("MD1;"), QByteArray("FA00014074000;FB00014076000;MD1;"));
 
-    // What the box reports is the truth: here it stayed in USB and would not transmit.
+    // The box reports the frequency asked for, and a mode and transmit of before: those may have
+    // been on their way before it took the requests, which stand.
+    bench.call(&CatTS2000Emulator::setVfoA, 14074000);
     bench.call(&CatTS2000Emulator::setModeA, RadioInterface::USB);
     bench.call(&CatTS2000Emulator::txOff);
     QVERIFY(bench.program->write("MD;IF;"));
     QCOMPARE(bench.program->readThrough("0000000;"),
-             QByteArray("MD2;IF00014074000000000000000000020000000;"));
+             QByteArray("MD1;IF00014074000000000000000000110000000;"));
 
-    // A box that never reports: the request is let go after the hold time.
+    // After the hold time what the box reported is the truth: it stayed in USB and would not
+    // transmit, and VFO B, never reported, is what it was.
     QTest::qWait(400);
-    QVERIFY(bench.program->write("FA;"));
-    QCOMPARE(bench.program->readThrough(";"), QByteArray("FA00007074000;"));
+    QVERIFY(bench.program->write("FA;FB;IF;"));
+    QCOMPARE(bench.program->readThrough("0000000;"),
+             QByteArray("FA00014074000;FB00007075500;IF00014074000000000000000000020000000;"));
 }
 
 void TestCatTS2000Emulator::reportsOnlyWithAutoInformation()

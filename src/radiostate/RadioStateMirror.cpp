@@ -12,7 +12,11 @@ std::size_t indexOf(RadioState::Field field)
 void RadioStateMirror::report(RadioState::Field field, int value)
 {
     m_reported.setValue(field, value);
-    m_requests[indexOf(field)].reset();
+    // A report sent before the box took the request (a change already on its way, the other
+    // half of a swap) must not undo it: only the value asked for ends the request early.
+    std::optional<Request> &request = m_requests[indexOf(field)];
+    if (request && request->value == value)
+        request.reset();
 }
 
 void RadioStateMirror::request(RadioState::Field field, int value)

@@ -9,9 +9,10 @@
 
 // The radio's state as the box last reported it, overlaid with what a local program has just
 // asked for. A real radio answers a read right after a set with the new value; the box reports
-// it a round trip later. So a request is answered as if done until the box reports that field
-// (whatever it reports is the truth from then on), or until the request is older than the hold
-// time (the box never answered: the link is down, or it refused silently).
+// it a round trip later. So a request is answered as if done until the box reports the value
+// asked for, or until the request is older than the hold time (the box never answered, or it
+// refused: what it reports is the truth from then on). Reports of other values meanwhile are
+// stored but do not end the request: they may have been on their way before the box took it.
 //
 // A value type without sockets or threads: each emulator keeps one in its own thread, fed by
 // queued signals, and answers its programs from current().
@@ -26,7 +27,7 @@ public:
 
     void setHold(int milliseconds) { m_holdMs = milliseconds; }
 
-    // The box reported a field: stored, and a request of that field is over.
+    // The box reported a field: stored; a request of that value is over.
     void report(RadioState::Field field, int value);
     // A program asked for a value: answered as current until reported or held too long.
     void request(RadioState::Field field, int value);
