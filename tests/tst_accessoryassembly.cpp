@@ -64,10 +64,10 @@ public:
     explicit CatProgram(const QString &port)
     {
         // Caching off, so every read goes to the radio; verbose enough to show every exchange.
-        // A sanitizer build answers several times slower than the backend's serial timeout
-        // allows for, and gets a longer one.
-        const QString config = sanitizerSlowdown > 1 ? QStringLiteral("cache_timeout=0,timeout=2000")
-                                                     : QStringLiteral("cache_timeout=0");
+        // The backend's serial timeout (200 ms) is shorter than a loaded machine, or a sanitizer
+        // build, may take to answer: a second, longer still under sanitizers, keeps a missing
+        // answer a time-out without making a slow one look like it.
+        const QString config = QStringLiteral("cache_timeout=0,timeout=%1").arg(1000 * sanitizerSlowdown);
         m_rigctl.start("rigctl", {"-m", "2014", "-r", port, "-s", "57600", "-C", config, "-vvvvv"});
     }
 
@@ -472,8 +472,10 @@ void TestAccessoryAssembly::twoProgramsPollThroughRigctld()
     QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
     const QString port = QString::number(probe.serverPort());
     probe.close();
-    CatProgram daemon("rigctld", {"-m", "2014", "-r", m_station.catLine.peerEnd(), "-s", "57600", "-T",
-                                  "127.0.0.1", "-t", port, "-C", "cache_timeout=0", "-vvvvv"});
+    CatProgram daemon("rigctld",
+                      {"-m", "2014", "-r", m_station.catLine.peerEnd(), "-s", "57600", "-T", "127.0.0.1",
+                       "-t", port, "-C",
+                       QStringLiteral("cache_timeout=0,timeout=%1").arg(1000 * sanitizerSlowdown), "-vvvvv"});
     const QString address = "127.0.0.1:" + port;
     const auto listening = [&address] {
         QTcpSocket socket;
