@@ -8,30 +8,20 @@
 //   cat_command_to_wire_median_us   its median: the work itself, where the 99th percentile
 //                                   also holds the time spent waiting for a core
 
-#include "Application.h"
-#include "AudioApi.h"
 #include "BenchSummary.h"
-#include "Config.h"
 #include "LoopbackBox.h"
+#include "ProgramBench.h"
 #include "PtyPair.h"
 #include "Task.h"
 
-#include <QSettings>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <benchmark/benchmark.h>
-
-#include <log4cplus/logger.h>
-
-#include <portaudiocpp/System.hxx>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -44,9 +34,6 @@ Q_IMPORT_QML_PLUGIN(BackendInterfacePlugin)
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const QString user = QStringLiteral("bench");
-const QString password = QStringLiteral("bench");
 
 // The CAT program's end of the pty pair, and the box's end of the control connection.
 struct Station
@@ -89,7 +76,7 @@ struct Station
                 if (n > 0)
                     answer.append(bytes, n);
             }
-            if (answer.contains("ID021;"))
+            if (answer.contains("ID019;"))
                 return true;
         }
         return false;
@@ -99,7 +86,7 @@ struct Station
     bool acceptClient()
     {
         const QByteArray login = Task(Protocol::Destination::Server, Protocol::CommandsToServerApp::Login,
-                                      QStringList{user, password})
+                                      QStringList{ProgramBench::user, ProgramBench::password})
                                          .serialize();
         return box.accept() && box.send(QByteArray::fromHex("000200"))
                && box.receive(int(login.size())) == login;
@@ -151,58 +138,26 @@ void playStation(Station &station, int &result)
     } else {
         benchmark::RunSpecifiedBenchmarks();
     }
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Settings of its own; the user's settings and secret store are never touched.
-    QTemporaryDir settings;
-    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    log4cplus::Logger::getRoot().setLogLevel(log4cplus::OFF_LOG_LEVEL);
-    benchmark::Initialize(&argc, argv);
-
-    QCoreApplication::setOrganizationName("ZarerOruviv");
-    QCoreApplication::setApplicationName("DezavUzavazIzirer");
-    AudioApi::instance()->startLoading(AudioApi::needsJack(Config::storedHostApis()));
     int result = 0;
     {
-        Application app(argc, argv);
+        ProgramBench bench(argc, argv);
         Station station;
         theStation = &station;
         if (!station.catLine.isPlugged() || !station.box.listen()) {
             std::fprintf(stderr, "cannot start the pty pair or the box's socket\n");
             return 1;
         }
-        {
-            QSettings client;
-            client.setValue("main/address", "127.0.0.1");
-            client.setValue("main/control_port", station.box.port());
-            client.setValue("main/user", user);
-            client.setValue("main/password", password);
-            client.setValue("serial/cat/port", station.catLine.deviceEnd());
-            // The TCI server on a free port, beside any other program on the machine.
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            client.setValue("tci/port", probe.serverPort());
-        }
-        if (!app.init())
+        if (!ProgramBench::run(argc, argv, station.box.port(),
+                               {{"serial/cat/port", station.catLine.deviceEnd()}},
+                               [&] { playStation(station, result); }))
             return 1;
-        std::thread player(playStation, std::ref(station), std::ref(result));
-        app.exec();
-        player.join();
-        app.finalize();
     }
-    AudioApi::instance()->waitUntilLoaded();
-    while (portaudio::System::exists())
-        portaudio::System::terminate();
-    benchmark::Shutdown();
-
     if (!catToWireUs.empty()) {
         reportFigure("cat_command_to_wire_p99_us", p99(catToWireUs), "us");
         reportFigure("cat_command_to_wire_median_us", percentile(catToWireUs, 0.5), "us");

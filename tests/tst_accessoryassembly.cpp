@@ -10,16 +10,19 @@
 #include "ModemLines.h"
 #include "PtyPair.h"
 #include "RadioInterface.h"
+#include "SanitizerSlowdown.h"
 #include "SerialPeer.h"
 #include "SimulatedBox.h"
 #include "TciTestClient.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -64,14 +67,20 @@ public:
         // The backend's serial timeout (about 200 ms) is shorter than a busy machine or a
         // sanitizer build may take to answer: a longer one, so that only a wrong or missing
         // answer counts as trouble, never a slow one.
-        const QString config = QStringLiteral("cache_timeout=0,timeout=2000");
+        const QString config = QStringLiteral("cache_timeout=0,timeout=%1").arg(2000 * sanitizerSlowdown);
         m_rigctl.start("rigctl", {"-m", "2014", "-r", port, "-s", "57600", "-C", config, "-vvvvv"});
     }
+
+    // Another Hamlib program: rigctld, or rigctl through rigctld (model 2).
+    CatProgram(const QString &program, const QStringList &arguments) { m_rigctl.start(program, arguments); }
 
     ~CatProgram()
     {
         if (m_rigctl.state() == QProcess::NotRunning)
             return;
+        // rigctld reads no commands: it is ended by a signal.
+        if (m_rigctl.program() == QLatin1String("rigctld"))
+            m_rigctl.terminate();
         m_rigctl.write("q\n");
         m_rigctl.closeWriteChannel();
         if (!m_rigctl.waitForFinished(waitMs))
@@ -84,15 +93,30 @@ public:
 
     // Runs the commands, written at once, and returns what each printed once rigctl asks for
     // the next.
-    QStringList run(const QList<QByteArray> &commands)
+    QStringList run(const QList<QByteArray> &commands) { return answers(send(commands)); }
+
+    struct Sent
     {
-        const int prompts = promptsSeen();
-        const qsizetype from = m_output.size();
+        int prompts = 0;
+        qsizetype from = 0;
+    };
+
+    // Writes the commands and returns at once; answers() waits for what they printed.
+    Sent send(const QList<QByteArray> &commands)
+    {
+        collect();
+        const Sent sent{promptsSeen() + int(commands.size()), m_output.size()};
         QByteArray lines;
         for (const QByteArray &command : commands)
             lines += command + '\n';
         m_rigctl.write(lines);
-        if (!waitForPrompts(prompts + int(commands.size())))
+        return sent;
+    }
+
+    QStringList answers(const Sent &sent)
+    {
+        const qsizetype from = sent.from;
+        if (!waitForPrompts(sent.prompts))
             return {"<no answer: " + QString::fromUtf8(m_output.mid(from)) + ">"};
         QStringList answers = QString::fromUtf8(m_output.mid(from)).split("Rig command:");
         answers.removeLast(); // the prompt for the next command
@@ -246,6 +270,10 @@ private slots:
     void catProgramRunsItsRounds();
     void catProgramRunsWithoutPause();
     void catProgramPollsWhileTheOperatorTunes();
+    void catProgramReadsBackWhatItSets();
+    void twoProgramsPollThroughRigctld();
+    void recordedProgramSessionReplays_data();
+    void recordedProgramSessionReplays();
     void knobTunesTheBox();
     void footSwitchKeysTheBoxWithTheMicrophone();
     void stopsTheWorkersInOrder();
@@ -390,6 +418,173 @@ void TestAccessoryAssembly::catProgramPollsWhileTheOperatorTunes()
         QCOMPARE(answers[i + 1], QString("Mode: USB\nPassband: 2200"));
     }
     QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), tuned.last(), waitMs);
+}
+
+void TestAccessoryAssembly::catProgramReadsBackWhatItSets()
+{
+    // Hamlib keeps the answer to "IF" (VFO, split, transmit) for half a second whatever its cache
+    // setting: each read-back is made by a program opened afresh, as the next poll of a logging
+    // program would find the radio.
+    const auto session = [this](const QList<QByteArray> &commands) {
+        CatProgram rigctl(m_station.catLine.peerEnd());
+        if (!rigctl.waitUntilReady())
+            return QStringList{"<not ready: " + rigctl.errors().right(2000) + ">"};
+        QStringList answers = rigctl.run(commands);
+        const QStringList troubles = rigctl.troubledExchanges();
+        if (!troubles.isEmpty())
+            answers << "<troubles: " + troubles.join('\n') + ">";
+        return answers;
+    };
+    const auto boxTook = [this](const QString &task) {
+        return m_station.boxLines("recv RadioSettings." + task) >= 1
+               && m_station.boxLines("send RadioSettings." + task) >= 1;
+    };
+
+    // Frequency, mode, split with its transmit frequency, transmit.
+    QCOMPARE(session({"F 7074000", "M LSB 0", "S 1 VFOB"}).join('|'), QString("||"));
+    // Hamlib sets the transmit frequency on the VFO its last "IF" named for transmitting.
+    QCOMPARE(session({"I 7076000", "T 1"}).join('|'), QString("|"));
+    QCOMPARE(session({"f", "m", "s", "i", "t", "_"}).join('|'),
+             QStringList({"Frequency: 7074000", "Mode: LSB\nPassband: 2200", "Split: 1\nTX VFO: VFOB",
+                          "TX Frequency: 7076000", "PTT: 1", "Info: Firmware: Overseas type"})
+                     .join('|'));
+    for (const char *task : {"FreqVfoA 7074000", "Modulation 2", "Split true", "FreqVfoB 7076000", "Tx true"})
+        QTRY_VERIFY2_WITH_TIMEOUT(boxTook(task), task, waitMs);
+
+    // Back, and receiving on VFO B: the box swaps its VFOs, the program's VFO B is read.
+    QCOMPARE(session({"T 0", "S 0 VFOA", "M USB 0", "V VFOB"}).join('|'), QString("|||"));
+    QStringList onB = session({"v", "f", "s", "m", "t"});
+    // Without split Hamlib names a transmit VFO of its own choosing; the split is what counts.
+    onB[2] = onB.value(2).section('\n', 0, 0);
+    QCOMPARE(onB.join('|'),
+             QString("VFO: VFOB|Frequency: 7076000|Split: 0|Mode: USB\nPassband: 2200|PTT: 0"));
+    QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), 7076000, waitMs);
+    QCOMPARE(session({"V VFOA"}).join('|'), QString());
+    QCOMPARE(session({"v", "f", "i"}).join('|'),
+             QString("VFO: VFOA|Frequency: 7074000|TX Frequency: 7074000"));
+    QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), 7074000, waitMs);
+    QCOMPARE(AudioManager::getInstance()->captureType(), Off);
+}
+
+void TestAccessoryAssembly::twoProgramsPollThroughRigctld()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const QString port = QString::number(probe.serverPort());
+    probe.close();
+    CatProgram daemon("rigctld",
+                      {"-m", "2014", "-r", m_station.catLine.peerEnd(), "-s", "57600", "-T", "127.0.0.1",
+                       "-t", port, "-C",
+                       QStringLiteral("cache_timeout=0,timeout=%1").arg(1000 * sanitizerSlowdown), "-vvvvv"});
+    const QString address = "127.0.0.1:" + port;
+    const auto listening = [&address] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(address.section(':', 1).toUInt()));
+        return socket.waitForConnected(100);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(listening(), qPrintable(daemon.errors().right(2000)), waitMs);
+
+    // Two programs poll at once, as a logger and a digital-mode program share the radio; one
+    // of them tunes now and then.
+    CatProgram logger("rigctl", {"-m", "2", "-r", address, "-C", "cache_timeout=0"});
+    CatProgram digital("rigctl", {"-m", "2", "-r", address, "-C", "cache_timeout=0"});
+    QVERIFY2(logger.waitUntilReady(), qPrintable(logger.errors()));
+    QVERIFY2(digital.waitUntilReady(), qPrintable(digital.errors()));
+    QList<QByteArray> polls;
+    QList<QByteArray> pollsAndTuning;
+    for (int round = 0; round < rounds; ++round) {
+        for (const QByteArray poll : {"f", "m", "t", "s", "v"}) {
+            polls << poll;
+            pollsAndTuning << poll;
+        }
+        pollsAndTuning << "F " + QByteArray::number(7050000 + 100 * round);
+    }
+    const CatProgram::Sent loggerSent = logger.send(polls);
+    const CatProgram::Sent digitalSent = digital.send(pollsAndTuning);
+    const QStringList loggerAnswers = logger.answers(loggerSent);
+    const QStringList digitalAnswers = digital.answers(digitalSent);
+
+    QCOMPARE(loggerAnswers.size(), polls.size());
+    QCOMPARE(digitalAnswers.size(), pollsAndTuning.size());
+    const auto expect = [](const QByteArray &command, const QString &answer) {
+        static const QHash<QByteArray, QString> begins{{"f", "Frequency: "}, {"m", "Mode: USB"},
+                                                       {"t", "PTT: 0"},      {"s", "Split: 0"},
+                                                       {"v", "VFO: VFOA"},   {"F", ""}};
+        const QString begin = begins.value(command.left(1));
+        return command.startsWith('F') ? answer.isEmpty() : answer.startsWith(begin);
+    };
+    for (qsizetype i = 0; i < polls.size(); ++i)
+        QVERIFY2(expect(polls[i], loggerAnswers[i]), qPrintable(polls[i] + " => " + loggerAnswers[i]));
+    for (qsizetype i = 0; i < pollsAndTuning.size(); ++i)
+        QVERIFY2(expect(pollsAndTuning[i], digitalAnswers[i]),
+                 qPrintable(pollsAndTuning[i] + " => " + digitalAnswers[i]));
+    const QStringList troubles = daemon.troubledExchanges();
+    QVERIFY2(troubles.isEmpty(), qPrintable(troubles.join('\n')));
+    const int last = 7050000 + 100 * (rounds - 1);
+    QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), last, waitMs);
+    QCOMPARE(logger.run({"f"}), QStringList{QString("Frequency: %1").arg(last)});
+}
+
+void TestAccessoryAssembly::recordedProgramSessionReplays_data()
+{
+    QTest::addColumn<QString>("recording");
+    // WSJT-X with Split Operation "Rig": opens the rig, polls, turns split on, tries its data
+    // mode, keys and unkeys.
+    QTest::newRow("WSJT-X 2.6.1, split by the rig, tune") << "wsjtx-2.6.1-ts2000-split-tune.exchange";
+}
+
+void TestAccessoryAssembly::recordedProgramSessionReplays()
+{
+    QFETCH(QString, recording);
+    QFile file(QStringLiteral(DZ_SOURCE_DIR "/tests/peers/") + recording);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+
+    // The program's writes, each with the answer it read before writing again.
+    struct Exchange
+    {
+        QByteArray written;
+        QByteArray answer;
+    };
+
+    QList<Exchange> exchanges;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("> ")) {
+            if (exchanges.isEmpty() || !exchanges.last().answer.isEmpty())
+                exchanges.append(Exchange{});
+            exchanges.last().written += line.mid(2);
+        } else if (line.startsWith("< ") && !exchanges.isEmpty()) {
+            exchanges.last().answer += line.mid(2);
+        }
+    }
+    QVERIFY(exchanges.size() > 100);
+
+    // The radio as it was when the program was recorded.
+    emit m_app.fromGui()->splitOff();
+    emit m_app.fromGui()->modulation(RadioInterface::USB);
+    emit m_app.fromGui()->changeFreqVfoA(14074000);
+    emit m_app.fromGui()->changeFreqVfoB(7074000);
+    QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), 14074000, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_station.boxLines("send RadioSettings.FreqVfoB 7074000") >= 1, waitMs);
+    const int keyed = m_station.boxLines("recv RadioSettings.Tx true");
+    const int released = m_station.boxLines("recv RadioSettings.Tx false");
+
+    SerialPeer program(m_station.catLine.peerEnd());
+    QVERIFY2(program.isOpen(), qPrintable(program.errorString()));
+    for (qsizetype i = 0; i < exchanges.size(); ++i) {
+        const Exchange &exchange = exchanges.at(i);
+        QVERIFY(program.write(exchange.written));
+        QByteArray answer;
+        QDeadlineTimer deadline(waitMs);
+        while (answer.size() < exchange.answer.size() && !deadline.hasExpired())
+            answer += program.readAvailable(20);
+        QCOMPARE(QString("%1: %2 => %3").arg(i).arg(exchange.written, answer),
+                 QString("%1: %2 => %3").arg(i).arg(exchange.written, exchange.answer));
+    }
+    // Keyed once and released, with split on at the box.
+    QTRY_COMPARE_WITH_TIMEOUT(m_station.boxLines("recv RadioSettings.Tx true"), keyed + 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_station.boxLines("recv RadioSettings.Tx false"), released + 1, waitMs);
+    QVERIFY(m_station.boxLines("send RadioSettings.Split true") >= 1);
+    QCOMPARE(program.readAvailable(), QByteArray());
 }
 
 void TestAccessoryAssembly::knobTunesTheBox()

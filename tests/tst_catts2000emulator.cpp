@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -35,11 +36,21 @@ namespace {
 constexpr int waitMs = 5000;
 // The reply to this ends every exchange: all that comes before it answers what was sent before.
 const QByteArray sentinel = "ID;";
-const QByteArray sentinelReply = "ID021;";
+const QByteArray sentinelReply = "ID019;";
 
-Radio radio(int vfoA, int mode, int transmit, int power)
+Radio radio(int vfoA, int mode, int transmit, int power, int vfoB = 7075500, bool split = false,
+            bool swapped = false)
 {
-    return Radio{vfoA, mode, transmit, power};
+    Radio radio;
+    radio.state.vfoA = vfoA;
+    radio.state.vfoB = vfoB;
+    radio.state.modulation = CatTS2000Protocol::modulationOf(mode);
+    radio.state.transmit = transmit != 0;
+    radio.state.powered = power != 0;
+    radio.state.split = split;
+    radio.mode = mode;
+    radio.swapped = swapped;
+    return radio;
 }
 
 // Everything written to the process's standard output while it exists.
@@ -115,10 +126,11 @@ public:
         Config::instance()->setCatPort(pty.deviceEnd());
         cat = new CatTS2000Emulator();
         // Known before the port opens, so no report of them goes out.
-        cat->setVfoA(state.vfoA);
+        cat->setVfoA(state.state.vfoA);
+        cat->setVfoB(state.state.vfoB);
         cat->setModeA(modulationOf(state.mode));
-        state.transmit ? cat->txOn() : cat->txOff();
-        state.power ? cat->radioIsOn() : cat->radioIsOff();
+        state.state.transmit ? cat->txOn() : cat->txOff();
+        state.state.powered ? cat->radioIsOn() : cat->radioIsOff();
         cat->setReportIdleInterval(reportIdleMs);
         cat->setReopenInterval(reopenMs);
         thread.setObjectName("catThread");
@@ -176,18 +188,52 @@ public:
     std::unique_ptr<SerialPeer> program;
 };
 
-// A spy's calls as "signal argument" texts.
-QStringList calls(const QSignalSpy &freq, const QSignalSpy &txOn, const QSignalSpy &txOff)
+// Every request the emulator signals, as "signal argument" texts in order.
+class Requests : public QObject
 {
-    QStringList texts;
-    for (const QList<QVariant> &call : freq)
-        texts << "freqVfoA " + call.first().toString();
-    for (qsizetype i = 0; i < txOn.size(); ++i)
-        texts << "setTxOn";
-    for (qsizetype i = 0; i < txOff.size(); ++i)
-        texts << "setTxOff";
-    return texts;
-}
+public:
+    explicit Requests(CatTS2000Emulator *cat)
+    {
+        connect(
+                cat, &CatTS2000Emulator::freqVfoA, this,
+                [this](int f) { note("freqVfoA " + QString::number(f)); }, Qt::DirectConnection);
+        connect(
+                cat, &CatTS2000Emulator::freqVfoB, this,
+                [this](int f) { note("freqVfoB " + QString::number(f)); }, Qt::DirectConnection);
+        connect(
+                cat, &CatTS2000Emulator::setModulation, this,
+                [this](RadioInterface::Modulation m) { note("setModulation " + QString::number(int(m))); },
+                Qt::DirectConnection);
+        connect(
+                cat, &CatTS2000Emulator::setTxOn, this, [this] { note("setTxOn"); }, Qt::DirectConnection);
+        connect(
+                cat, &CatTS2000Emulator::setTxOff, this, [this] { note("setTxOff"); }, Qt::DirectConnection);
+        connect(
+                cat, &CatTS2000Emulator::setSplitOn, this, [this] { note("setSplitOn"); },
+                Qt::DirectConnection);
+        connect(
+                cat, &CatTS2000Emulator::setSplitOff, this, [this] { note("setSplitOff"); },
+                Qt::DirectConnection);
+        connect(
+                cat, &CatTS2000Emulator::swapVfos, this, [this] { note("swapVfos"); }, Qt::DirectConnection);
+    }
+
+    QStringList texts() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_texts;
+    }
+
+private:
+    void note(const QString &text)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_texts.append(text);
+    }
+
+    mutable QMutex m_mutex;
+    QStringList m_texts;
+};
 
 } // namespace
 
@@ -207,7 +253,8 @@ private slots:
 
     void answersThroughItsPort_data();
     void answersThroughItsPort();
-    void keepsItsFrequencyUntilTheRadioReports();
+    void answersWhatItSetUntilTheRadioReports();
+    void reportsOnlyWithAutoInformation();
     void reportsNeverFallInsideAReply_data();
     void reportsNeverFallInsideAReply();
     void reportsGoOutWhenTheLineIsSilent();
@@ -238,57 +285,112 @@ void TestCatTS2000Emulator::handlesEachCommand_data()
     QTest::addColumn<Radio>("state");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<Action>("action");
-    QTest::addColumn<int>("frequency");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("field");
 
+    const int a = int(RadioState::Field::VfoA);
+    const int b = int(RadioState::Field::VfoB);
     const Radio usb = radio(7074000, 2, 0, 1);
-    QTest::newRow("ID") << QByteArray("ID") << usb << QByteArray("ID021;") << Action::None << 0;
-    QTest::newRow("ID longer") << QByteArray("ID1") << usb << QByteArray() << Action::None << 0;
-    QTest::newRow("id is unknown") << QByteArray("id") << usb << QByteArray() << Action::Unknown << 0;
-    QTest::newRow("FA") << QByteArray("FA") << usb << QByteArray("FA00007074000;") << Action::None << 0;
+    // The program chose VFO B: it is held in the box's VFO A.
+    const Radio onB = radio(7074000, 2, 0, 1, 7075500, false, true);
+    const Radio split = radio(7074000, 2, 0, 1, 7075500, true);
+    QTest::newRow("ID is a TS-2000's")
+            << QByteArray("ID") << usb << QByteArray("ID019;") << Action::None << 0 << a;
+    QTest::newRow("ID longer") << QByteArray("ID1") << usb << QByteArray() << Action::None << 0 << a;
+    QTest::newRow("id is unknown") << QByteArray("id") << usb << QByteArray("?;") << Action::Unknown << 0
+                                   << a;
+    QTest::newRow("FA") << QByteArray("FA") << usb << QByteArray("FA00007074000;") << Action::None << 0 << a;
     QTest::newRow("FA at 0") << QByteArray("FA") << radio(0, 0, 0, 0) << QByteArray("FA00000000000;")
-                             << Action::None << 0;
+                             << Action::None << 0 << a;
     QTest::newRow("FA sets") << QByteArray("FA00014074000") << usb << QByteArray() << Action::SetFrequency
-                             << 14074000;
+                             << 14074000 << a;
     QTest::newRow("FA with few digits")
-            << QByteArray("FA7000") << usb << QByteArray() << Action::SetFrequency << 7000;
+            << QByteArray("FA7000") << usb << QByteArray() << Action::SetFrequency << 7000 << a;
     QTest::newRow("FA largest") << QByteArray("FA02147483647") << usb << QByteArray() << Action::SetFrequency
-                                << 2147483647;
+                                << 2147483647 << a;
     // Garbled frequencies never tune the radio to 0 Hz.
     QTest::newRow("FA letters") << QByteArray("FA0001407400x") << usb << QByteArray() << Action::BadFrequency
-                                << 0;
-    QTest::newRow("FA sign") << QByteArray("FA-7074000") << usb << QByteArray() << Action::BadFrequency << 0;
-    QTest::newRow("FA blank") << QByteArray("FA 7074000") << usb << QByteArray() << Action::BadFrequency << 0;
+                                << 0 << a;
+    QTest::newRow("FA sign") << QByteArray("FA-7074000") << usb << QByteArray() << Action::BadFrequency << 0
+                             << a;
+    QTest::newRow("FA blank") << QByteArray("FA 7074000") << usb << QByteArray() << Action::BadFrequency << 0
+                              << a;
     QTest::newRow("FA beyond an int")
-            << QByteArray("FA99999999999") << usb << QByteArray() << Action::BadFrequency << 0;
-    QTest::newRow("FB") << QByteArray("FB") << usb << QByteArray("FB00007074000;") << Action::None << 0;
-    QTest::newRow("FB longer") << QByteArray("FB00014074000") << usb << QByteArray() << Action::None << 0;
+            << QByteArray("FA99999999999") << usb << QByteArray() << Action::BadFrequency << 0 << a;
+    QTest::newRow("FB is VFO B") << QByteArray("FB") << usb << QByteArray("FB00007075500;") << Action::None
+                                 << 0 << a;
+    QTest::newRow("FB sets VFO B") << QByteArray("FB00014074000") << usb << QByteArray()
+                                   << Action::SetFrequency << 14074000 << b;
+    QTest::newRow("FA on VFO B is the box's B")
+            << QByteArray("FA") << onB << QByteArray("FA00007075500;") << Action::None << 0 << a;
+    QTest::newRow("FB on VFO B is the box's A")
+            << QByteArray("FB") << onB << QByteArray("FB00007074000;") << Action::None << 0 << a;
+    QTest::newRow("FB set on VFO B tunes the box's A")
+            << QByteArray("FB00014074000") << onB << QByteArray() << Action::SetFrequency << 14074000 << a;
+    QTest::newRow("FR") << QByteArray("FR") << usb << QByteArray("FR0;") << Action::None << 0 << a;
+    QTest::newRow("FR on VFO B") << QByteArray("FR") << onB << QByteArray("FR1;") << Action::None << 0 << a;
+    QTest::newRow("FR1") << QByteArray("FR1") << usb << QByteArray() << Action::SelectReceiveVfo << 1 << a;
+    QTest::newRow("FR2 memory") << QByteArray("FR2") << usb << QByteArray("?;") << Action::Refused << 0 << a;
+    QTest::newRow("FT") << QByteArray("FT") << usb << QByteArray("FT0;") << Action::None << 0 << a;
+    QTest::newRow("FT in split") << QByteArray("FT") << split << QByteArray("FT1;") << Action::None << 0 << a;
+    QTest::newRow("FT1") << QByteArray("FT1") << usb << QByteArray() << Action::SelectTransmitVfo << 1 << a;
     QTest::newRow("IF receiving USB")
             << QByteArray("IF") << usb << QByteArray("IF00007074000000000000000000020000000;") << Action::None
-            << 0;
+            << 0 << a;
     QTest::newRow("IF transmitting CW")
             << QByteArray("IF") << radio(14025000, 3, 1, 1)
-            << QByteArray("IF00014025000000000000000000130000000;") << Action::None << 0;
+            << QByteArray("IF00014025000000000000000000130000000;") << Action::None << 0 << a;
+    QTest::newRow("IF in split") << QByteArray("IF") << split
+                                 << QByteArray("IF00007074000000000000000000020010000;") << Action::None << 0
+                                 << a;
+    // Transmitting in split the radio names the transmit VFO and its frequency: Hamlib reads the
+    // transmit VFO from it.
+    QTest::newRow("IF transmitting in split")
+            << QByteArray("IF") << radio(7074000, 2, 1, 1, 7075500, true)
+            << QByteArray("IF00007075500000000000000000121010000;") << Action::None << 0 << a;
+    QTest::newRow("IF transmitting in split on VFO B")
+            << QByteArray("IF") << radio(7074000, 2, 1, 1, 7075500, true, true)
+            << QByteArray("IF00007075500000000000000000120010000;") << Action::None << 0 << a;
+    QTest::newRow("IF on VFO B") << QByteArray("IF") << onB
+                                 << QByteArray("IF00007074000000000000000000021000000;") << Action::None << 0
+                                 << a;
     QTest::newRow("IF longer") << QByteArray("IF1") << usb
-                               << QByteArray("IF00007074000000000000000000020000000;") << Action::None << 0;
-    QTest::newRow("FV") << QByteArray("FV") << usb << QByteArray("FV1.20;") << Action::None << 0;
-    QTest::newRow("DA") << QByteArray("DA") << usb << QByteArray("DA0;") << Action::None << 0;
-    QTest::newRow("DA1") << QByteArray("DA1") << usb << QByteArray("DA0;") << Action::None << 0;
-    QTest::newRow("RX") << QByteArray("RX") << usb << QByteArray() << Action::TxOff << 0;
-    QTest::newRow("TX") << QByteArray("TX") << usb << QByteArray() << Action::TxOn << 0;
-    QTest::newRow("TX1") << QByteArray("TX1") << usb << QByteArray() << Action::TxOn << 0;
-    QTest::newRow("AI") << QByteArray("AI") << usb << QByteArray("AI0;") << Action::None << 0;
-    QTest::newRow("AI2") << QByteArray("AI2") << usb << QByteArray("AI0;") << Action::None << 0;
-    QTest::newRow("PS on") << QByteArray("PS") << usb << QByteArray("PS1;") << Action::None << 0;
+                               << QByteArray("IF00007074000000000000000000020000000;") << Action::None << 0
+                               << a;
+    QTest::newRow("FV") << QByteArray("FV") << usb << QByteArray("FV1.20;") << Action::None << 0 << a;
+    QTest::newRow("DA") << QByteArray("DA") << usb << QByteArray("DA0;") << Action::None << 0 << a;
+    QTest::newRow("DA1 sets") << QByteArray("DA1") << usb << QByteArray() << Action::SetDataMode << 1 << a;
+    QTest::newRow("RX") << QByteArray("RX") << usb << QByteArray() << Action::TxOff << 0 << a;
+    QTest::newRow("TX") << QByteArray("TX") << usb << QByteArray() << Action::TxOn << 0 << a;
+    QTest::newRow("TX1") << QByteArray("TX1") << usb << QByteArray() << Action::TxOn << 0 << a;
+    QTest::newRow("AI") << QByteArray("AI") << usb << QByteArray("AI0;") << Action::None << 0 << a;
+    QTest::newRow("AI2 sets") << QByteArray("AI2") << usb << QByteArray() << Action::SetAutoInformation << 2
+                              << a;
+    QTest::newRow("PS on") << QByteArray("PS") << usb << QByteArray("PS1;") << Action::None << 0 << a;
     QTest::newRow("PS off") << QByteArray("PS") << radio(0, 0, 0, 0) << QByteArray("PS0;") << Action::None
-                            << 0;
-    QTest::newRow("MD") << QByteArray("MD") << usb << QByteArray("MD2;") << Action::None << 0;
+                            << 0 << a;
+    QTest::newRow("PS1 is no read") << QByteArray("PS1") << usb << QByteArray() << Action::None << 0 << a;
+    QTest::newRow("MD") << QByteArray("MD") << usb << QByteArray("MD2;") << Action::None << 0 << a;
     QTest::newRow("MD before any report")
-            << QByteArray("MD") << radio(0, 0, 0, 0) << QByteArray("MD0;") << Action::None << 0;
-    QTest::newRow("MD3 is not applied")
-            << QByteArray("MD3") << usb << QByteArray() << Action::ModeIgnored << 0;
-    QTest::newRow("AG has no rule") << QByteArray("AG0") << usb << QByteArray() << Action::Unknown << 0;
-    QTest::newRow("unknown") << QByteArray("XX") << usb << QByteArray() << Action::Unknown << 0;
-    QTest::newRow("one letter") << QByteArray("F") << usb << QByteArray() << Action::Unknown << 0;
+            << QByteArray("MD") << radio(0, 0, 0, 0) << QByteArray("MD0;") << Action::None << 0 << a;
+    QTest::newRow("MD1 sets LSB") << QByteArray("MD1") << usb << QByteArray() << Action::SetMode
+                                  << int(RadioInterface::LSB) << a;
+    QTest::newRow("MD2 sets USB") << QByteArray("MD2") << usb << QByteArray() << Action::SetMode
+                                  << int(RadioInterface::USB) << a;
+    QTest::newRow("MD3 sets CW") << QByteArray("MD3") << usb << QByteArray() << Action::SetMode
+                                 << int(RadioInterface::CW) << a;
+    QTest::newRow("MD5 sets AM") << QByteArray("MD5") << usb << QByteArray() << Action::SetMode
+                                 << int(RadioInterface::AM) << a;
+    QTest::newRow("MD6 FSK is refused")
+            << QByteArray("MD6") << usb << QByteArray("?;") << Action::Refused << 0 << a;
+    QTest::newRow("SA satellite mode off")
+            << QByteArray("SA") << usb << QByteArray("SA000000        ;") << Action::None << 0 << a;
+    QTest::newRow("TY overseas firmware")
+            << QByteArray("TY") << usb << QByteArray("TYK00;") << Action::None << 0 << a;
+    QTest::newRow("AG has no rule") << QByteArray("AG0") << usb << QByteArray("?;") << Action::Unknown << 0
+                                    << a;
+    QTest::newRow("unknown") << QByteArray("XX") << usb << QByteArray("?;") << Action::Unknown << 0 << a;
+    QTest::newRow("one letter") << QByteArray("F") << usb << QByteArray("?;") << Action::Unknown << 0 << a;
 }
 
 void TestCatTS2000Emulator::handlesEachCommand()
@@ -297,12 +399,15 @@ void TestCatTS2000Emulator::handlesEachCommand()
     QFETCH(Radio, state);
     QFETCH(QByteArray, reply);
     QFETCH(Action, action);
-    QFETCH(int, frequency);
+    QFETCH(int, value);
+    QFETCH(int, field);
 
     const CatTS2000Protocol::Outcome outcome = CatTS2000Protocol::handle(text, state);
     QCOMPARE(outcome.reply, reply);
     QCOMPARE(outcome.action, action);
-    QCOMPARE(outcome.frequency, frequency);
+    QCOMPARE(outcome.value, value);
+    if (action == Action::SetFrequency)
+        QCOMPARE(int(outcome.field), field);
     if (text.startsWith("IF"))
         QCOMPARE(outcome.reply.size(), 38);
 }
@@ -331,6 +436,9 @@ void TestCatTS2000Emulator::mapsModulationsToModeCodes()
 
     QCOMPARE(CatTS2000Protocol::modeCode(static_cast<RadioInterface::Modulation>(modulation), current), code);
     QCOMPARE(CatTS2000Protocol::modeReport(code), "MD" + QByteArray::number(code) + ';');
+    // What a program sets with that code is the modulation again (NFM has FM's code).
+    if (modulation != int(RadioInterface::UNKN) && modulation != 42 && modulation != int(RadioInterface::NFM))
+        QCOMPARE(int(CatTS2000Protocol::modulationOf(code)), modulation);
 }
 
 void TestCatTS2000Emulator::framesCommands_data()
@@ -387,7 +495,8 @@ void TestCatTS2000Emulator::answersThroughItsPort_data()
     QTest::newRow("FA;IF; in one read gives both replies in order")
             << L{"FA;IF;"} << QByteArray("FA00007074000;IF00007074000000000000000000020000000;")
             << QStringList() << QByteArray();
-    QTest::newRow("FB;") << L{"FB;"} << QByteArray("FB00007074000;") << QStringList() << QByteArray();
+    QTest::newRow("FB; is VFO B") << L{"FB;"} << QByteArray("FB00007075500;") << QStringList()
+                                  << QByteArray();
     QTest::newRow("F and A; in two reads answer once")
             << L{"F", "A;"} << QByteArray("FA00007074000;") << QStringList() << QByteArray();
     QTest::newRow("a frequency split across reads is set once")
@@ -395,11 +504,27 @@ void TestCatTS2000Emulator::answersThroughItsPort_data()
     QTest::newRow("TX1; and TX; both key")
             << L{"TX1;TX;"} << QByteArray() << QStringList{"setTxOn", "setTxOn"} << QByteArray();
     QTest::newRow("RX;") << L{"RX;"} << QByteArray() << QStringList{"setTxOff"} << QByteArray();
-    QTest::newRow("MD3; changes nothing, MD; answers the stored code")
-            << L{"MD3;MD;"} << QByteArray("MD2;") << QStringList() << QByteArray();
-    QTest::newRow("id; is unknown") << L{"id;"} << QByteArray() << QStringList() << QByteArray("UNKNOWNid\n");
+    QTest::newRow("keyed, IF; says so before the box reports")
+            << L{"TX;IF;"} << QByteArray("IF00007074000000000000000000120000000;") << QStringList{"setTxOn"}
+            << QByteArray();
+    QTest::newRow("MD3; asks the box for CW, MD; answers it")
+            << L{"MD3;MD;"} << QByteArray("MD3;") << QStringList{"setModulation 4"} << QByteArray();
+    // The program's VFOs keep their frequencies; the radio now receives on VFO B's.
+    QTest::newRow("set VFO B: the box swaps its VFOs")
+            << L{"FR1;FR;FA;FB;IF;"}
+            << QByteArray("FR1;FA00007074000;FB00007075500;IF00007075500000000000000000021000000;")
+            << QStringList{"swapVfos"} << QByteArray();
+    QTest::newRow("split as Hamlib sets it")
+            << L{"FR0;FT1;FT;IF;"} << QByteArray("FT1;IF00007074000000000000000000020010000;")
+            << QStringList{"setSplitOn"} << QByteArray();
+    QTest::newRow("FB set tunes VFO B") << L{"FB00014074000;FB;"} << QByteArray("FB00014074000;")
+                                        << QStringList{"freqVfoB 14074000"} << QByteArray();
+    QTest::newRow("set commands get no reply")
+            << L{"AI0;DA0;PS1;"} << QByteArray() << QStringList() << QByteArray();
+    QTest::newRow("id; is unknown: answered at once")
+            << L{"id;"} << QByteArray("?;") << QStringList() << QByteArray("UNKNOWNid\n");
     QTest::newRow("unprintable bytes are shown escaped")
-            << L{"\x1b[2J;"} << QByteArray() << QStringList() << QByteArray("UNKNOWN\\x1b[2J\n");
+            << L{"\x1b[2J;"} << QByteArray("?;") << QStringList() << QByteArray("UNKNOWN\\x1b[2J\n");
     QTest::newRow("a garbled frequency is dropped")
             << L{"FA0001x074000;FA;"} << QByteArray("FA00007074000;") << QStringList() << QByteArray();
     QTest::newRow("noise without an end is dropped, the line still answers")
@@ -414,9 +539,7 @@ void TestCatTS2000Emulator::answersThroughItsPort()
     QFETCH(QByteArray, printed);
 
     CatBench bench(radio(7074000, 2, 0, 1), 60000);
-    QSignalSpy freq(bench.cat, &CatTS2000Emulator::freqVfoA);
-    QSignalSpy txOn(bench.cat, &CatTS2000Emulator::setTxOn);
-    QSignalSpy txOff(bench.cat, &CatTS2000Emulator::setTxOff);
+    Requests requests(bench.cat);
     QVERIFY2(bench.program->isOpen(), qPrintable(bench.program->errorString()));
     QVERIFY(bench.waitUntilOpen());
 
@@ -424,27 +547,47 @@ void TestCatTS2000Emulator::answersThroughItsPort()
     QVERIFY(bench.writeInReads(reads));
     QCOMPARE(bench.answerBeforeSentinel(), answer);
     QCOMPARE(output.printed(), printed);
-    QCOMPARE(calls(freq, txOn, txOff), signalsEmitted);
+    QCOMPARE(requests.texts(), signalsEmitted);
 }
 
-void TestCatTS2000Emulator::keepsItsFrequencyUntilTheRadioReports()
+void TestCatTS2000Emulator::answersWhatItSetUntilTheRadioReports()
 {
     CatBench bench(radio(7074000, 2, 0, 1), 60000);
-    QSignalSpy freq(bench.cat, &CatTS2000Emulator::freqVfoA);
+    bench.call(&CatTS2000Emulator::setRequestHold, 300);
     QVERIFY(bench.waitUntilOpen());
 
-    QVERIFY(bench.program->write("FA00014074000;"));
+    // As a radio does, the new frequency reads back at once, before the box has reported it.
+    QVERIFY(bench.program->write("FA00014074000;FB00014076000;MD1;TX;"));
     QCOMPARE(bench.answerBeforeSentinel(), QByteArray());
-    QCOMPARE(freq.size(), 1);
-    QCOMPARE(freq.first().first().toInt(), 14074000);
+    QVERIFY(bench.program->write("FA;FB;MD;"));
+    QCOMPARE(bench.program->readThrough("MD1;"), QByteArray("FA00014074000;FB00014076000;MD1;"));
 
-    QVERIFY(bench.program->write("FA;"));
-    QCOMPARE(bench.program->readThrough(";"), QByteArray("FA00007074000;"));
-
-    // The panel reports the new frequency: stored, and reported behind the next reply.
+    // The box reports the frequency asked for, and a mode and transmit of before: those may have
+    // been on their way before it took the requests, which stand.
     bench.call(&CatTS2000Emulator::setVfoA, 14074000);
-    QVERIFY(bench.program->write("FA;"));
-    QCOMPARE(bench.program->readThrough("FB00014074000;"), QByteArray("FA00014074000;FB00014074000;"));
+    bench.call(&CatTS2000Emulator::setModeA, RadioInterface::USB);
+    bench.call(&CatTS2000Emulator::txOff);
+    QVERIFY(bench.program->write("MD;IF;"));
+    QCOMPARE(bench.program->readThrough("0000000;"),
+             QByteArray("MD1;IF00014074000000000000000000110000000;"));
+
+    // After the hold time what the box reported is the truth: it stayed in USB and would not
+    // transmit, and VFO B, never reported, is what it was.
+    QTest::qWait(400);
+    QVERIFY(bench.program->write("FA;FB;IF;"));
+    QCOMPARE(bench.program->readThrough("0000000;"),
+             QByteArray("FA00014074000;FB00007075500;IF00014074000000000000000000020000000;"));
+}
+
+void TestCatTS2000Emulator::reportsOnlyWithAutoInformation()
+{
+    CatBench bench(radio(7074000, 2, 0, 1), 100);
+    QVERIFY(bench.waitUntilOpen());
+    // Auto information off, as the radio answers "AI0;": nothing comes unasked.
+    bench.call(&CatTS2000Emulator::setVfoA, 14074000);
+    bench.call(&CatTS2000Emulator::setModeA, RadioInterface::LSB);
+    QCOMPARE(bench.program->readAvailable(300), QByteArray());
+    QCOMPARE(bench.answerBeforeSentinel(), QByteArray());
 }
 
 void TestCatTS2000Emulator::reportsNeverFallInsideAReply_data()
@@ -454,12 +597,12 @@ void TestCatTS2000Emulator::reportsNeverFallInsideAReply_data()
 
     using L = QList<QByteArray>;
     // Reports made while the program talks wait behind the next reply; newer ones replace older.
-    QTest::newRow("behind the next reply") << L{"ID;"} << QByteArray("ID021;FB00014074000;MD1;");
+    QTest::newRow("behind the next reply") << L{"ID;"} << QByteArray("ID019;FA00014074000;MD1;");
     QTest::newRow("not behind a reply while the next command is half sent")
-            << L{"PS;F", "A;"} << QByteArray("PS1;FA00014074000;FB00014074000;MD1;");
+            << L{"PS;F", "A;"} << QByteArray("PS1;FA00014074000;FA00014074000;MD1;");
     QTest::newRow("not behind a command without reply")
             << L{"TX;", "RX;", "IF;"}
-            << QByteArray("IF00014074000000000000000000010000000;FB00014074000;MD1;");
+            << QByteArray("IF00014074000000000000000000010000000;FA00014074000;MD1;");
 }
 
 void TestCatTS2000Emulator::reportsNeverFallInsideAReply()
@@ -469,8 +612,8 @@ void TestCatTS2000Emulator::reportsNeverFallInsideAReply()
 
     CatBench bench(radio(7074000, 2, 0, 1), 60000);
     QVERIFY(bench.waitUntilOpen());
-    // The program has just talked: the line is not silent.
-    QVERIFY(bench.writeInReads({"FV;"}));
+    // The program has just talked, and asked for auto information: the line is not silent.
+    QVERIFY(bench.writeInReads({"AI2;FV;"}));
     QCOMPARE(bench.program->readThrough(";"), QByteArray("FV1.20;"));
 
     bench.call(&CatTS2000Emulator::setVfoA, 3500000);
@@ -487,11 +630,11 @@ void TestCatTS2000Emulator::reportsGoOutWhenTheLineIsSilent()
 {
     CatBench bench(radio(7074000, 2, 0, 1), 100);
     QVERIFY(bench.waitUntilOpen());
-    QVERIFY(bench.writeInReads({"TX;"}));
+    QVERIFY(bench.writeInReads({"AI2;TX;"}));
 
     bench.call(&CatTS2000Emulator::setVfoA, 14074000);
     bench.call(&CatTS2000Emulator::setModeA, RadioInterface::AM);
-    QCOMPARE(bench.program->readThrough("MD5;"), QByteArray("FB00014074000;MD5;"));
+    QCOMPARE(bench.program->readThrough("MD5;"), QByteArray("FA00014074000;MD5;"));
 
     // Long silent: a report goes out at once.
     bench.call(&CatTS2000Emulator::setModeA, RadioInterface::NFM);
@@ -499,6 +642,9 @@ void TestCatTS2000Emulator::reportsGoOutWhenTheLineIsSilent()
     // A modulation without a code keeps the code and reports it again.
     bench.call(&CatTS2000Emulator::setModeA, RadioInterface::UNKN);
     QCOMPARE(bench.program->readThrough(";", 1000), QByteArray("MD4;"));
+    // VFO B reports as "FB".
+    bench.call(&CatTS2000Emulator::setVfoB, 3573000);
+    QCOMPARE(bench.program->readThrough(";", 1000), QByteArray("FB00003573000;"));
     QCOMPARE(bench.answerBeforeSentinel(), QByteArray());
 }
 

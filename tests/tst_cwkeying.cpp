@@ -265,6 +265,7 @@ void TestCwKeying::startClient()
     connect(winkey, &QThread::started, m_winkey, &WinkeyEmulator::initialize);
     connect(m_winkey, &WinkeyEmulator::winkeyText, m_model, &CWModel::addText);
     connect(m_winkey, &WinkeyEmulator::winkeyClearBuffer, m_model, qOverload<>(&CWModel::clean));
+    connect(m_client, &TcpClient::receiveCwxTask, m_winkey, &WinkeyEmulator::handleCwxTask);
 
     m_workers = {m_keyer, m_winkey, m_client};
     for (QThread *thread : {winkey, tcp, keyer}) {
@@ -378,7 +379,16 @@ void TestCwKeying::loggingProgramSendsCqTestAt30Wpm()
     };
     QCOMPARE(ask(hex("0002"), 1).toHex(), QByteArray("0a"));
     host.write(hex("021e"));
-    QCOMPARE(ask("CQ TEST", 21).size(), 21);
+    // Busy at once, each character echoed as the box reports it keyed, then idle. The CW model
+    // runs in this thread: the events go on while the host waits.
+    host.write("CQ TEST");
+    QByteArray answer;
+    QDeadlineTimer keying(waitMs);
+    while (!answer.endsWith(char(0xC0)) && !keying.hasExpired()) {
+        QTest::qWait(20);
+        answer += host.readAll();
+    }
+    QCOMPARE(answer.toHex(' '), (hex("c4") + "CQ TEST" + hex("c0")).toHex(' '));
 
     // The box takes the speed and the text, and reports the speed back.
     QTRY_VERIFY_WITH_TIMEOUT(received(*m_box, "Wpm").contains("30"), waitMs);
@@ -388,7 +398,8 @@ void TestCwKeying::loggingProgramSendsCqTestAt30Wpm()
     // And the CW window shows it turning green.
     QTRY_COMPARE_WITH_TIMEOUT(shownStates(), QString("sssssss"), waitMs);
 
-    QCOMPARE(ask(hex("0003"), 1).toHex(), QByteArray("c4"));
+    // Host close answers busy; the idle status follows, as the keyer has keyed everything.
+    QCOMPARE(ask(hex("0003"), 2).toHex(' '), hex("c4c0").toHex(' '));
 }
 
 void TestCwKeying::paddleKeysTheBoxWithALocalSidetone()

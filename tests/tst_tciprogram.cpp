@@ -15,6 +15,8 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <signal.h>
 
 namespace {
@@ -164,10 +166,20 @@ void TestTciProgram::announcementCarriesTheBoxFrequency()
     m_client = std::make_unique<TciTestClient>();
     QVERIFY(m_client->open(TciTestClient::urlOf(QHostAddress::LocalHost, m_tciPort)));
     QVERIFY(m_client->waitForText("start;", waitMs));
-    QCOMPARE(m_client->texts().mid(0, 9),
-             QStringList({"vfo_limits:1000000,10000000000;", "if_limits:-48000,48000;", "trx_count:0;",
-                          "channel_count:2;", "device:ZarerOruviv;", "recieve_only:false;",
-                          "protocol:ExpertSDR3,2.0;", "ready;", "start;"}));
+    const QStringList texts = m_client->texts();
+    QCOMPARE(texts.mid(0, 8),
+             QStringList({"vfo_limits:1000000,10000000000;", "if_limits:-48000,48000;", "trx_count:1;",
+                          "channels_count:2;", "device:ZarerOruviv;", "receive_only:false;",
+                          "modulations_list:am,lsb,usb,cw,fm,nfm;", "protocol:ExpertSDR3,2.0;"}));
+    // Then the radio's state, so that a client reading up to "ready;" knows frequency and mode.
+    const qsizetype ready = texts.indexOf("ready;");
+    QVERIFY2(ready > 8, qPrintable(texts.join(' ')));
+    QCOMPARE(texts.value(ready + 1), QString("start;"));
+    const QStringList state = texts.mid(8, ready - 8);
+    for (const char *prefix : {"vfo:0,0,", "vfo:0,1,", "modulation:0,", "trx:0,false;", "split_enable:0,"}) {
+        const auto announced = [prefix](const QString &text) { return text.startsWith(prefix); };
+        QVERIFY2(std::any_of(state.begin(), state.end(), announced), prefix);
+    }
     // The box's own frequency reaches the client, in the announcement or right after it.
     QVERIFY2(m_client->waitForText("vfo:0,0,14074000;", waitMs), qPrintable(m_client->texts().join(' ')));
 }
@@ -175,9 +187,17 @@ void TestTciProgram::announcementCarriesTheBoxFrequency()
 void TestTciProgram::connectionScriptOfARealClient()
 {
     QVERIFY(m_client);
-    for (const char *command : {"audio_samplerate:48000;", "audio_stream_sample_type:float32;",
-                                "audio_stream_channels:2;", "audio_stream_samples:2048;"})
+    // The audio set-up, as a client library sends it before starting audio: each is answered,
+    // and what the server cannot serve is answered with what it keeps.
+    const qsizetype setUp = m_client->texts().size();
+    for (const char *command :
+         {"audio_samplerate:48000;", "audio_stream_sample_type:int24;", "audio_stream_sample_type:float32;",
+          "audio_stream_channels:2;", "audio_stream_samples:2048;"})
         m_client->send(command);
+    for (const char *answer : {"audio_samplerate:48000;", "audio_stream_sample_type:float32;",
+                               "audio_stream_channels:2;", "audio_stream_samples:2048;"})
+        QVERIFY2(m_client->waitForText(answer, waitMs, setUp), answer);
+    QCOMPARE(m_client->texts().mid(setUp).count("audio_stream_sample_type:float32;"), 2);
     qsizetype from = m_client->texts().size();
     m_client->send("rx_sensors_enable:true,500;");
     QVERIFY(m_client->waitForText("rx_sensors_enable:true,500;", waitMs, from));
@@ -187,10 +207,8 @@ void TestTciProgram::connectionScriptOfARealClient()
     QVERIFY(m_client->waitForText("trx:0,false;", waitMs, from));
     from = m_client->texts().size();
     m_client->send("audio_start:0;");
-    QVERIFY(m_client->waitForText("audio_start:0;", 500, from));
-    for (const char *name :
-         {"audio_samplerate", "audio_stream_sample_type", "audio_stream_channels", "audio_stream_samples"})
-        QVERIFY(programLog().contains(QByteArray("unknown TCI command name: ") + name));
+    QVERIFY(m_client->waitForText("audio_start:0;", waitMs, from));
+    QVERIFY(!programLog().contains("unknown TCI command name"));
     // The transmission keyed the box and released it.
     QVERIFY(!waitFor([this] { return boxOutput(); }, "recv \\S*Tx true").isEmpty());
     QVERIFY(!waitFor([this] { return boxOutput(); }, "recv \\S*Tx false").isEmpty());
@@ -207,6 +225,13 @@ void TestTciProgram::tuningReachesTheBox()
     QVERIFY2(!waitFor([this] { return boxOutput(); }, "recv \\S*FreqVfoA 7074000").isEmpty(),
              boxOutput().right(3000).constData());
     QVERIFY(!waitFor([this] { return boxOutput(); }, "send \\S*FreqVfoA 7074000").isEmpty());
+
+    // So does the mode: the box is told, and reports it back.
+    m_client->send("modulation:0,lsb;");
+    QVERIFY(m_client->waitForText("modulation:0,lsb;", waitMs, from));
+    QVERIFY2(!waitFor([this] { return boxOutput(); }, "recv \\S*Modulation 2").isEmpty(),
+             boxOutput().right(3000).constData());
+    QVERIFY(!waitFor([this] { return boxOutput(); }, "send \\S*Modulation 2").isEmpty());
 }
 
 void TestTciProgram::receiveAudioCarriesTheProgramme()

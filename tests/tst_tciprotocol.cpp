@@ -80,9 +80,9 @@ void TestTciProtocol::commandNames_data()
                             "vfo_limits",
                             "if_limits",
                             "trx_count",
-                            "channel_count",
+                            "channels_count",
                             "device",
-                            "recieve_only",
+                            "receive_only",
                             "modulations_list",
                             "protocol",
                             "ready",
@@ -97,7 +97,11 @@ void TestTciProtocol::commandNames_data()
                             "audio_start",
                             "audio_stop",
                             "modulation",
-                            "drive"};
+                            "drive",
+                            "audio_samplerate",
+                            "audio_stream_sample_type",
+                            "audio_stream_channels",
+                            "audio_stream_samples"};
     for (int id = 0; id < names.size(); ++id)
         QTest::newRow(qPrintable(names.at(id))) << id << names.at(id);
 }
@@ -109,14 +113,16 @@ void TestTciProtocol::commandNames()
     QCOMPARE(tciCommandName(static_cast<TCI::CommandId>(id)), name);
     // "unknown" on the wire is no command of the vocabulary.
     QCOMPARE(int(TCI::commandIdFromName(name)), id);
+    // The protocol ignores the case of letters: the document's own examples are in capitals.
+    QCOMPARE(int(TCI::commandIdFromName(name.toUpper())), id);
 }
 
 void TestTciProtocol::unknownCodeHasNoName()
 {
     LogCapture log("TCIProtocol");
-    QCOMPARE(tciCommandName(static_cast<TCI::CommandId>(22)), QString("unknown"));
+    QCOMPARE(tciCommandName(static_cast<TCI::CommandId>(26)), QString("unknown"));
     QCOMPARE(tciCommandName(static_cast<TCI::CommandId>(-3)), QString("unknown"));
-    QCOMPARE(log.messages(), QStringList({"unknown TCI command code: 22", "unknown TCI command code: -3"}));
+    QCOMPARE(log.messages(), QStringList({"unknown TCI command code: 26", "unknown TCI command code: -3"}));
     QCOMPARE(log.records().first().level, int(log4cplus::WARN_LOG_LEVEL));
 }
 
@@ -129,16 +135,16 @@ void TestTciProtocol::builders_data()
                                 << "vfo_limits:1000000,10000000000;";
     QTest::newRow("if limits") << makeIfLimitsCommand(48000).encode() << "if_limits:-48000,48000;";
     QTest::newRow("trx count") << makeTrxCountCommand(0).encode() << "trx_count:0;";
-    QTest::newRow("channel count") << makeChannelCountCommand(2).encode() << "channel_count:2;";
+    QTest::newRow("channel count") << makeChannelCountCommand(2).encode() << "channels_count:2;";
     QTest::newRow("device") << makeDeviceCommand("ZarerOruviv").encode() << "device:ZarerOruviv;";
-    QTest::newRow("receive only") << makeReceiveOnlyCommand(true).encode() << "recieve_only:true;";
+    QTest::newRow("receive only") << makeReceiveOnlyCommand(true).encode() << "receive_only:true;";
     QTest::newRow("modulations list")
             << makeModulationListCommand({"am", "usb"}).encode() << "modulations_list:am,usb;";
     QTest::newRow("protocol") << makeProtocolCommand().encode() << "protocol:ExpertSDR3,2.0;";
     QTest::newRow("ready") << makeReadyCommand().encode() << "ready;";
     QTest::newRow("start") << makeStartCommand().encode() << "start;";
     QTest::newRow("stop") << makeStopCommand().encode() << "stop;";
-    QTest::newRow("split enable") << makeSplitEnableCommand(false).encode() << "split_enable:false;";
+    QTest::newRow("split enable") << makeSplitEnableCommand(0, false).encode() << "split_enable:0,false;";
     QTest::newRow("rx enable") << makeRxEnableCommand(1, true).encode() << "rx_enable:1,true;";
     QTest::newRow("rx sensors") << makeRxSensorsEnable(true, 500).encode() << "rx_sensors_enable:true,500;";
     QTest::newRow("tx sensors") << makeTxSensorsEnable(false, 0).encode() << "tx_sensors_enable:false,0;";
@@ -152,6 +158,14 @@ void TestTciProtocol::builders_data()
     QTest::newRow("drive fraction") << makeDriveCommand(0, 37.5f).encode() << "drive:0,37.5;";
     QTest::newRow("drive six digits") << makeDriveCommand(0, 1234567.0f).encode() << "drive:0,1.23457e+06;";
     QTest::newRow("drive whole") << makeDriveCommand(1, 100.0f).encode() << "drive:1,100;";
+    QTest::newRow("audio sample rate")
+            << makeAudioSampleRateCommand(48000).encode() << "audio_samplerate:48000;";
+    QTest::newRow("audio sample type")
+            << makeAudioStreamSampleTypeCommand("int16").encode() << "audio_stream_sample_type:int16;";
+    QTest::newRow("audio channels") << makeAudioStreamChannelsCommand(1).encode()
+                                    << "audio_stream_channels:1;";
+    QTest::newRow("audio samples") << makeAudioStreamSamplesCommand(512).encode()
+                                   << "audio_stream_samples:512;";
 }
 
 void TestTciProtocol::builders()
@@ -269,9 +283,9 @@ void TestTciProtocol::parserSplitsTheStream_data()
     QTest::newRow("empty arguments between")
             << QStringList{"trx:0,,tci;"} << QStringList{"TCICommand(trx, args: QList{0; ; tci; })"}
             << QStringList{} << "";
-    QTest::newRow("upper case is unknown") << QStringList{"VFO:0,0,7074000;"}
-                                           << QStringList{"TCICommand(unknown, args: QList{0; 0; 7074000; })"}
-                                           << QStringList{"unknown TCI command name: VFO"} << "";
+    QTest::newRow("upper case is the same command")
+            << QStringList{"VFO:0,0,7074000;"} << QStringList{"TCICommand(vfo, args: QList{0; 0; 7074000; })"}
+            << QStringList{} << "";
     QTest::newRow("empty commands") << QStringList{";;"}
                                     << QStringList{"TCICommand(unknown, args: QList{})",
                                                    "TCICommand(unknown, args: QList{})"}
@@ -282,9 +296,9 @@ void TestTciProtocol::parserSplitsTheStream_data()
                                    << QStringList{"unknown TCI command name:  vfo"} << "";
     QTest::newRow("colon first") << QStringList{":vfo;"} << QStringList{"TCICommand(unknown, args: QList{})"}
                                  << QStringList{"unknown TCI command name: :vfo"} << "";
-    QTest::newRow("not in the vocabulary") << QStringList{"audio_samplerate:48000;"}
-                                           << QStringList{"TCICommand(unknown, args: QList{48000; })"}
-                                           << QStringList{"unknown TCI command name: audio_samplerate"} << "";
+    QTest::newRow("not in the vocabulary")
+            << QStringList{"iq_samplerate:48000;"} << QStringList{"TCICommand(unknown, args: QList{48000; })"}
+            << QStringList{"unknown TCI command name: iq_samplerate"} << "";
     QTest::newRow("nothing complete")
             << QStringList{"vfo:0,0,7", "074"} << QStringList{} << QStringList{} << "vfo:0,0,7074";
 }
@@ -467,8 +481,10 @@ void TestTciProtocol::transmitAudio_data()
                                         << std::vector<std::int16_t>(48000, 0);
     QTest::newRow("more than a second") << txHeader(3, 96002, 2) + QByteArray(96002 * 4, '\0')
                                         << int(TCI::LongerThanASecond) << std::vector<std::int16_t>{7};
-    QTest::newRow("int16 samples") << txHeader(0, 2, 1) + QByteArray(4, '\x10') << int(TCI::UnsupportedFormat)
-                                   << std::vector<std::int16_t>{7};
+    QTest::newRow("int16 mono") << txHeader(0, 2, 1) + QByteArray::fromHex("0040 00e0") << 2
+                                << std::vector<std::int16_t>{16384, -8192};
+    QTest::newRow("int16 stereo") << txHeader(0, 4, 2) + QByteArray::fromHex("0040 0020 ffff 0100") << 2
+                                  << std::vector<std::int16_t>{12288, 0};
     QTest::newRow("int32 samples") << txHeader(2, 1, 1) + QByteArray(4, '\x10') << int(TCI::UnsupportedFormat)
                                    << std::vector<std::int16_t>{7};
 }

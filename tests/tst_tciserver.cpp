@@ -243,7 +243,8 @@ private slots:
     void chronoFramesComeFiftyTimesASecond();
     void transmitToneReachesTheBox_data();
     void transmitToneReachesTheBox();
-    void connectionScriptOfARealClient();
+    void replyToASetComesOnce();
+    void clientOfTheProtocolDocument();
 
     void backlogOfAClientThatStopsReadingIsBounded();
     void stuckClientIsLetGoAndItsTransmitReleased_data();
@@ -337,6 +338,8 @@ void TestTciServer::startServer(bool allowTx, bool allAddresses)
     connect(m_server, &TCIServer::startRadio, this, [note] { note("startRadio"); });
     connect(m_server, &TCIServer::stopRadio, this, [note] { note("stopRadio"); });
     connect(m_server, &TCIServer::attemptTxWhenReadonly, this, [note] { note("attemptTxWhenReadonly"); });
+    connect(m_server, &TCIServer::setSplitOn, this, [note] { note("setSplitOn"); });
+    connect(m_server, &TCIServer::setSplitOff, this, [note] { note("setSplitOff"); });
 
     m_server->allowTx(allowTx);
     m_thread->start();
@@ -377,11 +380,8 @@ std::unique_ptr<TciTestClient> TestTciServer::connectClient()
     auto client = std::make_unique<TciTestClient>();
     if (!client->open(TciTestClient::urlOf(QHostAddress::LocalHost, serverPort())))
         return nullptr;
-    // The announcement is fourteen messages.
-    QDeadlineTimer deadline(waitMs);
-    while (client->texts().size() < 14 && !deadline.hasExpired())
-        QTest::qWait(2);
-    if (client->texts().size() < 14)
+    // The announcement ends with "start;".
+    if (!client->waitForText("start;", waitMs))
         return nullptr;
     return client;
 }
@@ -421,29 +421,32 @@ void TestTciServer::announcementWordForWord_data()
     QTest::addColumn<bool>("reportsFirst");
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList common{"vfo_limits:1000000,10000000000;", "if_limits:-48000,48000;", "trx_count:0;",
-                             "channel_count:2;", "device:ZarerOruviv;"};
-    QTest::newRow("as started") << false
-                                << common
-                                           + QStringList{"recieve_only:false;",
-                                                         "protocol:ExpertSDR3,2.0;",
-                                                         "ready;",
-                                                         "start;",
-                                                         "vfo:0,0,0;",
-                                                         "vfo:0,1,0;",
-                                                         "vfo:1,0,0;",
-                                                         "vfo:1,1,0;",
-                                                         "modulation:0,am;"};
+    // The device, then the radio's state, then "ready;": what a client reads up to "ready;" tells
+    // it the frequencies and the mode.
+    const QStringList device{"vfo_limits:1000000,10000000000;", "if_limits:-48000,48000;", "trx_count:1;",
+                             "channels_count:2;", "device:ZarerOruviv;"};
+    const QString modes = "modulations_list:am,lsb,usb,cw,fm,nfm;";
+    QTest::newRow("as started") << false << device + QStringList{"receive_only:false;",
+                                                                 modes,
+                                                                 "protocol:ExpertSDR3,2.0;",
+                                                                 "vfo:0,0,0;",
+                                                                 "vfo:0,1,0;",
+                                                                 "modulation:0,am;",
+                                                                 "trx:0,false;",
+                                                                 "split_enable:0,false;",
+                                                                 "ready;",
+                                                                 "start;"};
     QTest::newRow("after the radio reported, transmit barred")
-            << true << common + QStringList{"recieve_only:true;",
+            << true << device + QStringList{"receive_only:true;",
+                                            modes,
                                             "protocol:ExpertSDR3,2.0;",
-                                            "ready;",
-                                            "start;",
                                             "vfo:0,0,7074000;",
                                             "vfo:0,1,7075500;",
-                                            "vfo:1,0,7074000;",
-                                            "vfo:1,1,7075500;",
-                                            "modulation:0,usb;"};
+                                            "modulation:0,usb;",
+                                            "trx:0,false;",
+                                            "split_enable:0,true;",
+                                            "ready;",
+                                            "start;"};
 }
 
 void TestTciServer::announcementWordForWord()
@@ -456,6 +459,7 @@ void TestTciServer::announcementWordForWord()
         // A value of our own type crosses in the mailbox: Qt would copy it for its event queue here
         // and read it in the server's thread, a hand-over the thread sanitizer cannot see.
         atServer([this] { m_server->updateModulation(RadioInterface::USB); });
+        atServer([this] { m_server->splitOn(); });
         atServer([this] { m_server->allowTx(false); });
     }
     const std::unique_ptr<TciTestClient> client = connectClient();
@@ -481,18 +485,41 @@ void TestTciServer::commandsFromTheClient_data()
     row("vfo A", {"vfo:0,0,7074000;"}, {"vfo:0,0,7074000;"}, {"vfoAChanged 7074000"});
     row("vfo B", {"vfo:0,1,7074000;"}, {"vfo:0,1,7074000;"}, {"vfoBChanged 7074000"});
     row("vfo of another channel is B", {"vfo:1,2,3573000;"}, {"vfo:1,2,3573000;"}, {"vfoBChanged 3573000"});
-    row("vfo without frequency", {"vfo:0,0;"}, {"vfo:0,0,0;"}, {"vfoAChanged 0"});
+    // The read form of each command answers the value and changes nothing.
+    row("vfo read", {"vfo:0,0,7074000;", "vfo:0,0;", "vfo:0,1;"},
+        {"vfo:0,0,7074000;", "vfo:0,0,7074000;", "vfo:0,1,0;"}, {"vfoAChanged 7074000"});
+    row("modulation read", {"modulation:0;"}, {"modulation:0,am;"}, {});
+    row("trx read", {"trx:0;"}, {"trx:0,false;"}, {});
+    row("trx read while transmitting", {"trx:0,true;", "trx:0;"}, {"trx:0,true;", "trx:0,true;"},
+        {"setTxOn"});
+    row("split read", {"split_enable:0;"}, {"split_enable:0,false;"}, {});
+    row("drive read", {"drive:0;", "drive:0,30;", "drive:0;"}, {"drive:0,100;", "drive:0,30;", "drive:0,30;"},
+        {});
+    row("rx enable read", {"rx_enable:0;"}, {"rx_enable:0,true;"}, {});
     row("vfo beyond 32 bits", {"vfo:0,0,99999999999;"}, {"vfo:0,0,0;"}, {"vfoAChanged 0"});
-    row("upper case is unknown", {"VFO:0,0,7074000;"}, {}, {},
-        {"unknown TCI command name: VFO",
-         "TCICommand(unknown, args: QList{0; 0; 7074000; }) skip unknown command"});
+    row("upper case, as the document writes it", {"VFO:0,0,7074000;"}, {"vfo:0,0,7074000;"},
+        {"vfoAChanged 7074000"});
     row("modulation kept as sent", {"modulation:0,USB;"}, {"modulation:0,USB;"}, {"modulationChanged 3"});
-    row("modulation outside the list", {"modulation:0,digu;"}, {"modulation:0,digu;"},
-        {"modulationChanged 255"});
+    row("modulation outside the list is refused", {"modulation:0,digu;"}, {"modulation:0,am;"}, {},
+        {"modulation digu is none the radio has; it stays am"});
     row("start", {"start;"}, {}, {"startRadio"},
         {"??? command TCICommand(start, args: QList{}) reply is unknown"});
     row("stop", {"stop;"}, {}, {"stopRadio"});
-    row("split", {"split_enable:0,true;"}, {"split_enable:false;"}, {});
+    row("split", {"split_enable:0,true;", "split_enable:0;", "split_enable:0,false;"},
+        {"split_enable:0,true;", "split_enable:0,true;", "split_enable:0,false;"},
+        {"setSplitOn", "setSplitOff"});
+    row("audio set-up taken",
+        {"audio_samplerate:48000;", "audio_stream_sample_type:int16;", "audio_stream_channels:1;",
+         "audio_stream_samples:512;"},
+        {"audio_samplerate:48000;", "audio_stream_sample_type:int16;", "audio_stream_channels:1;",
+         "audio_stream_samples:512;"},
+        {});
+    row("audio set-up refused with the current value",
+        {"audio_samplerate:12000;", "audio_stream_sample_type:int24;", "audio_stream_channels:3;",
+         "audio_stream_samples:4096;", "audio_stream_samples:99;"},
+        {"audio_samplerate:48000;", "audio_stream_sample_type:float32;", "audio_stream_channels:2;",
+         "audio_stream_samples:1920;", "audio_stream_samples:1920;"},
+        {});
     row("rx enable", {"rx_enable:0,true;"}, {"rx_enable:0,true;"}, {});
     row("rx sensors", {"rx_sensors_enable:true,500;"}, {"rx_sensors_enable:true,500;"}, {});
     row("tx sensors", {"tx_sensors_enable:false,abc;"}, {"tx_sensors_enable:false,0;"}, {});
@@ -553,6 +580,7 @@ void TestTciServer::notificationsFromTheRadioSide_data()
                                   << "modulation:0,unknown;";
     QTest::newRow("panel transmits") << "pttOn" << -1 << "trx:0,true;";
     QTest::newRow("panel releases") << "pttOff" << -1 << "trx:0,false;";
+    QTest::newRow("split on") << "splitOn" << -1 << "split_enable:0,true;";
 }
 
 void TestTciServer::notificationsFromTheRadioSide()
@@ -597,8 +625,8 @@ void TestTciServer::secondClientIsRefusedWhileTheFirstWorks()
     QTRY_VERIFY(m_log->contains("client disconnected: 127.0.0.1:", log4cplus::INFO_LOG_LEVEL));
     const std::unique_ptr<TciTestClient> third = connectClient();
     QVERIFY(third);
-    QCOMPARE(third->texts().size(), 14);
-    QCOMPARE(third->texts().at(9), QString("vfo:0,0,7000000;"));
+    QCOMPARE(third->texts().size(), 15);
+    QCOMPARE(third->texts().at(8), QString("vfo:0,0,7000000;"));
 }
 
 void TestTciServer::stoppingTheServerClosesTheClient()
@@ -844,7 +872,7 @@ void TestTciServer::transmitToneReachesTheBox_data()
             << int(TciTestClient::TxFrameKind::InterleavedValues) << true;
     QTest::newRow("stereo pairs, channels 0") << int(TciTestClient::TxFrameKind::StereoPairs) << true;
     QTest::newRow("mono") << int(TciTestClient::TxFrameKind::Mono) << true;
-    QTest::newRow("int16 is dropped") << int(TciTestClient::TxFrameKind::Int16) << false;
+    QTest::newRow("int16") << int(TciTestClient::TxFrameKind::Int16) << true;
     QTest::newRow("two seconds in a frame is dropped")
             << int(TciTestClient::TxFrameKind::TwoSeconds) << false;
 }
@@ -892,26 +920,61 @@ void TestTciServer::transmitToneReachesTheBox()
     QCOMPARE(ToneMeter::quietBlocks(received, 480, 8000, 960), 0);
 }
 
-void TestTciServer::connectionScriptOfARealClient()
+void TestTciServer::replyToASetComesOnce()
+{
+    const std::unique_ptr<TciTestClient> client = connectClient();
+    QVERIFY(client);
+    QCOMPARE(exchange(*client, {"vfo:0,0,7074000;", "modulation:0,usb;"}),
+             QStringList({"vfo:0,0,7074000;", "modulation:0,usb;"}));
+    // The panel shows the new frequency and the box reports the mode: the client has them.
+    QMetaObject::invokeMethod(m_server, "updateVfoA", Q_ARG(int, 7074000));
+    atServer([this] { m_server->updateModulation(RadioInterface::USB); });
+    QCOMPARE(exchange(*client, {}), QStringList());
+    // The box keeps another mode than the one asked for: the client is told.
+    atServer([this] { m_server->updateModulation(RadioInterface::LSB); });
+    QCOMPARE(exchange(*client, {}), QStringList{"modulation:0,lsb;"});
+}
+
+// A client as the protocol document describes one: it reads the announcement up to "ready;",
+// queries, sets, chooses its audio format and starts audio.
+void TestTciServer::clientOfTheProtocolDocument()
 {
     TciTestClient client;
     QVERIFY(client.open(TciTestClient::urlOf(QHostAddress::LocalHost, serverPort())));
     QVERIFY(client.waitForText("ready;"));
+    const QStringList announced = client.texts().first(client.texts().indexOf("ready;"));
+    for (const char *expected : {"trx_count:1;", "channels_count:2;", "receive_only:false;", "vfo:0,0,0;",
+                                 "vfo:0,1,0;", "modulation:0,am;", "trx:0,false;", "split_enable:0,false;"})
+        QVERIFY2(announced.contains(expected), expected);
     QVERIFY(client.waitForText("start;"));
-    const QStringList unknown{"audio_samplerate:48000;", "audio_stream_sample_type:float32;",
-                              "audio_stream_channels:2;", "audio_stream_samples:2048;"};
-    QCOMPARE(exchange(client, unknown), QStringList());
-    for (const char *name :
-         {"audio_samplerate", "audio_stream_sample_type", "audio_stream_channels", "audio_stream_samples"})
-        QVERIFY(m_log->contains("unknown TCI command name: " + QString(name), log4cplus::WARN_LOG_LEVEL));
-    QCOMPARE(exchange(client, {"rx_sensors_enable:true,500;"}), QStringList{"rx_sensors_enable:true,500;"});
-    QCOMPARE(exchange(client, {"trx:0,true,tci;"}), QStringList{"trx:0,true,tci;"});
-    QCOMPARE(exchange(client, {"trx:0,false;"}), QStringList{"trx:0,false;"});
-    const qsizetype before = client.texts().size();
-    client.send("audio_start:0;");
-    QVERIFY(client.waitForText("audio_start:0;", 500, before));
-    playFromAnotherThread(bytesOf(ToneMeter::tone(700, 960, 8000)));
-    QTRY_COMPARE(client.binaries(rxAudioType).size(), 1);
+
+    QCOMPARE(exchange(client, {"VFO:0,0;", "MODULATION:0;", "TRX:0;"}),
+             QStringList({"vfo:0,0,0;", "modulation:0,am;", "trx:0,false;"}));
+    QCOMPARE(m_signals, QStringList());
+    QCOMPARE(exchange(client, {"VFO:0,0,14074000;", "MODULATION:0,USB;"}),
+             QStringList({"vfo:0,0,14074000;", "modulation:0,USB;"}));
+    QCOMPARE(m_signals, QStringList({"vfoAChanged 14074000", "modulationChanged 3"}));
+
+    QCOMPARE(exchange(client, {"AUDIO_SAMPLERATE:48000;", "AUDIO_STREAM_SAMPLE_TYPE:int16;",
+                               "AUDIO_STREAM_CHANNELS:1;", "AUDIO_STREAM_SAMPLES:512;", "AUDIO_START:0;"}),
+             QStringList({"audio_samplerate:48000;", "audio_stream_sample_type:int16;",
+                          "audio_stream_channels:1;", "audio_stream_samples:512;", "audio_start:0;"}));
+    // Two blocks of 20 ms: three frames of 512 mono int16 samples, the rest waits.
+    const std::vector<std::int16_t> tone = ToneMeter::tone(700, 1920, 8000);
+    playFromAnotherThread(bytesOf(std::vector<std::int16_t>(tone.begin(), tone.begin() + 960)));
+    playFromAnotherThread(bytesOf(std::vector<std::int16_t>(tone.begin() + 960, tone.end())));
+    QTRY_COMPARE(client.binaries(rxAudioType).size(), 3);
+    QByteArray samples;
+    for (const TciTestClient::Binary &frame : client.binaries(rxAudioType)) {
+        const TCI::StreamHeader header = TCI::unpackStreamHeader(frame.bytes);
+        QCOMPARE(header.format, std::uint32_t(TCI::StreamSamplesFormat::Int16));
+        QCOMPARE(header.channels, 1u);
+        QCOMPARE(header.length, 512u);
+        QCOMPARE(header.sampleRate, 48000u);
+        QCOMPARE(frame.bytes.size(), TCI::StreamHeader::bytes + 512 * 2);
+        samples += frame.bytes.mid(TCI::StreamHeader::bytes);
+    }
+    QCOMPARE(samples, QByteArray(reinterpret_cast<const char *>(tone.data()), 1536 * 2));
     QVERIFY(client.isConnected());
 }
 

@@ -28,10 +28,10 @@ class TestWinkeyDecoder : public QObject
 private slots:
     void commands_data();
     void commands();
-    void textIsEchoedOneWriteACharacter();
+    void textIsNotEchoedBeforeItIsKeyed();
     void adminDumpIsWrittenByteByByte();
-    void clearNeedsTwoInARow_data();
-    void clearNeedsTwoInARow();
+    void oneClearStopsTheKeying_data();
+    void oneClearStopsTheKeying();
     void sessionFedByteByByteGivesTheSameAnswers();
 };
 
@@ -53,7 +53,7 @@ void TestWinkeyDecoder::commands_data()
     QTest::newRow("admin 1c") << hex("001c07") << hex("c4") << QByteArray() << none << none << QByteArray();
     QTest::newRow("silent admin") << hex("0005001000170018000a000b0011001200140e03") << QByteArray()
                                   << QByteArray() << none << none << QByteArray();
-    QTest::newRow("text") << QByteArray("CQ") << hex("c443c0c451c0") << QByteArray("CQ") << none << none
+    QTest::newRow("text") << QByteArray("CQ") << QByteArray() << QByteArray("CQ") << none << none
                           << QByteArray();
     QTest::newRow("speed 30") << hex("021e") << QByteArray() << QByteArray() << QList<int>{30} << none
                               << QByteArray();
@@ -67,8 +67,8 @@ void TestWinkeyDecoder::commands_data()
             << hex("0200") << QByteArray() << QByteArray() << none << QList<int>{0} << QByteArray();
     QTest::newRow("speed waits for its value")
             << hex("02") << QByteArray() << QByteArray() << none << none << hex("02");
-    QTest::newRow("wait becomes a space") << hex("43511a054445") << hex("c443c0c451c0c444c0c445c0")
-                                          << QByteArray("CQ DE") << none << none << QByteArray();
+    QTest::newRow("wait becomes a space")
+            << hex("43511a054445") << QByteArray() << QByteArray("CQ DE") << none << none << QByteArray();
     QTest::newRow("status") << hex("15") << hex("c0") << QByteArray() << none << none << QByteArray();
     QTest::newRow("idle status byte")
             << hex("c0") << hex("c4") << QByteArray() << none << none << QByteArray();
@@ -76,21 +76,20 @@ void TestWinkeyDecoder::commands_data()
                                     << QByteArray();
     QTest::newRow("pointer commands") << hex("1600160116021603051604") << hex("c4c4c4c4") << QByteArray()
                                       << none << none << QByteArray();
-    QTest::newRow("settings with values") << hex("0105030204051e0a050a1e230906100111051808130e40")
+    QTest::newRow("settings with values") << hex("0105030204051e050a1e230906100111051808130e40")
                                           << QByteArray() << QByteArray() << none << none << QByteArray();
-    QTest::newRow("load defaults") << hex("0f0102030405060708090a0b0c0d0e0f41") << hex("c441c0")
+    QTest::newRow("load defaults") << hex("0f0102030405060708090a0b0c0d0e0f41") << QByteArray()
                                    << QByteArray("A") << none << none << QByteArray();
     QTest::newRow("load defaults incomplete")
             << hex("0f01020304") << QByteArray() << QByteArray() << none << none << hex("0f01020304");
     // Admin commands the table leaves out, with the parameters a WinKeyer 2 or 3 takes.
-    QTest::newRow("admin without parameters")
-            << hex("0000000100060007000c001a001b001d00ff41") << hex("c441c0") << QByteArray("A") << none
-            << none << QByteArray();
+    QTest::newRow("admin without parameters") << hex("0000000100060007000c001a001b001d00ff41") << QByteArray()
+                                              << QByteArray("A") << none << none << QByteArray();
     QTest::newRow("admin with one parameter")
             << hex("000f05001603001904") << QByteArray() << QByteArray() << none << none << QByteArray();
     QTest::newRow("admin RTTY registers")
-            << hex("0013010241") << hex("c441c0") << QByteArray("A") << none << none << QByteArray();
-    QTest::newRow("admin load EEPROM") << (hex("000d") + QByteArray(256, 'A') + "B") << hex("c442c0")
+            << hex("0013010241") << QByteArray() << QByteArray("A") << none << none << QByteArray();
+    QTest::newRow("admin load EEPROM") << (hex("000d") + QByteArray(256, 'A') + "B") << QByteArray()
                                        << QByteArray("B") << none << none << QByteArray();
     QTest::newRow("admin load EEPROM incomplete")
             << (hex("000d") + QByteArray(255, 'A')) << QByteArray() << QByteArray() << none << none
@@ -107,10 +106,10 @@ void TestWinkeyDecoder::commands_data()
             << hex("1d051e1f1307") << QByteArray() << QByteArray() << none << none << QByteArray();
     QTest::newRow("merged letters") << hex("1b4152") << QByteArray() << QByteArray("AR") << none << none
                                     << QByteArray();
-    QTest::newRow("backspace") << hex("41420843") << hex("c441c0c442c0c443c0") << QByteArray("AC") << none
-                               << none << QByteArray();
+    QTest::newRow("backspace") << hex("41420843") << QByteArray() << QByteArray("AC") << none << none
+                               << QByteArray();
     QTest::newRow("high bytes are text")
-            << hex("80ff") << hex("c480c0c4ffc0") << hex("80ff") << none << none << QByteArray();
+            << hex("80ff") << QByteArray() << hex("80ff") << none << none << QByteArray();
 }
 
 void TestWinkeyDecoder::commands()
@@ -122,8 +121,7 @@ void TestWinkeyDecoder::commands()
     QFETCH(QList<int>, rejected);
     QFETCH(QByteArray, left);
 
-    int clearCounter = 0;
-    const WinkeyDecoder::Result result = WinkeyDecoder::decode(input, clearCounter);
+    const WinkeyDecoder::Result result = WinkeyDecoder::decode(input);
     QCOMPARE(joined(result.replies).toHex(), replies.toHex());
     QCOMPARE(result.text, text);
     QCOMPARE(result.speeds, speeds);
@@ -132,51 +130,50 @@ void TestWinkeyDecoder::commands()
     QCOMPARE(input.toHex(), left.toHex());
 }
 
-void TestWinkeyDecoder::textIsEchoedOneWriteACharacter()
+void TestWinkeyDecoder::textIsNotEchoedBeforeItIsKeyed()
 {
+    // A WinKeyer echoes a character once it has keyed it, and says busy meanwhile: the emulator
+    // does both from the box's reports, not the decoder.
     QByteArray input("CQ");
-    int clearCounter = 0;
-    const WinkeyDecoder::Result result = WinkeyDecoder::decode(input, clearCounter);
-    QCOMPARE(result.replies, (QList<QByteArray>{hex("c443c0"), hex("c451c0")}));
+    const WinkeyDecoder::Result result = WinkeyDecoder::decode(input);
+    QCOMPARE(result.replies, QList<QByteArray>());
+    QCOMPARE(result.text, QByteArray("CQ"));
 }
 
 void TestWinkeyDecoder::adminDumpIsWrittenByteByByte()
 {
     QByteArray input = hex("0008");
-    int clearCounter = 0;
-    const WinkeyDecoder::Result result = WinkeyDecoder::decode(input, clearCounter);
+    const WinkeyDecoder::Result result = WinkeyDecoder::decode(input);
     QCOMPARE(result.replies.size(), 24);
     QCOMPARE(joined(result.replies), QByteArray("AAIAAAAMAAAAAAAAAOAAAAAA"));
 }
 
-void TestWinkeyDecoder::clearNeedsTwoInARow_data()
+void TestWinkeyDecoder::oneClearStopsTheKeying_data()
 {
     QTest::addColumn<QList<QByteArray>>("reads");
     QTest::addColumn<int>("clears");
     QTest::addColumn<QByteArray>("text");
 
-    QTest::newRow("single") << QList<QByteArray>{hex("0a")} << 0 << QByteArray();
-    QTest::newRow("double") << QList<QByteArray>{hex("0a0a")} << 1 << QByteArray();
-    QTest::newRow("double over two reads") << QList<QByteArray>{hex("0a"), hex("0a")} << 1 << QByteArray();
-    QTest::newRow("text between") << QList<QByteArray>{hex("410a420a")} << 0 << QByteArray("AB");
-    QTest::newRow("four") << QList<QByteArray>{hex("0a0a0a0a")} << 2 << QByteArray();
-    QTest::newRow("three") << QList<QByteArray>{hex("0a0a0a")} << 1 << QByteArray();
+    // fldigi's abort and a contest logger's Escape send one.
+    QTest::newRow("single") << QList<QByteArray>{hex("0a")} << 1 << QByteArray();
+    QTest::newRow("double") << QList<QByteArray>{hex("0a0a")} << 2 << QByteArray();
+    QTest::newRow("one in each of two reads") << QList<QByteArray>{hex("0a"), hex("0a")} << 2 << QByteArray();
     // What came before a clear in the same read is not handed over to be cleared again.
-    QTest::newRow("text before the clear") << QList<QByteArray>{hex("41420a0a43")} << 1 << QByteArray("C");
-    QTest::newRow("other commands between") << QList<QByteArray>{hex("0a15021e0a")} << 1 << QByteArray();
+    QTest::newRow("text between") << QList<QByteArray>{hex("410a420a")} << 2 << QByteArray();
+    QTest::newRow("text after the clear") << QList<QByteArray>{hex("41420a43")} << 1 << QByteArray("C");
+    QTest::newRow("other commands between") << QList<QByteArray>{hex("0a15021e0a")} << 2 << QByteArray();
 }
 
-void TestWinkeyDecoder::clearNeedsTwoInARow()
+void TestWinkeyDecoder::oneClearStopsTheKeying()
 {
     QFETCH(QList<QByteArray>, reads);
     QFETCH(int, clears);
     QFETCH(QByteArray, text);
 
-    int clearCounter = 0;
     int cleared = 0;
     QByteArray handedOver;
     for (QByteArray read : reads) {
-        const WinkeyDecoder::Result result = WinkeyDecoder::decode(read, clearCounter);
+        const WinkeyDecoder::Result result = WinkeyDecoder::decode(read);
         cleared += result.clears;
         handedOver += result.text;
         QVERIFY(read.isEmpty());
@@ -191,18 +188,16 @@ void TestWinkeyDecoder::sessionFedByteByByteGivesTheSameAnswers()
     const QByteArray session = hex("0002") + hex("000455") + hex("0f0a0000000000000000000000000000")
                                + hex("021e") + QByteArray("CQ TEST") + hex("15") + hex("0a0a") + hex("0003");
     QByteArray whole = session;
-    int wholeCounter = 0;
-    const WinkeyDecoder::Result all = WinkeyDecoder::decode(whole, wholeCounter);
+    const WinkeyDecoder::Result all = WinkeyDecoder::decode(whole);
 
     QByteArray input;
-    int counter = 0;
     QByteArray replies;
     QByteArray text;
     QList<int> speeds;
     int clears = 0;
     for (const char byte : session) {
         input.append(byte);
-        const WinkeyDecoder::Result part = WinkeyDecoder::decode(input, counter);
+        const WinkeyDecoder::Result part = WinkeyDecoder::decode(input);
         replies += joined(part.replies);
         text += part.text;
         speeds += part.speeds;
@@ -214,8 +209,8 @@ void TestWinkeyDecoder::sessionFedByteByByteGivesTheSameAnswers()
     QCOMPARE(replies.right(2).toHex(), QByteArray("c0c4"));
     QCOMPARE(text, QByteArray("CQ TEST"));
     QCOMPARE(speeds, QList<int>{30});
-    QCOMPARE(clears, 1);
-    QCOMPARE(all.clears, 1);
+    QCOMPARE(clears, 2);
+    QCOMPARE(all.clears, 2);
 }
 
 QTEST_APPLESS_MAIN(TestWinkeyDecoder)

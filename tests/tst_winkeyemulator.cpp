@@ -63,6 +63,20 @@ public:
         return answer;
     }
 
+    // Everything up to and including the first `last` byte (or what came before the time is up).
+    QByteArray readUntil(char last)
+    {
+        QDeadlineTimer deadline(waitMs);
+        while (!m_received.contains(last) && !deadline.hasExpired()) {
+            if (m_port.bytesAvailable() > 0 || m_port.waitForReadyRead(20))
+                m_received += m_port.readAll();
+        }
+        const qsizetype end = m_received.indexOf(last);
+        const QByteArray answer = m_received.left(end < 0 ? m_received.size() : end + 1);
+        m_received.remove(0, answer.size());
+        return answer;
+    }
+
 private:
     QSerialPort m_port;
     QByteArray m_received;
@@ -84,6 +98,8 @@ private slots:
     void sessionWrittenByteByByte();
     void unknownSettingsAreTakenSilently();
     void textIsHandedOverOncePerRead();
+    void aFloodIsBoundedWithXoff();
+    void aStreamOfSpeedsSetsTheLast();
     void changingThePortReopensIt();
     void portThatCannotOpenIsLogged();
     void portThatGoesAwayIsOpenedAgain();
@@ -93,6 +109,16 @@ private slots:
 private:
     std::unique_ptr<Config> m_config;
     std::unique_ptr<PtyPair> m_pair;
+
+    // The box reports characters it has keyed.
+    void boxKeyed(const QString &characters)
+    {
+        auto task
+                = std::make_shared<Task>(Protocol::Destination::Cwx, Protocol::CommandsCWX::Text, characters);
+        QMetaObject::invokeMethod(
+                m_emulator, [this, task] { m_emulator->handleCwxTask(task); }, Qt::QueuedConnection);
+    }
+
     WinkeyEmulator *m_emulator = nullptr;
     QThread *m_thread = nullptr;
     std::unique_ptr<LogCapture> m_log;
@@ -151,20 +177,26 @@ void TestWinkeyEmulator::loggingProgramSession()
     QCOMPARE(speeds.count(), 1);
     QCOMPARE(speeds.first().first().toInt(), 30);
 
-    QCOMPARE(host.ask("CQ TEST", 21).toHex(' '),
-             hex("c443c0c451c0c420c0c454c0c445c0c453c0c454c0").toHex(' '));
+    // Busy from the first character until the box has keyed the text; each character is echoed
+    // as the box reports it keyed.
+    QCOMPARE(host.ask("CQ TEST", 1).toHex(), QByteArray("c4"));
     QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), waitMs);
     QString handedOver;
     for (const QList<QVariant> &text : texts)
         handedOver += text.first().toString();
     QCOMPARE(handedOver, QString("CQ TEST"));
+    QCOMPARE(host.ask(hex("15"), 1).toHex(), QByteArray("c4")); // status: busy
+    boxKeyed("CQ ");
+    QCOMPARE(host.read(3), QByteArray("CQ "));
+    QCOMPARE(host.ask(hex("15"), 1).toHex(), QByteArray("c4"));
+    boxKeyed("TEST");
+    QCOMPARE(host.read(5).toHex(' '), (QByteArray("TEST") + hex("c0")).toHex(' ')); // then idle
 
-    QCOMPARE(host.ask(hex("15"), 1).toHex(), QByteArray("c0")); // status: idle
+    // One clear stops the keying, as fldigi's abort and a logger's Escape send it.
+    QCOMPARE(host.ask("CQ", 1).toHex(), QByteArray("c4"));
     host.write(hex("0a"));
-    QCOMPARE(host.ask(hex("15"), 1).toHex(), QByteArray("c0"));
-    QCOMPARE(clears.count(), 0);
-    host.write(hex("0a0a"));
     QTRY_COMPARE_WITH_TIMEOUT(clears.count(), 1, waitMs);
+    QCOMPARE(host.read(1).toHex(), QByteArray("c0"));
     QCOMPARE(host.ask(hex("0003"), 1).toHex(), QByteArray("c4")); // host close
     QCOMPARE(speeds.count(), 1);
 }
@@ -173,16 +205,30 @@ void TestWinkeyEmulator::sessionWrittenByteByByte()
 {
     QSignalSpy texts(m_emulator, &WinkeyEmulator::winkeyText);
     Host host(m_pair->peerEnd());
-    const QByteArray session
-            = hex("0002") + hex("000455") + hex("021e") + QByteArray("TU") + hex("15") + hex("0003");
+    // At 5 wpm "TU" keys for seconds: the busy status cannot end before the box reports it.
+    const QByteArray session = hex("0002") + hex("000455") + hex("0205") + QByteArray("TU") + hex("15");
     for (const char byte : session)
         host.write(QByteArray(1, byte));
-    QCOMPARE(host.read(10).toHex(' '), hex("0a55c454c0c455c0c0c4").toHex(' '));
-    QTRY_COMPARE_WITH_TIMEOUT(m_config->cwxWPM(), 30, waitMs);
+    // An echo test closes the answers: what comes before it answers the session.
+    host.write(hex("000477"));
+    const QByteArray answers = host.readUntil('\x77');
+    QCOMPARE(answers.left(2).toHex(' '), hex("0a55").toHex(' '));
+    // Busy from the first character: once when the status changes, and as the status request's
+    // answer (one byte when both fall in the same read).
+    const QByteArray statuses = answers.mid(2, answers.size() - 3);
+    QVERIFY2(statuses == hex("c4") || statuses == hex("c4c4"), statuses.toHex(' ').constData());
+    QTRY_COMPARE_WITH_TIMEOUT(m_config->cwxWPM(), 5, waitMs);
     QString handedOver;
     for (const QList<QVariant> &text : texts)
         handedOver += text.first().toString();
     QCOMPARE(handedOver, QString("TU"));
+
+    boxKeyed("TU");
+    QCOMPARE(host.readUntil('\xc0').toHex(' '), (QByteArray("TU") + hex("c0")).toHex(' '));
+    // Host close answers busy; the keyer is idle, and the status that follows says so, or the
+    // host would wait for the end of a text that has long been keyed.
+    host.write(hex("0003"));
+    QCOMPARE(host.read(2).toHex(' '), hex("c4c0").toHex(' '));
 }
 
 void TestWinkeyEmulator::unknownSettingsAreTakenSilently()
@@ -201,11 +247,56 @@ void TestWinkeyEmulator::unknownSettingsAreTakenSilently()
             m_log->contains("speed byte 120 is no speed of this keyer", log4cplus::WARN_LOG_LEVEL), waitMs);
 }
 
+void TestWinkeyEmulator::aFloodIsBoundedWithXoff()
+{
+    QSignalSpy texts(m_emulator, &WinkeyEmulator::winkeyText);
+    Host host(m_pair->peerEnd());
+    // Far more than a keyer holds, in pieces as a runaway program writes them, at 5 wpm so that
+    // none of it counts as keyed before the box reports it.
+    host.write(hex("0205"));
+    for (int i = 0; i < 20; ++i)
+        host.write(QByteArray(100, 'E'));
+    host.write(hex("15") + hex("000477"));
+    // Busy, then busy and XOFF: how many status bytes the host sees depends on how the bytes fall
+    // into reads; the last, the status request's answer, says XOFF.
+    const QByteArray statuses = host.readUntil('\x77').chopped(1);
+    QVERIFY2(statuses.endsWith('\xc5'), statuses.toHex(' ').constData());
+    for (const char status : statuses)
+        QVERIFY2(status == '\xc4' || status == '\xc5', statuses.toHex(' ').constData());
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->contains("Keyer buffer full", log4cplus::WARN_LOG_LEVEL), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), waitMs);
+    qsizetype handedOver = 0;
+    for (const QList<QVariant> &text : texts)
+        handedOver += text.first().toString().size();
+    QCOMPARE(handedOver, qsizetype(KeyerBuffer::defaultCapacity));
+    QCOMPARE(m_log->count("Keyer buffer full"), 1);
+    // As the box keys, the host may send again: XOFF clears below two thirds.
+    const int keyed = KeyerBuffer::defaultCapacity / 3 + 1;
+    boxKeyed(QString(keyed, 'E'));
+    QCOMPARE(host.read(keyed + 1).toHex(' '), (QByteArray(keyed, 'E') + hex("c4")).toHex(' '));
+}
+
+void TestWinkeyEmulator::aStreamOfSpeedsSetsTheLast()
+{
+    QSignalSpy speeds(m_emulator, &WinkeyEmulator::winkeyWpm);
+    Host host(m_pair->peerEnd());
+    // Two hundred speeds at once, as random bytes on the port hold them: the CW speed (and the
+    // sidetone built for it) follows the last, not each.
+    QByteArray stream;
+    for (int i = 0; i < 200; ++i)
+        stream += hex("02") + char(10 + i % 80);
+    stream += hex("022d"); // 45 wpm
+    host.write(stream);
+    QTRY_COMPARE_WITH_TIMEOUT(m_config->cwxWPM(), 45, waitMs);
+    QVERIFY2(speeds.count() <= 10, qPrintable(QString::number(speeds.count())));
+    QCOMPARE(speeds.last().first().toInt(), 45);
+}
+
 void TestWinkeyEmulator::textIsHandedOverOncePerRead()
 {
     QSignalSpy texts(m_emulator, &WinkeyEmulator::winkeyText);
     Host host(m_pair->peerEnd());
-    QCOMPARE(host.ask(QByteArray("CQ") + hex("1a05") + QByteArray("DE"), 12).size(), 12);
+    QCOMPARE(host.ask(QByteArray("CQ") + hex("1a05") + QByteArray("DE"), 1).toHex(), QByteArray("c4"));
     QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), waitMs);
     QCOMPARE(texts.count(), 1);
     QCOMPARE(texts.first().first().toString(), QString("CQ DE"));

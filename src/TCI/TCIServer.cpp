@@ -235,20 +235,23 @@ void TCIServer::attachClient(QWebSocket *client)
 
 void TCIServer::announce()
 {
+    // The device first, then the radio's state, then "ready": a client that reads up to
+    // "ready;" knows the frequencies, the mode and whether it transmits.
     sendCommand(makeVfoLimitsCommand(m_vfoMin, m_vfoMax));
     sendCommand(makeIfLimitsCommand(m_sampleRate));
-    sendCommand(makeTrxCountCommand(m_trx));
+    sendCommand(makeTrxCountCommand(m_trxCount));
     sendCommand(makeChannelCountCommand(m_channelCount));
     sendCommand(makeDeviceCommand(QStringLiteral("ZarerOruviv")));
     sendCommand(makeReceiveOnlyCommand(m_receiveOnly));
+    sendCommand(makeModulationListCommand(modulationNames()));
     sendCommand(makeProtocolCommand());
+    sendCommand(makeVfoCommand(m_trx, 0, m_radio.vfoA));
+    sendCommand(makeVfoCommand(m_trx, 1, m_radio.vfoB));
+    sendCommand(makeModulationCommand(m_trx, modulationName(m_radio.modulation)));
+    sendCommand(makeTrxCommand(m_trx, m_transmit));
+    sendCommand(makeSplitEnableCommand(m_trx, m_radio.split));
     sendCommand(makeReadyCommand());
     sendCommand(makeStartCommand());
-    sendCommand(makeVfoCommand(0, 0, m_vfoA));
-    sendCommand(makeVfoCommand(0, 1, m_vfoB));
-    sendCommand(makeVfoCommand(1, 0, m_vfoA));
-    sendCommand(makeVfoCommand(1, 1, m_vfoB));
-    sendCommand(makeModulationCommand(0, modulationName(m_modulation)));
 }
 
 void TCIServer::cleanClientGarbage()
@@ -338,9 +341,10 @@ TCI::Command TCIServer::reply(const TCI::Command &command)
         emit stopRadio();
         return {};
     case CommandId::SplitEnable:
-        return makeSplitEnableCommand(m_split);
+        return handleSplit(command);
     case CommandId::RxEnable:
-        return makeRxEnableCommand(command.integer(0), command.boolean(1));
+        // Both channels of the one receiver are always on.
+        return makeRxEnableCommand(command.integer(0), command.hasArguments(2) ? command.boolean(1) : true);
     case CommandId::RxSensorsEnable:
         return makeRxSensorsEnable(command.boolean(0), command.integer(1));
     case CommandId::TxSensorsEnable:
@@ -358,7 +362,12 @@ TCI::Command TCIServer::reply(const TCI::Command &command)
     case CommandId::Modulation:
         return handleModulation(command);
     case CommandId::Drive:
-        return makeDriveCommand(command.integer(0), command.real(1));
+        return handleDrive(command);
+    case CommandId::AudioSampleRate:
+    case CommandId::AudioStreamSampleType:
+    case CommandId::AudioStreamChannels:
+    case CommandId::AudioStreamSamples:
+        return handleAudioSetting(command);
     default:
         // What the server announces itself is not taken from clients.
         return {};
@@ -368,6 +377,8 @@ TCI::Command TCIServer::reply(const TCI::Command &command)
 TCI::Command TCIServer::handleTrx(const TCI::Command &command)
 {
     const int trx = command.integer(0);
+    if (!command.hasArguments(2))
+        return makeTrxCommand(trx, m_transmit);
     const bool wanted = command.boolean(1);
     const QString source = command.text(2);
     bool tx = wanted;
@@ -399,22 +410,98 @@ TCI::Command TCIServer::handleVfo(const TCI::Command &command)
 {
     const int trx = command.integer(0);
     const int channel = command.integer(1);
+    int &vfo = channel == 0 ? m_radio.vfoA : m_radio.vfoB;
+    // The read form names the channel only.
+    if (!command.hasArguments(3))
+        return makeVfoCommand(trx, channel, vfo);
     const int frequency = command.integer(2);
-    if (channel == 0) {
-        m_vfoA = frequency;
+    vfo = frequency;
+    if (channel == 0)
         emit vfoAChanged(frequency);
-    } else {
-        m_vfoB = frequency;
+    else
         emit vfoBChanged(frequency);
-    }
     return makeVfoCommand(trx, channel, frequency);
 }
 
 TCI::Command TCIServer::handleModulation(const TCI::Command &command)
 {
+    const int trx = command.integer(0);
+    const TCI::Command current = makeModulationCommand(trx, modulationName(m_radio.modulation));
+    if (!command.hasArguments(2))
+        return current;
     const QString name = command.text(1);
-    emit modulationChanged(modulationFromName(name));
-    return makeModulationCommand(command.integer(0), name);
+    const RadioInterface::Modulation modulation = modulationFromName(name);
+    if (modulation == RadioInterface::UNKN) {
+        LOG4CPLUS_WARN(m_logger, "modulation " << name.toStdString() << " is none the radio has; it stays "
+                                               << modulationName(m_radio.modulation).toStdString());
+        return current;
+    }
+    // Sent to the box; the panel and the other programs follow what the box reports.
+    m_radio.modulation = modulation;
+    emit modulationChanged(modulation);
+    return makeModulationCommand(trx, name);
+}
+
+TCI::Command TCIServer::handleSplit(const TCI::Command &command)
+{
+    const int trx = command.integer(0);
+    if (command.hasArguments(2)) {
+        const bool on = command.boolean(1);
+        if (on != m_radio.split) {
+            m_radio.split = on;
+            if (on)
+                emit setSplitOn();
+            else
+                emit setSplitOff();
+        }
+    }
+    return makeSplitEnableCommand(trx, m_radio.split);
+}
+
+TCI::Command TCIServer::handleDrive(const TCI::Command &command)
+{
+    // The box has no power setting: the value is kept for the client's reads only.
+    if (command.hasArguments(2))
+        m_drive = command.real(1);
+    return makeDriveCommand(command.integer(0), m_drive);
+}
+
+TCI::Command TCIServer::handleAudioSetting(const TCI::Command &command)
+{
+    const bool set = command.hasArguments(1);
+    switch (command.id) {
+    case TCI::CommandId::AudioSampleRate:
+        // Receive audio is 48 kHz only; any other rate is answered with it.
+        return makeAudioSampleRateCommand(m_sampleRate);
+    case TCI::CommandId::AudioStreamSampleType: {
+        const QString name = command.text(0).toLower();
+        if (set && name == QLatin1String("int16"))
+            m_rxSampleType = static_cast<std::uint32_t>(TCI::StreamSamplesFormat::Int16);
+        else if (set && name == QLatin1String("float32"))
+            m_rxSampleType = static_cast<std::uint32_t>(TCI::StreamSamplesFormat::Float32);
+        return makeAudioStreamSampleTypeCommand(TCI::streamSamplesFormatName(m_rxSampleType));
+    }
+    case TCI::CommandId::AudioStreamChannels: {
+        const int channels = command.integer(0);
+        if (set && (channels == 1 || channels == 2))
+            m_rxChannels = channels;
+        return makeAudioStreamChannelsCommand(m_rxChannels);
+    }
+    case TCI::CommandId::AudioStreamSamples: {
+        const int values = command.integer(0);
+        if (set && values >= RxAudioFramer::fewestValues && values <= RxAudioFramer::mostValues)
+            m_rxValuesPerFrame = values;
+        return makeAudioStreamSamplesCommand(m_rxValuesPerFrame);
+    }
+    default:
+        return {};
+    }
+}
+
+TCI::RxAudioFormat TCIServer::rxAudioFormat() const
+{
+    return TCI::RxAudioFormat{static_cast<TCI::StreamSamplesFormat>(m_rxSampleType.load()),
+                              static_cast<std::uint32_t>(m_rxChannels.load())};
 }
 
 // Audio
@@ -440,17 +527,20 @@ void TCIServer::timerEvent(QTimerEvent *event)
         QWebSocketServer::timerEvent(event);
         return;
     }
-    sendData(TCI::packTxChronoStreamFloat32(static_cast<std::uint32_t>(m_chronoLength),
-                                            static_cast<std::uint32_t>(m_trx)));
+    sendData(TCI::packTxChronoStream(static_cast<std::uint32_t>(m_chronoLength),
+                                     static_cast<std::uint32_t>(m_trx), rxAudioFormat()));
 }
 
 void TCIServer::newPcmData(const Buffer &pcm)
 {
     if (!m_audioStarted || m_transmit || !m_clientAttached)
         return;
-    emit readyAudioForClient(TCI::packRxAudioStreamFloat32(reinterpret_cast<const std::int16_t *>(pcm.data()),
-                                                           pcm.size() / 2,
-                                                           static_cast<std::uint32_t>(m_trx)));
+    const TCI::RxAudioFormat format = rxAudioFormat();
+    const auto receiver = static_cast<std::uint32_t>(m_trx);
+    m_rxFramer.feed(reinterpret_cast<const std::int16_t *>(pcm.data()), pcm.size() / 2, m_rxValuesPerFrame,
+                    int(format.channels), [&](const std::int16_t *samples, std::size_t count) {
+                        emit readyAudioForClient(TCI::packRxAudioStream(samples, count, receiver, format));
+                    });
 }
 
 void TCIServer::handleBinaryMessage(QByteArray message)
@@ -475,7 +565,7 @@ void TCIServer::dropTxFrame(int refusal, const QString &header)
     if (m_txRefusalLogged)
         return;
     m_txRefusalLogged = true;
-    const char *why = refusal == TCI::UnsupportedFormat ? "only float32 samples are taken"
+    const char *why = refusal == TCI::UnsupportedFormat ? "only float32 and int16 samples are taken"
                                                         : "more than a second of audio in one frame";
     LOG4CPLUS_WARN(m_logger, "transmit audio dropped, " << why << ": " << header.toStdString());
 }
@@ -484,20 +574,45 @@ void TCIServer::dropTxFrame(int refusal, const QString &header)
 
 void TCIServer::updateVfoA(int freqHz)
 {
-    m_vfoA = freqHz;
+    // A value the client already has (it set it, or was told) is not sent again.
+    if (freqHz == m_radio.vfoA)
+        return;
+    m_radio.vfoA = freqHz;
     sendCommand(makeVfoCommand(m_trx, 0, freqHz));
 }
 
 void TCIServer::updateVfoB(int freqHz)
 {
-    m_vfoB = freqHz;
+    if (freqHz == m_radio.vfoB)
+        return;
+    m_radio.vfoB = freqHz;
     sendCommand(makeVfoCommand(m_trx, 1, freqHz));
 }
 
 void TCIServer::updateModulation(RadioInterface::Modulation modulation)
 {
-    m_modulation = modulation;
+    if (modulation == m_radio.modulation)
+        return;
+    m_radio.modulation = modulation;
     sendCommand(makeModulationCommand(m_trx, modulationName(modulation)));
+}
+
+void TCIServer::splitOn()
+{
+    updateSplit(true);
+}
+
+void TCIServer::splitOff()
+{
+    updateSplit(false);
+}
+
+void TCIServer::updateSplit(bool on)
+{
+    if (on == m_radio.split)
+        return;
+    m_radio.split = on;
+    sendCommand(makeSplitEnableCommand(m_trx, on));
 }
 
 void TCIServer::allowTx(bool isAllow)

@@ -5,6 +5,9 @@
 #include "PcmObserver.h"
 #include "RadioInterface.h"
 #include "TCIClientConnection.h"
+#include "RadioState.h"
+#include "RxAudioFramer.h"
+#include "StreamHeader.h"
 #include "TCIProtocol.h"
 
 #include <QByteArray>
@@ -64,6 +67,8 @@ signals:
     void setTxOn();
     void setTxOff();
     void modulationChanged(RadioInterface::Modulation modulation);
+    void setSplitOn();
+    void setSplitOff();
     void readyAudioForClient(QByteArray data);
 
 public slots:
@@ -75,6 +80,9 @@ public slots:
     void allowTx(bool isAllow);
     void pttOn();
     void pttOff();
+    // Split as the box reports it.
+    void splitOn();
+    void splitOff();
     // Listen on every address (true) or on the loopback addresses only; a running server listens
     // anew at once, which drops a client that the new scope no longer admits.
     void setListenOnAllAddresses(bool all);
@@ -115,22 +123,28 @@ private:
     TCI::Command handleTrx(const TCI::Command &command);
     TCI::Command handleVfo(const TCI::Command &command);
     TCI::Command handleModulation(const TCI::Command &command);
+    TCI::Command handleSplit(const TCI::Command &command);
+    TCI::Command handleDrive(const TCI::Command &command);
+    TCI::Command handleAudioSetting(const TCI::Command &command);
+    TCI::RxAudioFormat rxAudioFormat() const;
+    void updateSplit(bool on);
     void startChrono();
     void stopChrono();
     // A client that keyed the transmitter and went away must not leave it keyed.
     void releaseTransmitOfGoneClient();
     void dropTxFrame(int refusal, const QString &header);
 
-    RadioInterface::Modulation m_modulation = RadioInterface::AM;
-    qint32 m_vfoA = 0;
-    qint32 m_vfoB = 0;
+    // What the client has been told of the radio: each change is sent once.
+    RadioState m_radio{0, 0, RadioInterface::AM};
+    float m_drive = 100;
     const qint32 m_vfoMin = 1000000;
     const qint64 m_vfoMax = 10000000000;
     std::atomic<bool> m_transmit{false};
-    const bool m_split = false;
     std::atomic<bool> m_receiveOnly{true};
     const std::int32_t m_sampleRate = 48000;
     const std::int32_t m_trx = 0;
+    // One transceiver, receiving on two channels (VFO A and B).
+    const std::int32_t m_trxCount = 1;
     const std::int32_t m_channelCount = 2;
     const std::int32_t m_chronoLength = 960;
     const std::int32_t m_chronoInterval = 20;
@@ -139,6 +153,12 @@ private:
     TCIClientConnection *m_client = nullptr;
     quint16 m_port;
     std::atomic<bool> m_audioStarted{false};
+    // The client's receive audio: sample type, channels and values a frame, read by the thread
+    // that plays receive audio, which alone touches the framer.
+    std::atomic<std::uint32_t> m_rxSampleType{static_cast<std::uint32_t>(TCI::StreamSamplesFormat::Float32)};
+    std::atomic<int> m_rxChannels{2};
+    std::atomic<int> m_rxValuesPerFrame{RxAudioFramer::defaultValues};
+    RxAudioFramer m_rxFramer;
     int m_chronoTimerId = -1;
 
     // Read by the receive-audio thread: no frame is built while nobody would get it.

@@ -278,16 +278,28 @@ void Application::connectCatEmulator(RadioInterface *fromGui, RadioInterface *to
 {
     CatTS2000Emulator *cat = m_catEmulator;
     DZ_WIRE(m_wiring, cat->thread(), &QThread::started, cat, &CatTS2000Emulator::initialize);
+    // The frequencies as the panel shows them; the rest as the box reports it.
     DZ_WIRE(m_wiring, fromGui, &RadioInterface::changeFreqVfoA, cat, &CatTS2000Emulator::setVfoA);
-    DZ_WIRE(m_wiring, fromGui, &RadioInterface::modulation, cat, &CatTS2000Emulator::setModeA);
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::changeFreqVfoB, cat, &CatTS2000Emulator::setVfoB);
     DZ_WIRE(m_wiring, toGui, &RadioInterface::modulation, cat, &CatTS2000Emulator::setModeA);
     DZ_WIRE(m_wiring, toGui, &RadioInterface::changeFreqVfoA, cat, &CatTS2000Emulator::setVfoA);
+    DZ_WIRE(m_wiring, toGui, &RadioInterface::changeFreqVfoB, cat, &CatTS2000Emulator::setVfoB);
     DZ_WIRE(m_wiring, toGui, &RadioInterface::turnOn, cat, &CatTS2000Emulator::radioIsOn);
     DZ_WIRE(m_wiring, toGui, &RadioInterface::turnOff, cat, &CatTS2000Emulator::radioIsOff);
-    DZ_WIRE(m_wiring, fromGui, &RadioInterface::txOn, cat, &CatTS2000Emulator::txOn);
-    DZ_WIRE(m_wiring, fromGui, &RadioInterface::txOff, cat, &CatTS2000Emulator::txOff);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::txOn, cat, &CatTS2000Emulator::txOn);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::txOff, cat, &CatTS2000Emulator::txOff);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::splitOn, cat, &CatTS2000Emulator::splitOn);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::splitOff, cat, &CatTS2000Emulator::splitOff);
     // A frequency typed into the CAT program is shown on the panel, which sends it to the radio.
     DZ_WIRE(m_wiring, cat, &CatTS2000Emulator::freqVfoA, toGui, &RadioInterface::changeFreqVfoA);
+    DZ_WIRE(m_wiring, cat, &CatTS2000Emulator::freqVfoB, toGui, &RadioInterface::changeFreqVfoB);
+    // Mode, split and the choice of VFO go to the box; the panel shows what the box reports.
+    DZ_WIRE(m_wiring, cat, &CatTS2000Emulator::setModulation, m_eventManager,
+            &RadioEventManager::handleModulation);
+    DZ_WIRE(m_wiring, cat, &CatTS2000Emulator::setSplitOn, m_eventManager, &RadioEventManager::handleSplitOn);
+    DZ_WIRE(m_wiring, cat, &CatTS2000Emulator::setSplitOff, m_eventManager,
+            &RadioEventManager::handleSplitOff);
+    DZ_WIRE(m_wiring, cat, &CatTS2000Emulator::swapVfos, m_eventManager, &RadioEventManager::handleAb);
     // A transmitter keyed by CAT takes its audio from the virtual audio cable.
     AudioManager *audio = AudioManager::getInstance();
     DZ_WIRE(m_wiring, cat, &CatTS2000Emulator::setTxOn, m_eventManager, &RadioEventManager::handleTxOn);
@@ -306,6 +318,9 @@ void Application::connectKeyerEmulator(CWModel *cw)
         DZ_WIRE(m_wiring, m_winkeyEmulator, &WinkeyEmulator::winkeyClearBuffer, cw,
                 qOverload<>(&CWModel::clean));
     }
+    // What the box has keyed: the keyer's status stays busy until then.
+    DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::receiveCwxTask, m_winkeyEmulator,
+            &WinkeyEmulator::handleCwxTask);
 }
 
 void Application::connectFinalisation()
@@ -384,8 +399,15 @@ void Application::createTciServer()
     DZ_WIRE(m_wiring, from, &RadioInterface::txOff, m_tciServer, &TCIServer::pttOff);
     DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOn, to, &RadioInterface::txOn);
     DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOff, to, &RadioInterface::txOff);
-    DZ_WIRE(m_wiring, from, &RadioInterface::modulation, m_tciServer, &TCIServer::updateModulation);
-    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::modulationChanged, to, &RadioInterface::modulation);
+    // Mode and split go to the box; the clients follow what the box reports.
+    DZ_WIRE(m_wiring, to, &RadioInterface::modulation, m_tciServer, &TCIServer::updateModulation);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::modulationChanged, m_eventManager,
+            &RadioEventManager::handleModulation);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::splitOn, m_tciServer, &TCIServer::splitOn);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::splitOff, m_tciServer, &TCIServer::splitOff);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setSplitOn, m_eventManager, &RadioEventManager::handleSplitOn);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setSplitOff, m_eventManager,
+            &RadioEventManager::handleSplitOff);
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_tciServer, &TCIServer::stop);
     // A transmit request while transmitting is barred tells the operator why nothing happens.
     const auto infoMessage = [to] {

@@ -15,13 +15,53 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
+namespace {
+
+// The radio follows what the program set, as the box would report it.
+void follow(const CatTS2000Protocol::Outcome &outcome, CatTS2000Protocol::Radio &radio)
+{
+    using Action = CatTS2000Protocol::Action;
+    switch (outcome.action) {
+    case Action::SetFrequency:
+        radio.state.setValue(outcome.field, outcome.value);
+        break;
+    case Action::SetMode:
+        radio.state.modulation = static_cast<RadioInterface::Modulation>(outcome.value);
+        radio.mode = CatTS2000Protocol::modeCode(radio.state.modulation, radio.mode);
+        break;
+    case Action::TxOn:
+    case Action::TxOff:
+        radio.state.transmit = outcome.action == Action::TxOn;
+        break;
+    case Action::SelectReceiveVfo:
+        radio.swapped = outcome.value == 1;
+        radio.state.split = false;
+        break;
+    case Action::SelectTransmitVfo:
+        radio.state.split = outcome.value != CatTS2000Protocol::receiveVfo(radio);
+        break;
+    case Action::SetAutoInformation:
+        radio.autoInformation = outcome.value;
+        break;
+    case Action::SetDataMode:
+        radio.dataMode = outcome.value;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     if (size == 0)
         return 0;
     CommandFramer framer;
     CatTS2000Protocol::Radio radio;
-    radio.vfoA = 14074000;
+    radio.state.vfoA = 14074000;
+    radio.state.vfoB = 14076000;
+    radio.state.modulation = RadioInterface::USB;
     radio.mode = CatTS2000Protocol::modeCode(RadioInterface::USB, 0);
     forEachPiece(data + 1, size - 1, data[0], [&](const std::uint8_t *bytes, std::size_t piece) {
         const CommandFramer::Result framed = framer.feed(
@@ -31,16 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (text.size() > CommandFramer::defaultLongestText)
                 std::abort();
             const CatTS2000Protocol::Outcome outcome = CatTS2000Protocol::handle(text, radio);
-            if (outcome.action == CatTS2000Protocol::Action::SetFrequency)
-                radio.vfoA = outcome.frequency;
-            else if (outcome.action == CatTS2000Protocol::Action::TxOn)
-                radio.transmit = 1;
-            else if (outcome.action == CatTS2000Protocol::Action::TxOff)
-                radio.transmit = 0;
+            // Every command is answered or taken silently; an answer is one word ended by ";".
+            if (!outcome.reply.isEmpty() && !outcome.reply.endsWith(';'))
+                std::abort();
+            follow(outcome, radio);
             (void)CatTS2000Protocol::wordOf(outcome.reply);
         }
     });
-    (void)CatTS2000Protocol::statusReply(radio);
-    (void)CatTS2000Protocol::frequencyReport(radio.vfoA);
+    if (CatTS2000Protocol::statusReply(radio).size() != 38)
+        std::abort();
+    (void)CatTS2000Protocol::frequencyReport(CatTS2000Protocol::transmitVfo(radio), radio.state.vfoA);
+    (void)CatTS2000Protocol::modeReport(radio.mode);
     return 0;
 }

@@ -28,10 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     // The first byte sets how the port hands the rest over (see forEachPiece).
     QByteArray input;
-    int clearCounter = 0;
     forEachPiece(data + 1, size - 1, data[0], [&](const std::uint8_t *bytes, std::size_t piece) {
         input.append(reinterpret_cast<const char *>(bytes), static_cast<qsizetype>(piece));
-        const WinkeyDecoder::Result result = WinkeyDecoder::decode(input, clearCounter);
+        const WinkeyDecoder::Result result = WinkeyDecoder::decode(input);
         for (const QByteArray &reply : result.replies)
             (void)reply.size();
         (void)QString::fromUtf8(result.text);

@@ -432,8 +432,18 @@ def tci_text_seeds():
     write(target, "session", b"\xff".join(s.encode() for s in session))
     write(target, "session-one-message", "".join(session).encode())
     write(target, "commands-split-across-messages", b"vfo:0,0,7\xff074000;mod\xffulation:0,\xfflsb;trx:0,tr\xffue;")
-    write(target, "announced-names", b"vfo_limits:0,1;if_limits:9;trx_count:9;channel_count:9;device:x;"
-          b"recieve_only:false;modulations_list:am;protocol:x,1.5;ready;")
+    write(target, "announced-names", b"vfo_limits:0,1;if_limits:9;trx_count:9;channels_count:9;device:x;"
+          b"receive_only:false;modulations_list:am;protocol:x,1.5;ready;")
+    # A client library's start: the read forms, then the audio set-up, in capitals as the
+    # protocol document writes its examples.
+    write(target, "read-forms", b"vfo:0,0;vfo:0,1;modulation:0;trx:0;split_enable:0;drive:0;rx_enable:0;"
+          b"VFO:0,0;Modulation:0;")
+    write(target, "audio-set-up", b"AUDIO_SAMPLERATE:48000;AUDIO_STREAM_SAMPLE_TYPE:INT16;"
+          b"AUDIO_STREAM_CHANNELS:1;AUDIO_STREAM_SAMPLES:512;AUDIO_START:0;\xff"
+          b"audio_samplerate:8000;audio_stream_sample_type:int24;audio_stream_channels:3;"
+          b"audio_stream_samples:99;audio_stream_samples:2049;audio_stream_samples;audio_samplerate;")
+    write(target, "mode-and-split", b"modulation:0,USB;modulation:0,digu;modulation:0,;split_enable:0,true;"
+          b"split_enable:0,false;split_enable:true;")
     write(target, "unknown-and-empty", b";;:;:a;x:1;VFO:0,0,1;vfo :0;\xffunknown_command:1,2,3;")
     write(target, "bad-arguments", b"vfo:0,0,99999999999999999999;vfo:-1,-1,-1;vfo;vfo:;vfo:,,,,,;"
           b"trx:0,TRUE;trx:0,true,cat;trx:99999999999,true,tci;drive:0,nan;drive:0,inf;"
@@ -504,6 +514,9 @@ def cat_seeds():
     write(target, "bad-frequencies", b"\x00FA;FA-0000000001;FA99999999999;FA00000000000000000000001;FAx;FA 1;"
           b"FA4294967296;FA00002147483648;")
     write(target, "unknown-and-empty", b"\x00;;;;X;??;\x00\x01\xff;fa;Fa123;")
+    # Hamlib's TS-2000 model, WSJT-X and fldigi: VFOs, split, mode, data mode and auto information.
+    write(target, "vfo-split-mode", b"\x00AI0;FR;FT;FR1;FT0;FB;FB00014076000;FR0;FT1;IF;SA;TY;MD1;MD6;MD7;MD9;"
+          b"DA1;DA;AI2;AI;FR2;FT3;FR12;MDx;SA0;TY1;PS1;PS;")
     # The framer keeps at most 256 bytes of unterminated text.
     write(target, "unterminated-at-the-bound", b"\x00" + b"F" * 256 + b";IF;")
     write(target, "unterminated-one-over", b"\x00" + b"F" * 257 + b";IF;")

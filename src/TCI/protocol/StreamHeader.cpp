@@ -24,19 +24,20 @@ std::uint32_t field(const char *header, int index)
     return qFromLittleEndian<std::uint32_t>(header + 4 * index);
 }
 
-// A header of the server's own frames: float32 at 48000 Hz, no codec, reserved fields zero.
+// A header of the server's own frames: 48000 Hz, no codec, reserved fields zero.
 QByteArray frameWithHeader(StreamType type, std::uint32_t receiver, std::uint32_t length,
-                           qsizetype payloadBytes)
+                           qsizetype payloadBytes, StreamSamplesFormat format = StreamSamplesFormat::Float32,
+                           std::uint32_t channels = 2)
 {
     QByteArray frame(StreamHeader::bytes + payloadBytes, Qt::Uninitialized);
     char *header = frame.data();
     std::memset(header, 0, StreamHeader::bytes);
     putField(header, 0, receiver);
     putField(header, 1, serverSampleRate);
-    putField(header, 2, static_cast<std::uint32_t>(StreamSamplesFormat::Float32));
+    putField(header, 2, static_cast<std::uint32_t>(format));
     putField(header, 5, length);
     putField(header, 6, static_cast<std::uint32_t>(type));
-    putField(header, 7, 2);
+    putField(header, 7, channels);
     return frame;
 }
 
@@ -55,6 +56,24 @@ std::int16_t toSample(float value)
     if (scaled >= 32767.0f)
         return 32767;
     return static_cast<std::int16_t>(scaled);
+}
+
+std::int16_t int16At(const char *values, std::size_t index)
+{
+    return qFromLittleEndian<std::int16_t>(values + 2 * index);
+}
+
+// Sample i of a frame's values, interleaved stereo reduced to mono.
+std::int16_t sampleAt(const char *values, std::size_t i, std::size_t channels, bool int16)
+{
+    if (int16) {
+        if (channels == 1)
+            return int16At(values, i);
+        return static_cast<std::int16_t>((int16At(values, 2 * i) + int16At(values, 2 * i + 1)) / 2);
+    }
+    if (channels == 1)
+        return toSample(floatAt(values, i));
+    return toSample(0.5f * (floatAt(values, 2 * i) + floatAt(values, 2 * i + 1)));
 }
 
 } // namespace
@@ -85,21 +104,49 @@ QString streamSamplesFormatName(std::uint32_t format)
 
 QByteArray packRxAudioStreamFloat32(const std::int16_t *samples, std::size_t count, std::uint32_t receiver)
 {
-    const auto values = static_cast<std::uint32_t>(2 * count);
-    QByteArray frame = frameWithHeader(StreamType::RxAudioStream, receiver, values, qsizetype(values) * 4);
+    return packRxAudioStream(samples, count, receiver, RxAudioFormat{});
+}
+
+QByteArray packRxAudioStream(const std::int16_t *samples, std::size_t count, std::uint32_t receiver,
+                             const RxAudioFormat &format)
+{
+    const std::uint32_t channels = format.channels == 1 ? 1 : 2;
+    const bool int16 = format.sampleType == StreamSamplesFormat::Int16;
+    const qsizetype valueBytes = int16 ? 2 : 4;
+    const auto values = static_cast<std::uint32_t>(channels * count);
+    QByteArray frame
+            = frameWithHeader(StreamType::RxAudioStream, receiver, values, qsizetype(values) * valueBytes,
+                              int16 ? StreamSamplesFormat::Int16 : StreamSamplesFormat::Float32, channels);
     char *out = frame.data() + StreamHeader::bytes;
     for (std::size_t i = 0; i < count; ++i) {
-        const float value = static_cast<float>(samples[i]) / fullScale;
-        qToLittleEndian(value, out);
-        qToLittleEndian(value, out + 4);
-        out += 8;
+        for (std::uint32_t channel = 0; channel < channels; ++channel) {
+            if (int16)
+                qToLittleEndian(samples[i], out);
+            else
+                qToLittleEndian(static_cast<float>(samples[i]) / fullScale, out);
+            out += valueBytes;
+        }
     }
     return frame;
+}
+
+bool isTakenSampleType(std::uint32_t format)
+{
+    return format == static_cast<std::uint32_t>(StreamSamplesFormat::Int16)
+           || format == static_cast<std::uint32_t>(StreamSamplesFormat::Float32);
 }
 
 QByteArray packTxChronoStreamFloat32(std::uint32_t length, std::uint32_t receiver)
 {
     return frameWithHeader(StreamType::TxChrono, receiver, length, 0);
+}
+
+QByteArray packTxChronoStream(std::uint32_t length, std::uint32_t receiver, const RxAudioFormat &format)
+{
+    return frameWithHeader(StreamType::TxChrono, receiver, length, 0,
+                           format.sampleType == StreamSamplesFormat::Int16 ? StreamSamplesFormat::Int16
+                                                                           : StreamSamplesFormat::Float32,
+                           format.channels == 1 ? 1 : 2);
 }
 
 StreamHeader unpackStreamHeader(const QByteArray &frame)
@@ -128,10 +175,13 @@ StreamHeader unpackStreamHeader(const QByteArray &frame)
 int unpackTxAudioStreamData(std::vector<std::int16_t> &samples, const StreamHeader &header,
                             const QByteArray &frame)
 {
-    if (header.format != static_cast<std::uint32_t>(StreamSamplesFormat::Float32))
+    if (!isTakenSampleType(header.format))
         return UnsupportedFormat;
-    const std::size_t values
-            = frame.size() > StreamHeader::bytes ? std::size_t(frame.size() - StreamHeader::bytes) / 4 : 0;
+    const bool int16 = header.format == static_cast<std::uint32_t>(StreamSamplesFormat::Int16);
+    const std::size_t valueBytes = int16 ? 2 : 4;
+    const std::size_t values = frame.size() > StreamHeader::bytes
+                                       ? std::size_t(frame.size() - StreamHeader::bytes) / valueBytes
+                                       : 0;
     const std::size_t channels = header.channels == 1 ? 1 : 2;
     const std::size_t count = values / channels;
     if (count > serverSampleRate)
@@ -139,13 +189,8 @@ int unpackTxAudioStreamData(std::vector<std::int16_t> &samples, const StreamHead
 
     samples.resize(count);
     const char *in = frame.constData() + StreamHeader::bytes;
-    if (channels == 1) {
-        for (std::size_t i = 0; i < count; ++i)
-            samples[i] = toSample(floatAt(in, i));
-    } else {
-        for (std::size_t i = 0; i < count; ++i)
-            samples[i] = toSample(0.5f * (floatAt(in, 2 * i) + floatAt(in, 2 * i + 1)));
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        samples[i] = sampleAt(in, i, channels, int16);
     return static_cast<int>(count);
 }
 

@@ -15,14 +15,14 @@ const log4cplus::Logger &protocolLogger()
 }
 
 // Wire names, indexed by command id.
-constexpr std::array<const char *, 22> commandNames{
+constexpr std::array<const char *, 26> commandNames{
         "unknown",
         "vfo_limits",
         "if_limits",
         "trx_count",
-        "channel_count",
+        "channels_count",
         "device",
-        "recieve_only",
+        "receive_only",
         "modulations_list",
         "protocol",
         "ready",
@@ -38,9 +38,13 @@ constexpr std::array<const char *, 22> commandNames{
         "audio_stop",
         "modulation",
         "drive",
+        "audio_samplerate",
+        "audio_stream_sample_type",
+        "audio_stream_channels",
+        "audio_stream_samples",
 };
 
-constexpr std::array<std::pair<RadioInterface::Modulation, const char *>, 6> modulationNames{{
+constexpr std::array<std::pair<RadioInterface::Modulation, const char *>, 6> modulationWireNames{{
         {RadioInterface::AM, "am"},
         {RadioInterface::LSB, "lsb"},
         {RadioInterface::USB, "usb"},
@@ -61,7 +65,7 @@ namespace TCI {
 CommandId commandIdFromName(QStringView name)
 {
     for (std::size_t id = 1; id < commandNames.size(); ++id) {
-        if (name == QLatin1String(commandNames[id]))
+        if (name.compare(QLatin1String(commandNames[id]), Qt::CaseInsensitive) == 0)
             return static_cast<CommandId>(id);
     }
     return CommandId::Unknown;
@@ -126,17 +130,25 @@ QString tciBooleanName(bool value)
 
 QString modulationName(RadioInterface::Modulation modulation)
 {
-    for (const auto &[mode, name] : modulationNames) {
+    for (const auto &[mode, name] : modulationWireNames) {
         if (mode == modulation)
             return QLatin1String(name);
     }
     return QStringLiteral("unknown");
 }
 
+QStringList modulationNames()
+{
+    QStringList names;
+    for (const auto &[mode, name] : modulationWireNames)
+        names.append(QLatin1String(name));
+    return names;
+}
+
 RadioInterface::Modulation modulationFromName(const QString &name)
 {
     const QString lower = name.toLower();
-    for (const auto &[mode, wireName] : modulationNames) {
+    for (const auto &[mode, wireName] : modulationWireNames) {
         if (lower == QLatin1String(wireName))
             return mode;
     }
@@ -200,9 +212,9 @@ TCI::Command makeStopCommand()
     return command(CommandId::Stop);
 }
 
-TCI::Command makeSplitEnableCommand(bool enabled)
+TCI::Command makeSplitEnableCommand(int trx, bool enabled)
 {
-    return command(CommandId::SplitEnable, {tciBooleanName(enabled)});
+    return command(CommandId::SplitEnable, {QString::number(trx), tciBooleanName(enabled)});
 }
 
 TCI::Command makeRxEnableCommand(int trx, bool enabled)
@@ -251,4 +263,24 @@ TCI::Command makeModulationCommand(int trx, const QString &modulation)
 TCI::Command makeDriveCommand(int trx, float value)
 {
     return command(CommandId::Drive, {QString::number(trx), QString::number(value, 'g', 6)});
+}
+
+TCI::Command makeAudioSampleRateCommand(int rate)
+{
+    return command(CommandId::AudioSampleRate, {QString::number(rate)});
+}
+
+TCI::Command makeAudioStreamSampleTypeCommand(const QString &type)
+{
+    return command(CommandId::AudioStreamSampleType, {type});
+}
+
+TCI::Command makeAudioStreamChannelsCommand(int channels)
+{
+    return command(CommandId::AudioStreamChannels, {QString::number(channels)});
+}
+
+TCI::Command makeAudioStreamSamplesCommand(int samples)
+{
+    return command(CommandId::AudioStreamSamples, {QString::number(samples)});
 }

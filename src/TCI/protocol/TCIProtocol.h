@@ -33,9 +33,14 @@ enum class CommandId : int {
     AudioStop = 19,
     Modulation = 20,
     Drive = 21,
+    AudioSampleRate = 22,
+    AudioStreamSampleType = 23,
+    AudioStreamChannels = 24,
+    AudioStreamSamples = 25,
 };
 
-// The id whose wire name is exactly `name` (case-sensitive, untrimmed); Unknown for any other.
+// The id whose wire name is `name` in any case (the protocol ignores the case of letters),
+// untrimmed; Unknown for any other.
 CommandId commandIdFromName(QStringView name);
 
 struct Command
@@ -58,6 +63,9 @@ struct Command
     int integer(qsizetype index) const;
     float real(qsizetype index) const;
     bool boolean(qsizetype index) const;
+
+    // Whether the command carries at least `count` arguments (a read form carries fewer).
+    bool hasArguments(qsizetype count) const { return args.size() >= count; }
 };
 
 } // namespace TCI
@@ -67,6 +75,8 @@ QString tciCommandName(TCI::CommandId id);
 QString tciBooleanName(bool value);
 // "am", "lsb", "usb", "cw", "fm", "nfm"; "unknown" for anything else.
 QString modulationName(RadioInterface::Modulation modulation);
+// Every modulation the radio has, by its wire name.
+QStringList modulationNames();
 // The reverse, ignoring case; UNKN for names outside the list.
 RadioInterface::Modulation modulationFromName(const QString &name);
 
@@ -81,7 +91,7 @@ TCI::Command makeProtocolCommand();
 TCI::Command makeReadyCommand();
 TCI::Command makeStartCommand();
 TCI::Command makeStopCommand();
-TCI::Command makeSplitEnableCommand(bool enabled);
+TCI::Command makeSplitEnableCommand(int trx, bool enabled);
 TCI::Command makeRxEnableCommand(int trx, bool enabled);
 TCI::Command makeRxSensorsEnable(bool enabled, int interval);
 TCI::Command makeTxSensorsEnable(bool enabled, int interval);
@@ -91,3 +101,7 @@ TCI::Command makeAudioStartCommand(int trx);
 TCI::Command makeAudioStopCommand(int trx);
 TCI::Command makeModulationCommand(int trx, const QString &modulation);
 TCI::Command makeDriveCommand(int trx, float value);
+TCI::Command makeAudioSampleRateCommand(int rate);
+TCI::Command makeAudioStreamSampleTypeCommand(const QString &type);
+TCI::Command makeAudioStreamChannelsCommand(int channels);
+TCI::Command makeAudioStreamSamplesCommand(int samples);

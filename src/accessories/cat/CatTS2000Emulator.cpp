@@ -49,6 +49,11 @@ void CatTS2000Emulator::setUnknownCommandSummaryInterval(int milliseconds)
     m_unknownCommands->setPolicy(policy);
 }
 
+void CatTS2000Emulator::setRequestHold(int milliseconds)
+{
+    m_state.setHold(milliseconds);
+}
+
 void CatTS2000Emulator::initialize()
 {
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
@@ -123,7 +128,7 @@ void CatTS2000Emulator::handleCommands(const QList<QByteArray> &commands)
 {
     QByteArray replies;
     for (const QByteArray &command : commands) {
-        const CatTS2000Protocol::Outcome outcome = CatTS2000Protocol::handle(command, m_radio);
+        const CatTS2000Protocol::Outcome outcome = CatTS2000Protocol::handle(command, radio());
         perform(command, outcome);
         replies += outcome.reply;
     }
@@ -144,25 +149,94 @@ void CatTS2000Emulator::perform(const QByteArray &command, const CatTS2000Protoc
     case Action::None:
         break;
     case Action::SetFrequency:
-        emit freqVfoA(outcome.frequency);
+        request(outcome.field, outcome.value);
+        if (outcome.field == RadioState::Field::VfoA)
+            emit freqVfoA(outcome.value);
+        else
+            emit freqVfoB(outcome.value);
+        break;
+    case Action::SetMode:
+        request(RadioState::Field::Modulation, outcome.value);
+        emit setModulation(static_cast<RadioInterface::Modulation>(outcome.value));
         break;
     case Action::TxOn:
+        request(RadioState::Field::Transmit, 1);
         emit setTxOn();
         break;
     case Action::TxOff:
+        request(RadioState::Field::Transmit, 0);
         emit setTxOff();
         break;
-    case Action::ModeIgnored:
-        LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " " << quotedBytes(command));
+    case Action::SelectReceiveVfo:
+        selectReceiveVfo(outcome.value);
+        break;
+    case Action::SelectTransmitVfo:
+        selectTransmitVfo(outcome.value);
+        break;
+    case Action::SetAutoInformation:
+        m_autoInformation = outcome.value;
+        if (m_autoInformation == 0)
+            m_reports.clear();
+        break;
+    case Action::SetDataMode:
+        m_dataMode = outcome.value;
         break;
     case Action::BadFrequency:
         LOG4CPLUS_WARN(m_logger, "Ignoring a frequency that is no number: " << quotedBytes(command));
         break;
+    case Action::Refused:
+        LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " refused " << quotedBytes(command));
+        break;
     case Action::Unknown:
-        // As a radio that does not know the command: no answer, the CAT program times out.
+        // Answered "?;" at once, as the radio does, so the program need not wait for a time-out.
         m_unknownCommands->write("UNKNOWN" + escapedBytes(command));
         break;
     }
+}
+
+void CatTS2000Emulator::request(RadioState::Field field, int value)
+{
+    m_state.request(field, value);
+}
+
+void CatTS2000Emulator::selectReceiveVfo(int vfo)
+{
+    const RadioState now = m_state.current();
+    // As on the radio, choosing the receive VFO makes it the transmit VFO too.
+    if (now.split) {
+        request(RadioState::Field::Split, 0);
+        emit setSplitOff();
+    }
+    if (vfo == CatTS2000Protocol::receiveVfo(radio()))
+        return;
+    // The box receives on its VFO A: the VFO the program chose goes there.
+    m_swapped = !m_swapped;
+    request(RadioState::Field::VfoA, now.vfoB);
+    request(RadioState::Field::VfoB, now.vfoA);
+    emit swapVfos();
+}
+
+void CatTS2000Emulator::selectTransmitVfo(int vfo)
+{
+    const bool split = vfo != CatTS2000Protocol::receiveVfo(radio());
+    if (split == m_state.current().split)
+        return;
+    request(RadioState::Field::Split, split);
+    if (split)
+        emit setSplitOn();
+    else
+        emit setSplitOff();
+}
+
+CatTS2000Protocol::Radio CatTS2000Emulator::radio() const
+{
+    CatTS2000Protocol::Radio radio;
+    radio.state = m_state.current();
+    radio.mode = CatTS2000Protocol::modeCode(radio.state.modulation, m_modeCode);
+    radio.swapped = m_swapped;
+    radio.autoInformation = m_autoInformation;
+    radio.dataMode = m_dataMode;
+    return radio;
 }
 
 void CatTS2000Emulator::sendToPort(const QByteArray &bytes)
@@ -187,39 +261,63 @@ void CatTS2000Emulator::error(QSerialPort::SerialPortError e)
 
 void CatTS2000Emulator::radioIsOn()
 {
-    m_radio.power = 1;
+    m_state.report(RadioState::Field::Power, 1);
 }
 
 void CatTS2000Emulator::radioIsOff()
 {
-    m_radio.power = 0;
+    m_state.report(RadioState::Field::Power, 0);
 }
 
 void CatTS2000Emulator::setVfoA(int freq)
 {
-    m_radio.vfoA = freq;
-    queueReport(CatTS2000Protocol::frequencyReport(freq));
+    m_state.report(RadioState::Field::VfoA, freq);
+    reportFrequency(RadioState::Field::VfoA);
+}
+
+void CatTS2000Emulator::setVfoB(int freq)
+{
+    m_state.report(RadioState::Field::VfoB, freq);
+    reportFrequency(RadioState::Field::VfoB);
+}
+
+void CatTS2000Emulator::reportFrequency(RadioState::Field boxVfo)
+{
+    const int programVfo = CatTS2000Protocol::boxVfo(0, m_swapped) == boxVfo ? 0 : 1;
+    queueReport(CatTS2000Protocol::frequencyReport(programVfo, m_state.reported().value(boxVfo)));
 }
 
 void CatTS2000Emulator::setModeA(RadioInterface::Modulation mode)
 {
-    m_radio.mode = CatTS2000Protocol::modeCode(mode, m_radio.mode);
-    queueReport(CatTS2000Protocol::modeReport(m_radio.mode));
+    m_modeCode = CatTS2000Protocol::modeCode(mode, m_modeCode);
+    m_state.report(RadioState::Field::Modulation, mode);
+    queueReport(CatTS2000Protocol::modeReport(m_modeCode));
 }
 
 void CatTS2000Emulator::txOn()
 {
-    m_radio.transmit = 1;
+    m_state.report(RadioState::Field::Transmit, 1);
 }
 
 void CatTS2000Emulator::txOff()
 {
-    m_radio.transmit = 0;
+    m_state.report(RadioState::Field::Transmit, 0);
+}
+
+void CatTS2000Emulator::splitOn()
+{
+    m_state.report(RadioState::Field::Split, 1);
+}
+
+void CatTS2000Emulator::splitOff()
+{
+    m_state.report(RadioState::Field::Split, 0);
 }
 
 void CatTS2000Emulator::queueReport(const QByteArray &report)
 {
-    if (!m_port || !m_port->isOpen())
+    // Only a program that turned auto information on expects words it did not ask for.
+    if (m_autoInformation == 0 || !m_port || !m_port->isOpen())
         return;
     const QByteArray word = CatTS2000Protocol::wordOf(report);
     bool replaced = false;

@@ -3,6 +3,7 @@
 #include "CatTS2000Protocol.h"
 #include "CommandFramer.h"
 #include "RadioInterface.h"
+#include "RadioStateMirror.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -17,12 +18,15 @@ class QTimer;
 
 // Makes the remote radio look like a Kenwood TS-2000 on the serial port of the "catPort"
 // setting (57600 baud, 8N2), for logging and contest programs. Answers queries from a copy of
-// the radio's state, turns set commands into signals and reports changes from the radio's side.
+// the radio's state as the box reports it, turns set commands into requests for the box and
+// answers what a program has just set until the box has reported it (RadioStateMirror).
 //
-// The reports ("FB", "MD") are unsolicited, and a CAT program that has just sent a command
-// reads whatever comes next as its reply. So a report never goes out while a command may be
-// waiting for its answer: it follows a reply of ours at once, or goes out once the program has
-// been silent for a while. Reports still waiting are replaced by newer ones of the same kind.
+// Changes from the radio's side are reported ("FA", "FB", "MD") only to a program that asked
+// for them with "AI1" or above, as the radio does. They are unsolicited, and a CAT program that
+// has just sent a command reads whatever comes next as its reply. So a report never goes out
+// while a command may be waiting for its answer: it follows a reply of ours at once, or goes
+// out once the program has been silent for a while. Reports still waiting are replaced by
+// newer ones of the same kind.
 // A port whose device goes away (the other end of a virtual pair ends) is opened again once a
 // second until it is back. Commands it does not know are printed on standard output ("UNKNOWN"
 // and the text) under the log's limit on repeated lines.
@@ -43,10 +47,19 @@ public:
     // How often a flood of unknown commands is counted on standard output (a second by default).
     void setUnknownCommandSummaryInterval(int milliseconds);
 
+    // How long a value the program set is answered before the box has reported it (test seam).
+    void setRequestHold(int milliseconds);
+
 signals:
     void freqVfoA(int freq);
+    void freqVfoB(int freq);
     void setTxOn();
     void setTxOff();
+    void setModulation(RadioInterface::Modulation mode);
+    void setSplitOn();
+    void setSplitOff();
+    // The program chose the other VFO for receiving: the box swaps its VFOs.
+    void swapVfos();
 
 public slots:
     void initialize();
@@ -56,9 +69,12 @@ public slots:
     void radioIsOn();
     void radioIsOff();
     void setVfoA(int freq);
+    void setVfoB(int freq);
     void setModeA(RadioInterface::Modulation mode);
     void txOn();
     void txOff();
+    void splitOn();
+    void splitOff();
 
 private:
     // False when it cannot be opened; the closed port stays, and what is sent to it is dropped.
@@ -68,6 +84,12 @@ private:
     void sendToPort(const QByteArray &bytes);
     void handleCommands(const QList<QByteArray> &commands);
     void perform(const QByteArray &command, const CatTS2000Protocol::Outcome &outcome);
+    void request(RadioState::Field field, int value);
+    void selectReceiveVfo(int vfo);
+    void selectTransmitVfo(int vfo);
+    // The state the answers come from.
+    CatTS2000Protocol::Radio radio() const;
+    void reportFrequency(RadioState::Field boxVfo);
 
     void queueReport(const QByteArray &report);
     void scheduleReports();
@@ -78,7 +100,12 @@ private:
     QByteArray takeReports();
 
     QSerialPort *m_port = nullptr;
-    CatTS2000Protocol::Radio m_radio;
+    RadioStateMirror m_state;
+    // The mode code of the last modulation the box reported that has one.
+    int m_modeCode = 0;
+    bool m_swapped = false;
+    int m_autoInformation = 0;
+    int m_dataMode = 0;
     CommandFramer m_framer;
     QList<QByteArray> m_reports;
     QTimer *m_reportTimer = nullptr;

@@ -92,7 +92,7 @@ int WinkeyDecoder::adminLength(const QByteArray &bytes)
     }
 }
 
-WinkeyDecoder::Result WinkeyDecoder::decode(QByteArray &input, int &clearCounter)
+WinkeyDecoder::Result WinkeyDecoder::decode(QByteArray &input)
 {
     Result result;
     qsizetype consumed = 0;
@@ -102,14 +102,14 @@ WinkeyDecoder::Result WinkeyDecoder::decode(QByteArray &input, int &clearCounter
         const int length = commandLength(rest);
         if (length > rest.size())
             break;
-        apply(rest.left(length), result, clearCounter);
+        apply(rest.left(length), result);
         consumed += length;
     }
     input.remove(0, consumed);
     return result;
 }
 
-void WinkeyDecoder::apply(const QByteArray &command, Result &result, int &clearCounter)
+void WinkeyDecoder::apply(const QByteArray &command, Result &result)
 {
     const int code = byteAt(command, 0);
     switch (code) {
@@ -128,30 +128,28 @@ void WinkeyDecoder::apply(const QByteArray &command, Result &result, int &clearC
         result.text.chop(1);
         return;
     case 0x0A:
-        if (++clearCounter > 1) {
-            // What came before the clear in this read would only be cleared again.
-            result.text.clear();
-            ++result.clears;
-            clearCounter = 0;
-        }
+        // One clear stops the keying at once, as a logging program's abort expects. What came
+        // before it in this read would only be cleared again.
+        result.text.clear();
+        ++result.clears;
         return;
     case 0x15:
+        result.statusReplies.append(result.replies.size());
         result.replies.append(QByteArray(1, statusIdle));
         return;
     case 0x16: // pointer commands; one this keyer does not know is taken silently
         if (byteAt(command, 1) <= 0x03)
-            result.replies.append(QByteArray(1, statusBusy));
+            appendBusy(result);
         return;
     case 0x1C:
     case 0xC0:
-        result.replies.append(QByteArray(1, statusBusy));
+        appendBusy(result);
         return;
     case 0x1A: // a wait becomes a word space
         result.text.append(' ');
         return;
     case 0x1B:
         result.text.append(command.mid(1, 2));
-        clearCounter = 0;
         return;
     default:
         break;
@@ -159,11 +157,8 @@ void WinkeyDecoder::apply(const QByteArray &command, Result &result, int &clearC
     // Other commands set what only a keyer of its own would use.
     if (command.size() > 1 || code < 0x20)
         return;
-    // A character to send: echoed between a busy and an idle status.
+    // A character to send: echoed once it has been keyed.
     result.text.append(command.at(0));
-    clearCounter = 0;
-    const char echo[] = {statusBusy, command.at(0), statusIdle};
-    result.replies.append(QByteArray(echo, sizeof echo));
 }
 
 void WinkeyDecoder::applyAdmin(const QByteArray &command, Result &result)
@@ -175,7 +170,7 @@ void WinkeyDecoder::applyAdmin(const QByteArray &command, Result &result)
         break;
     case 0x03: // host close
     case 0x1C:
-        result.replies.append(QByteArray(1, statusBusy));
+        appendBusy(result);
         break;
     case 0x04: // echo test
         result.replies.append(command.mid(2, 1));
@@ -189,4 +184,10 @@ void WinkeyDecoder::applyAdmin(const QByteArray &command, Result &result)
     default:
         break;
     }
+}
+
+void WinkeyDecoder::appendBusy(Result &result)
+{
+    result.busyReplies.append(result.replies.size());
+    result.replies.append(QByteArray(1, statusBusy));
 }

@@ -18,19 +18,24 @@ public:
     {
         // Each entry is one write to the port, in order; empty entries write nothing.
         QList<QByteArray> replies;
+        // Entries of replies that answer a status request: the keyer's status byte at the time
+        // of writing goes there.
+        QList<qsizetype> statusReplies;
+        // Entries that answer busy whatever the keyer's state (host close, pointer commands): the
+        // host takes them as status bytes too.
+        QList<qsizetype> busyReplies;
         // Characters to send, as they came (prosign and special characters included).
         QByteArray text;
         // Speeds set, in words per minute, in order.
         QList<int> speeds;
         // Speed bytes that are no speed this keyer takes.
         QList<int> rejectedSpeeds;
-        // How many times a doubled clear-buffer command asked to empty the buffer.
+        // How many clear-buffer commands asked to stop keying and empty the buffer.
         int clears = 0;
     };
 
-    // Consumes every complete command at the front of input. clearCounter counts clear-buffer
-    // commands since the last text character and survives between calls.
-    static Result decode(QByteArray &input, int &clearCounter);
+    // Consumes every complete command at the front of input.
+    static Result decode(QByteArray &input);
 
     // Bytes the command at the front of bytes takes, its parameters included; larger than
     // bytes.size() while it is incomplete. bytes must not be empty.
@@ -38,6 +43,7 @@ public:
 
 private:
     static int adminLength(const QByteArray &bytes);
-    static void apply(const QByteArray &command, Result &result, int &clearCounter);
+    static void apply(const QByteArray &command, Result &result);
     static void applyAdmin(const QByteArray &command, Result &result);
+    static void appendBusy(Result &result);
 };

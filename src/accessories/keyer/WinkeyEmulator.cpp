@@ -12,8 +12,16 @@
 
 WinkeyEmulator::WinkeyEmulator()
     : m_reopenTimer(new QTimer(this))
+    , m_statusTimer(new QTimer(this))
+    , m_speedTimer(new QTimer(this))
     , m_logger(log4cplus::Logger::getInstance("WinkeyEmulator"))
 {
+    m_clock.start();
+    m_statusTimer->setSingleShot(true);
+    m_speedTimer->setSingleShot(true);
+    m_speedTimer->setInterval(speedIntervalMs);
+    connect(m_speedTimer, &QTimer::timeout, this, &WinkeyEmulator::handOnSpeed);
+    connect(m_statusTimer, &QTimer::timeout, this, &WinkeyEmulator::sendStatusIfChanged);
     m_reopenTimer->setSingleShot(true);
     m_reopenTimer->setInterval(1000);
     connect(m_reopenTimer, &QTimer::timeout, this, &WinkeyEmulator::reopenGonePort);
@@ -89,6 +97,8 @@ void WinkeyEmulator::finilase()
 {
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
     m_reopenTimer->stop();
+    m_statusTimer->stop();
+    m_speedTimer->stop();
     disposeOfSerialPort(m_port);
     thread()->quit();
 }
@@ -98,27 +108,103 @@ void WinkeyEmulator::readyRead()
     if (!m_port)
         return;
     m_input.append(m_port->readAll());
-    const WinkeyDecoder::Result result = WinkeyDecoder::decode(m_input, m_clearCounter);
-    for (const QByteArray &reply : result.replies) {
+    const WinkeyDecoder::Result result = WinkeyDecoder::decode(m_input);
+    for (const int rejected : result.rejectedSpeeds) {
+        LOG4CPLUS_WARN(m_logger, Q_FUNC_INFO << " speed byte " << rejected
+                                             << " is no speed of this keyer; the speed stays " << m_speed);
+    }
+    if (!result.speeds.isEmpty())
+        takeSpeed(result.speeds.last());
+    if (result.clears > 0) {
+        // Repeated clears in one read stop the same keying: one request is enough.
+        m_buffer.clear();
+        m_overflowing = false;
+        emit winkeyClearBuffer();
+    }
+    takeText(result.text);
+    writeReplies(result);
+    sendStatusIfChanged();
+}
+
+void WinkeyEmulator::takeText(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return;
+    const KeyerBuffer::Taken taken = m_buffer.take(text, m_speed, nowMs());
+    if (taken.dropped > 0 && !m_overflowing) {
+        LOG4CPLUS_WARN(m_logger, "Keyer buffer full (" << m_buffer.capacity() << " characters): dropping "
+                                                       << taken.dropped
+                                                       << " characters, and what follows until it has room");
+    }
+    m_overflowing = taken.dropped > 0;
+    if (taken.text.isEmpty())
+        return;
+    LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " CW text " << taken.text.toStdString());
+    emit winkeyText(QString::fromUtf8(taken.text));
+}
+
+void WinkeyEmulator::writeReplies(const WinkeyDecoder::Result &result)
+{
+    for (qsizetype i = 0; i < result.replies.size(); ++i) {
+        QByteArray reply = result.replies.at(i);
+        if (result.statusReplies.contains(i)) {
+            m_lastStatus = m_buffer.status(nowMs());
+            reply = QByteArray(1, m_lastStatus);
+        } else if (result.busyReplies.contains(i)) {
+            // The host now takes the keyer as busy: if it is not, the status that follows says so.
+            m_lastStatus = WinkeyDecoder::statusBusy;
+        }
         if (reply.size() == 1)
             sendToPortChar(reply.at(0));
         else
             sendToPort(reply);
     }
-    for (const int rejected : result.rejectedSpeeds) {
-        LOG4CPLUS_WARN(m_logger, Q_FUNC_INFO << " speed byte " << rejected
-                                             << " is no speed of this keyer; the speed stays " << m_speed);
+}
+
+void WinkeyEmulator::takeSpeed(int speed)
+{
+    m_speed = speed;
+    m_speedWaiting = true;
+    if (!m_speedTimer->isActive())
+        handOnSpeed();
+}
+
+void WinkeyEmulator::handOnSpeed()
+{
+    if (!m_speedWaiting)
+        return;
+    m_speedWaiting = false;
+    emit winkeyWpm(m_speed);
+    m_speedTimer->start();
+}
+
+void WinkeyEmulator::handleCwxTask(TaskPtr task)
+{
+    if (!task || task->destination() != Protocol::Destination::Cwx
+        || task->commandAs<Protocol::CommandsCWX>() != Protocol::CommandsCWX::Text)
+        return;
+    QByteArray keyed = task->data().toString().toUtf8();
+    keyed.replace(']', QByteArray());
+    const int ours = m_buffer.keyed(int(keyed.size()), nowMs());
+    // Echoed as a WinKeyer echoes: each character once it has gone out.
+    if (ours > 0)
+        sendToPort(keyed.left(ours));
+    sendStatusIfChanged();
+}
+
+void WinkeyEmulator::sendStatusIfChanged()
+{
+    const qint64 now = nowMs();
+    const char status = m_buffer.status(now);
+    if (status != m_lastStatus) {
+        m_lastStatus = status;
+        sendToPortChar(status);
     }
-    for (const int speed : result.speeds) {
-        m_speed = speed;
-        emit winkeyWpm(speed);
-    }
-    for (int i = 0; i < result.clears; ++i)
-        emit winkeyClearBuffer();
-    if (!result.text.isEmpty()) {
-        LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " CW text " << result.text.toStdString());
-        emit winkeyText(QString::fromUtf8(result.text));
-    }
+    const qint64 end = m_buffer.estimatedEndMs();
+    if (end >= 0)
+        m_statusTimer->start(int(std::max<qint64>(end - now + 1, 1)));
+    else
+        m_statusTimer->stop();
 }
 
 void WinkeyEmulator::error(QSerialPort::SerialPortError e)
