@@ -1,6 +1,7 @@
 # The control link: channel, event manager, remote settings model and the simulated box.
 dz_add_test(tst_tcpclient SOURCES tst_tcpclient.cpp LIBS dz_control Qt6::Network)
 dz_add_test(tst_radioeventmanager SOURCES tst_radioeventmanager.cpp LIBS dz_control)
+dz_add_test(tst_transmitguard SOURCES tst_transmitguard.cpp LIBS dz_control)
 dz_add_test(tst_remoteconfigmodel SOURCES tst_remoteconfigmodel.cpp LIBS BackendInterface BackendInterfaceplugin)
 # The simulated box as a process of its own, for the tests that talk to it.
 add_library(dz_test_box STATIC SimulatedBox.h SimulatedBox.cpp)

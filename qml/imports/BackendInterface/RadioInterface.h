@@ -57,6 +57,15 @@ public:
     enum NetworkQuality { Excelent = 0, Good = 1, Mid = 2, Bad = 3, None = 4 };
     Q_ENUM(NetworkQuality)
 
+    // Why the client switched the transmitter off by itself.
+    enum TransmitRelease {
+        // Continuous transmission reached the transmit time-out.
+        TransmitTimedOut = 0,
+        // The box still transmitted when the link came back, and nothing here held transmit.
+        TransmitLeftOn = 1,
+    };
+    Q_ENUM(TransmitRelease)
+
     explicit RadioInterface(QObject *parent = nullptr);
 
     // Makes the enumerations usable as arguments of queued connections.
@@ -93,4 +102,6 @@ signals:
     void signalLevel(RadioInterface::NetworkQuality level);
     void infoMessage(QString message);
     void saveLogs(QString filePath);
+    // The client switched the transmitter off by itself; seconds is the time-out's length.
+    void transmitReleased(RadioInterface::TransmitRelease why, int seconds);
 };
