@@ -65,6 +65,9 @@ public slots:
     void allowTx(bool isAllow);
     void pttOn();
     void pttOff();
+    // The client switched the transmitter off by itself (time-out, way out): the client hears
+    // "trx" false and must ask again to transmit.
+    void releaseTransmit();
     // Listen on every address (true) or on the loopback addresses only; a running server listens
     // anew at once, which drops a client that the new scope no longer admits.
     void setListenOnAllAddresses(bool all);
