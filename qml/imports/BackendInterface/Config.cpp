@@ -9,6 +9,7 @@
 
 #include <log4cplus/loggingmacros.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -302,6 +303,13 @@ bool Config::tciListenOnAllAddresses() const
     return read("tci/listen_on_all_addresses", false).toBool();
 }
 
+int Config::txTimeoutMinutes() const
+{
+    // A value outside the range the settings window offers is not the operator's: the default.
+    const int minutes = readInt("tx/timeout_minutes", defaultTxTimeoutMinutes, defaultTxTimeoutMinutes);
+    return minutes >= 0 && minutes <= longestTxTimeoutMinutes ? minutes : defaultTxTimeoutMinutes;
+}
+
 // Unconditional setters: write and announce every time.
 
 void Config::setUser(const QString &user)
@@ -496,6 +504,15 @@ void Config::setTciListenOnAllAddresses(bool all)
         return;
     write("tci/listen_on_all_addresses", all);
     emit tciListenOnAllAddressesChanged(all);
+}
+
+void Config::setTxTimeoutMinutes(int minutes)
+{
+    minutes = std::clamp(minutes, 0, longestTxTimeoutMinutes);
+    if (txTimeoutMinutes() == minutes)
+        return;
+    write("tx/timeout_minutes", minutes);
+    emit txTimeoutMinutesChanged(minutes);
 }
 
 // Silent setters.

@@ -60,10 +60,16 @@ class Config : public QObject
     Q_PROPERTY(ushort tciPort READ tciPort WRITE setTciPort NOTIFY tciPortChanged)
     Q_PROPERTY(bool tciListenOnAllAddresses READ tciListenOnAllAddresses WRITE setTciListenOnAllAddresses
                        NOTIFY tciListenOnAllAddressesChanged)
+    Q_PROPERTY(int txTimeoutMinutes READ txTimeoutMinutes WRITE setTxTimeoutMinutes NOTIFY
+                       txTimeoutMinutesChanged)
 
 public:
     enum ComPortType { DSR = 0, RTS = 1 };
     Q_ENUM(ComPortType)
+
+    // The transmit time-out, in minutes: its default and its range (0 is no time-out).
+    static constexpr int defaultTxTimeoutMinutes = 3;
+    static constexpr int longestTxTimeoutMinutes = 120;
 
     explicit Config(QObject *parent = nullptr);
     ~Config() override;
@@ -117,6 +123,8 @@ public:
     // reaches it can key the transmitter, so it listens on the loopback addresses unless this is set.
     ushort tciPort() const;
     bool tciListenOnAllAddresses() const;
+    // Continuous transmission longer than this is switched off; 0: never.
+    int txTimeoutMinutes() const;
 
     void setUser(const QString &user);
     void setPassword(const QString &password);
@@ -150,6 +158,7 @@ public:
     void setcwxPitchFreq(int freq);
     void setTciPort(ushort port);
     void setTciListenOnAllAddresses(bool all);
+    void setTxTimeoutMinutes(int minutes);
 
     Q_INVOKABLE QString theme() const;
     void setTheme(const QString &theme);
@@ -199,6 +208,7 @@ signals:
     void cwxPitchFreqChanged(int freq);
     void tciPortChanged(ushort port);
     void tciListenOnAllAddressesChanged(bool all);
+    void txTimeoutMinutesChanged(int minutes);
     // The password has become known (once per store).
     void passwordKnown();
 
