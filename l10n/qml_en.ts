@@ -370,6 +370,22 @@ Built on Qt, PortAudio, Opus, MessagePack and log4cplus.</translation>
         <translation>Not connect to
 control unit</translation>
     </message>
+    <message>
+        <source>transmit timed out</source>
+        <translation>TX time-out: the transmitter was switched off after %1</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>transmit left on</source>
+        <translation>The box was still transmitting: switched off</translation>
+    </message>
 </context>
 <context>
     <name>LogSaveDialog</name>
@@ -702,6 +718,14 @@ control unit</translation>
     <message>
         <source>tci all addresses tip</source>
         <translation>Lets programs on other computers reach the TCI server. Any of them can then key the transmitter: turn it on only on a network you trust</translation>
+    </message>
+    <message>
+        <source>transmit time-out, min</source>
+        <translation>Transmit time-out, min</translation>
+    </message>
+    <message>
+        <source>transmit time-out tip</source>
+        <translation>Continuous transmission from any source is switched off after this many minutes (0: never)</translation>
     </message>
 </context>
 <context>

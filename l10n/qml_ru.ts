@@ -370,6 +370,22 @@
         <translation>Нет связи
 с блоком управления</translation>
     </message>
+    <message>
+        <source>transmit timed out</source>
+        <translation>Тайм-аут передачи: передатчик выключен через %1</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 мин</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 с</translation>
+    </message>
+    <message>
+        <source>transmit left on</source>
+        <translation>Блок оставался на передаче: передача выключена</translation>
+    </message>
 </context>
 <context>
     <name>LogSaveDialog</name>
@@ -702,6 +718,14 @@
     <message>
         <source>tci all addresses tip</source>
         <translation>Разрешает программам на других компьютерах подключаться к серверу TCI. Любая из них сможет включить передачу: включайте только в сети, которой доверяете</translation>
+    </message>
+    <message>
+        <source>transmit time-out, min</source>
+        <translation>Тайм-аут передачи, мин</translation>
+    </message>
+    <message>
+        <source>transmit time-out tip</source>
+        <translation>Непрерывная передача от любого источника выключается через столько минут (0 — никогда)</translation>
     </message>
 </context>
 <context>
