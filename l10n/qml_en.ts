@@ -124,6 +124,13 @@ Built on Qt, PortAudio, Opus, MessagePack and log4cplus.</translation>
     </message>
 </context>
 <context>
+    <name>ConfirmDialog</name>
+    <message>
+        <source>confirm cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>ControlWindow.ui</name>
     <message>
         <source>Tranceiver power on/off</source>
@@ -541,6 +548,18 @@ control unit</translation>
     <message>
         <source>Reset</source>
         <translation>Reset remote</translation>
+    </message>
+    <message>
+        <source>confirm power off</source>
+        <translation>The box will switch off. It cannot be switched on again from this program.</translation>
+    </message>
+    <message>
+        <source>confirm reboot</source>
+        <translation>The box will restart and be away for a while; the link comes back by itself.</translation>
+    </message>
+    <message>
+        <source>confirm reset</source>
+        <translation>The box will be reset and away for a while; the link comes back by itself.</translation>
     </message>
 </context>
 <context>

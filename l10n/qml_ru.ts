@@ -124,6 +124,13 @@
     </message>
 </context>
 <context>
+    <name>ConfirmDialog</name>
+    <message>
+        <source>confirm cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
     <name>ControlWindow.ui</name>
     <message>
         <source>Tranceiver power on/off</source>
@@ -541,6 +548,18 @@
     <message>
         <source>Reset</source>
         <translation>Сбросить блок</translation>
+    </message>
+    <message>
+        <source>confirm power off</source>
+        <translation>Блок выключится. Включить его снова из этой программы будет нельзя.</translation>
+    </message>
+    <message>
+        <source>confirm reboot</source>
+        <translation>Блок перезапустится и на время пропадёт; связь восстановится сама.</translation>
+    </message>
+    <message>
+        <source>confirm reset</source>
+        <translation>Блок будет сброшен и на время пропадёт; связь восстановится сама.</translation>
     </message>
 </context>
 <context>
