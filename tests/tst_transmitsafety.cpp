@@ -569,11 +569,14 @@ int TransmitRun::exec(int argc, char **argv, const QString &name)
             m_link = std::make_unique<CuttableLink>(m_boxAddress, m_box->waitUntilListening());
             m_link->moveToThread(&m_linkThread);
             m_linkThread.start();
-            bool listening = false;
-            callInThreadOf(m_link.get(), [&] { listening = m_link->listen(m_boxAddress); });
-            if (!check(listening, "the link listens"))
+            quint16 linkPort = 0;
+            callInThreadOf(m_link.get(), [&] {
+                if (m_link->listen(m_boxAddress))
+                    linkPort = m_link->port();
+            });
+            if (!check(linkPort != 0, "the link listens"))
                 return 1;
-            QSettings().setValue("main/control_port", m_link->port());
+            QSettings().setValue("main/control_port", linkPort);
         }
         app.setFootSwitchLines(m_footSwitch);
         app.setPaddleLines(m_paddle);
