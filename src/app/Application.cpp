@@ -467,8 +467,9 @@ void Application::unkeyBeforeLeaving()
     if (!m_tcpClient || !m_transmitGuard)
         return;
     const bool transmitting = m_transmitGuard->transmitting();
-    LOG4CPLUS_INFO(appLogger(), "Leaving; transmit held by " << m_transmitGuard->holders().toStdString()
-                                                             << ": CW keying stopped, transmit off");
+    LOG4CPLUS_INFO(appLogger(), "Leaving; transmit held by "
+                                        << m_transmitGuard->holders().toStdString()
+                                        << "; stopping CW keying, switching transmit off");
     // The sources let go first (a TCI program hears of it), and key nothing any more.
     m_transmitGuard->leave();
     m_unkeyHandshake->request(transmitting);

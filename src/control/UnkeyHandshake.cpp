@@ -30,20 +30,3 @@ UnkeyHandshake::Outcome UnkeyHandshake::waitFor(std::chrono::milliseconds longes
     m_settled.wait_for(lock, longest, [this] { return m_outcome != Outcome::Pending; });
     return m_outcome;
 }
-
-const char *UnkeyHandshake::describe(Outcome outcome)
-{
-    switch (outcome) {
-    case Outcome::Pending:
-        return "no answer";
-    case Outcome::Sent:
-        return "sent";
-    case Outcome::ReceiveReported:
-        return "the box reported receive";
-    case Outcome::NotConnected:
-        return "not connected to the box";
-    case Outcome::LinkLost:
-        return "the connection went";
-    }
-    return "";
-}

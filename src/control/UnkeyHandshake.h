@@ -34,8 +34,6 @@ public:
     // Waits for the answer at most that long; Pending when none came.
     Outcome waitFor(std::chrono::milliseconds longest);
 
-    static const char *describe(Outcome outcome);
-
 private:
     mutable std::mutex m_mutex;
     std::condition_variable m_settled;
