@@ -258,8 +258,10 @@ Window {
             panel.state = panel.isActive ? "PowerOn" : "PowerOff"
             resetTransmitMeters()
         }
+        // Without the link the radio's transmitter is no longer known: receive is shown at once.
         function onConnectOff() {
             panel.state = "unconnected"
+            panel.valcoder.state = "recive"
             resetTransmitMeters()
             panel.sMeterValue = 0
         }
@@ -315,6 +317,7 @@ Window {
             panel.split = false
         }
         function onTxOn() {
+            panel.transmitRelease = -1
             if (panel.valcoder.state !== "transmit") {
                 panel.valcoder.state = "transmit"
                 panel.sMeterValue = 0
@@ -344,6 +347,10 @@ Window {
             // Without the link the last reading is no longer the radio's.
             if (panel.signalLevel.state === "none")
                 panel.sMeterValue = 0
+        }
+        function onTransmitReleased(why, seconds) {
+            panel.transmitTimeoutSeconds = seconds
+            panel.transmitRelease = why
         }
         function onInfoMessage(message) {
             infoLoader.active = true

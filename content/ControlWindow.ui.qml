@@ -25,6 +25,10 @@ Rectangle {
     property real powerValue: 0
     property real swrValue: 1.0
     property string radioName: ""
+    // Why the client switched the transmitter off by itself (a RadioInterface.TransmitRelease,
+    // -1 for none), shown until the next transmission; and the time-out's length in seconds.
+    property int transmitRelease: -1
+    property int transmitTimeoutSeconds: 0
 
     // Whether the radio's own controls can be used (only while it is on).
     property bool radioControlsEnabled: true
@@ -40,6 +44,7 @@ Rectangle {
     property alias remoteSettingsButton: remoteSettingsButton
     property alias cwButton: cwButton
     property alias radioNameText: radioNameText
+    property alias transmitNote: transmitNote
     property alias micButton: micButton
     property alias micSlider: micSlider
     property alias soundButton: soundButton
@@ -127,6 +132,10 @@ Rectangle {
         readonly property string band2: qsTr("band 2")
         readonly property string band07: qsTr("band 0.7")
         readonly property string noRadio: qsTr("No radio")
+        readonly property string transmitTimedOut: qsTr("transmit timed out")
+        readonly property string transmitLeftOn: qsTr("transmit left on")
+        readonly property string minutes: qsTr("%1 min")
+        readonly property string seconds: qsTr("%1 s")
     }
 
     // 1. Top bar: power at the left, the window's buttons at the right; dragging moves the window.
@@ -251,7 +260,30 @@ Rectangle {
             font.pixelSize: ThemeManager.current.windowFontSize
         }
 
+        // Why the transmitter went off without the operator: stays until the next transmission.
+        Text {
+            id: transmitNote
+            objectName: "transmitNote"
+            anchors.left: radioNameText.right
+            anchors.leftMargin: 16
+            anchors.right: audioRow.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.transmitRelease >= 0
+            elide: Text.ElideRight
+            text: root.transmitRelease === RadioInterface.TransmitTimedOut
+                  ? texts.transmitTimedOut.arg(root.transmitTimeoutSeconds % 60 === 0
+                                               ? texts.minutes.arg(root.transmitTimeoutSeconds / 60)
+                                               : texts.seconds.arg(root.transmitTimeoutSeconds))
+                  : root.transmitRelease === RadioInterface.TransmitLeftOn ? texts.transmitLeftOn : ""
+            color: "#ffa040"
+            font.family: ThemeManager.current.windowFont.family
+            font.pixelSize: ThemeManager.current.windowFontSize
+            font.bold: true
+        }
+
         Row {
+            id: audioRow
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter

@@ -10,6 +10,8 @@ Item {
 
     // The box's configuration as last reported; the panel shows the radio it drives.
     property RemoteConfigModel rmodel
+    // Asks before Power OFF, Reboot and Reset.
+    readonly property alias confirmDialog: confirmDialog
 
     implicitWidth: grid.implicitWidth + 2 * grid.anchors.margins
     implicitHeight: grid.implicitHeight + 2 * grid.anchors.margins
@@ -333,23 +335,46 @@ Item {
             text: qsTr(" ")
         }
 
+        // Nothing of these can be undone from here: each asks first.
         AnyButton {
             objectName: "powerOffButton"
             Layout.fillWidth: true
             text: qsTr("Power off")
-            onClicked: view.rmodel.powerOff()
+            onClicked: view.confirm(qsTr("confirm power off"), text, () => view.rmodel.powerOff())
         }
         AnyButton {
             objectName: "rebootButton"
             Layout.fillWidth: true
             text: qsTr("Reboot")
-            onClicked: view.rmodel.reboot()
+            onClicked: view.confirm(qsTr("confirm reboot"), text, () => view.rmodel.reboot())
         }
         AnyButton {
             objectName: "resetButton"
             Layout.fillWidth: true
             text: qsTr("Reset")
-            onClicked: view.rmodel.reset()
+            onClicked: view.confirm(qsTr("confirm reset"), text, () => view.rmodel.reset())
         }
+    }
+
+    // The action waiting for the operator's word.
+    property var pendingAction: null
+
+    function confirm(message, actionText, action) {
+        pendingAction = action
+        confirmDialog.text = message
+        confirmDialog.actionText = actionText
+        confirmDialog.open()
+    }
+
+    ConfirmDialog {
+        id: confirmDialog
+        objectName: "confirmDialog"
+        onConfirmed: {
+            const action = view.pendingAction
+            view.pendingAction = null
+            if (action)
+                action()
+        }
+        onClosed: view.pendingAction = null
     }
 }

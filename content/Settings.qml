@@ -5,8 +5,8 @@ import BackendInterface
 
 // The local settings: where the remote box is and how to log in, the panel's language, colour
 // theme and log level, the sound devices of the panel and of the virtual audio cable, the serial
-// ports of the accessories, the paddle's sidetone and the TCI server. Every field writes its
-// setting as soon as it changes, and the program follows at once.
+// ports of the accessories, the paddle's sidetone, the TCI server and the transmit time-out. Every
+// field writes its setting as soon as it changes, and the program follows at once.
 TavroWindow {
     id: settingsWindow
 
@@ -457,6 +457,24 @@ TavroWindow {
                     FieldTip {
                         field: tciAllAddressesBox
                         text: qsTr("tci all addresses tip")
+                    }
+                }
+
+                FieldLabel {
+                    objectName: "txTimeoutLabel"
+                    text: qsTr("transmit time-out, min")
+                }
+                ThemedSpinBox {
+                    id: txTimeoutBox
+                    objectName: "txTimeoutBox"
+                    Layout.fillWidth: true
+                    from: 0
+                    to: 120
+                    value: Config.txTimeoutMinutes
+                    onValueChanged: if (Config.txTimeoutMinutes !== value) Config.txTimeoutMinutes = value
+                    FieldTip {
+                        field: txTimeoutBox
+                        text: qsTr("transmit time-out tip")
                     }
                 }
 

@@ -128,6 +128,13 @@ Built on Qt, PortAudio, Opus, MessagePack and log4cplus.</translation>
     </message>
 </context>
 <context>
+    <name>ConfirmDialog</name>
+    <message>
+        <source>confirm cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>ControlWindow.ui</name>
     <message>
         <source>Tranceiver power on/off</source>
@@ -374,6 +381,22 @@ Built on Qt, PortAudio, Opus, MessagePack and log4cplus.</translation>
         <translation>Not connect to
 control unit</translation>
     </message>
+    <message>
+        <source>transmit timed out</source>
+        <translation>TX time-out: the transmitter was switched off after %1</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>transmit left on</source>
+        <translation>The box was still transmitting: switched off</translation>
+    </message>
 </context>
 <context>
     <name>LogSaveDialog</name>
@@ -529,6 +552,18 @@ control unit</translation>
     <message>
         <source>Reset</source>
         <translation>Reset remote</translation>
+    </message>
+    <message>
+        <source>confirm power off</source>
+        <translation>The box will switch off. It cannot be switched on again from this program.</translation>
+    </message>
+    <message>
+        <source>confirm reboot</source>
+        <translation>The box will restart and be away for a while; the link comes back by itself.</translation>
+    </message>
+    <message>
+        <source>confirm reset</source>
+        <translation>The box will be reset and away for a while; the link comes back by itself.</translation>
     </message>
 </context>
 <context>
@@ -706,6 +741,14 @@ control unit</translation>
     <message>
         <source>tci all addresses tip</source>
         <translation>Lets programs on other computers reach the TCI server. Any of them can then key the transmitter: turn it on only on a network you trust</translation>
+    </message>
+    <message>
+        <source>transmit time-out, min</source>
+        <translation>Transmit time-out, min</translation>
+    </message>
+    <message>
+        <source>transmit time-out tip</source>
+        <translation>Continuous transmission from any source is switched off after this many minutes (0: never)</translation>
     </message>
 </context>
 <context>

@@ -128,6 +128,13 @@
     </message>
 </context>
 <context>
+    <name>ConfirmDialog</name>
+    <message>
+        <source>confirm cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
     <name>ControlWindow.ui</name>
     <message>
         <source>Tranceiver power on/off</source>
@@ -374,6 +381,22 @@
         <translation>Нет связи
 с блоком управления</translation>
     </message>
+    <message>
+        <source>transmit timed out</source>
+        <translation>Тайм-аут передачи: передатчик выключен через %1</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 мин</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 с</translation>
+    </message>
+    <message>
+        <source>transmit left on</source>
+        <translation>Блок оставался на передаче: передача выключена</translation>
+    </message>
 </context>
 <context>
     <name>LogSaveDialog</name>
@@ -529,6 +552,18 @@
     <message>
         <source>Reset</source>
         <translation>Сбросить блок</translation>
+    </message>
+    <message>
+        <source>confirm power off</source>
+        <translation>Блок выключится. Включить его снова из этой программы будет нельзя.</translation>
+    </message>
+    <message>
+        <source>confirm reboot</source>
+        <translation>Блок перезапустится и на время пропадёт; связь восстановится сама.</translation>
+    </message>
+    <message>
+        <source>confirm reset</source>
+        <translation>Блок будет сброшен и на время пропадёт; связь восстановится сама.</translation>
     </message>
 </context>
 <context>
@@ -706,6 +741,14 @@
     <message>
         <source>tci all addresses tip</source>
         <translation>Разрешает программам на других компьютерах подключаться к серверу TCI. Любая из них сможет включить передачу: включайте только в сети, которой доверяете</translation>
+    </message>
+    <message>
+        <source>transmit time-out, min</source>
+        <translation>Тайм-аут передачи, мин</translation>
+    </message>
+    <message>
+        <source>transmit time-out tip</source>
+        <translation>Непрерывная передача от любого источника выключается через столько минут (0 — никогда)</translation>
     </message>
 </context>
 <context>

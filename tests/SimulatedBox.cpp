@@ -56,6 +56,18 @@ void SimulatedBox::kill()
     m_output += m_process.readAll();
 }
 
+void SimulatedBox::pause()
+{
+    if (m_process.state() == QProcess::Running)
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGSTOP);
+}
+
+void SimulatedBox::resume()
+{
+    if (m_process.state() == QProcess::Running)
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGCONT);
+}
+
 quint16 SimulatedBox::freeUdpPort()
 {
     QUdpSocket probe;

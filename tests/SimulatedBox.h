@@ -20,6 +20,10 @@ public:
     QString output();
     // Ends the box at once, as a box that loses its power or its network.
     void kill();
+    // Stops the box where it stands, its connections open, as a box that hangs and never
+    // answers; resume() lets it run on.
+    void pause();
+    void resume();
 
     // A UDP port number free on this machine right now, for the box's datagram side.
     static quint16 freeUdpPort();

@@ -148,6 +148,27 @@ const Connection expectedWiring[] = {
         {"WinkeyEmulator", "winkeyText", "cwModel", "addText", Auto},
         {"WinkeyEmulator", "winkeyClearBuffer", "cwModel", "clean", Auto},
         {"TcpClient", "receiveCwxTask", "WinkeyEmulator", "handleCwxTask", Auto},
+        // The transmit guard: every source of transmit and the box's reports in; transmit off to
+        // the box, every source released and the reason to the panel out; the time-out setting.
+        {"fromGui", "txOn", "TransmitGuard", "panelTxOn", Auto},
+        {"fromGui", "txOff", "TransmitGuard", "panelTxOff", Auto},
+        {"FootSwitch", "footSwitchPressed", "TransmitGuard", "footSwitchPressed", Auto},
+        {"FootSwitch", "footSwitchUnpressed", "TransmitGuard", "footSwitchReleased", Auto},
+        {"catTS2000Emulator", "setTxOn", "TransmitGuard", "catTxOn", Auto},
+        {"catTS2000Emulator", "setTxOff", "TransmitGuard", "catTxOff", Auto},
+        {"CwComKeyer", "sendTask", "TransmitGuard", "followPaddle", Auto},
+        {"cwModel", "keyingChanged", "TransmitGuard", "followCwText", Auto},
+        {"RadioEventManager", "txOn", "TransmitGuard", "boxTxOn", Auto},
+        {"RadioEventManager", "txOff", "TransmitGuard", "boxTxOff", Auto},
+        {"RadioEventManager", "connectOn", "TransmitGuard", "linkUp", Auto},
+        {"RadioEventManager", "connectOff", "TransmitGuard", "linkDown", Auto},
+        {"TransmitGuard", "sendTask", "TcpClient", "sendTask", Auto},
+        {"TransmitGuard", "releaseSources", "AudioManager", "resetAudioCaptureType", Auto},
+        {"TransmitGuard", "releaseSources", "FootSwitch", "releaseUntilLifted", Auto},
+        {"TransmitGuard", "releaseSources", "CwComKeyer", "releaseUntilLifted", Auto},
+        {"TransmitGuard", "releaseSources", "cwModel", "forgetUnkeyed", Auto},
+        {"TransmitGuard", "transmitReleased", "toGui", "transmitReleased", Auto},
+        {"Config", "txTimeoutMinutesChanged", "TransmitGuard", "setTimeoutMinutes", Auto},
         // Shutdown; a reading the pacer holds is dropped before its thread ends.
         {"Application", "stopApplication", "TcpClient", "finalise", Auto},
         {"Application", "stopApplication", "ReadingPacer", "drop", Auto},
@@ -191,6 +212,9 @@ const Connection expectedWiring[] = {
         {"TCIServer", "setSplitOff", "RadioEventManager", "handleSplitOff", Auto},
         {"Application", "stopApplication", "TCIServer", "stop", Auto},
         {"TCIServer", "attemptTxWhenReadonly", "toGui", "infoMessage", Auto},
+        {"TCIServer", "setTxOn", "TransmitGuard", "tciTxOn", Auto},
+        {"TCIServer", "setTxOff", "TransmitGuard", "tciTxOff", Auto},
+        {"TransmitGuard", "releaseSources", "TCIServer", "releaseTransmit", Auto},
 };
 
 // The thread every object at an end of a connection lives in.
@@ -207,6 +231,7 @@ const QHash<QString, QString> expectedThreads{
         {"FootSwitchThread", "MainTh"}, {"FootSwitch", "FootSwitchThread"},
         {"catThread", "MainTh"},        {"catTS2000Emulator", "catThread"},
         {"flexcontrol_th", "MainTh"},   {"FlexControl", "flexcontrol_th"},
+        {"TransmitGuard", "MainTh"},
 };
 
 QString describe(const QString &sender, const QString &signal, const QString &receiver, const QString &slot)

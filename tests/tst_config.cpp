@@ -143,6 +143,7 @@ void TestConfig::freshFileGivesDefaults_data()
             {"tciPort", 40001},
             {"tciListenOnAllAddresses", false},
             {"tciAllowedOrigins", QStringList()},
+            {"txTimeoutMinutes", 3},
     };
     for (const auto &[name, value] : rows)
         QTest::newRow(name) << QByteArray(name) << value;
@@ -225,6 +226,16 @@ void TestConfig::storedValueReads_data()
     QTest::newRow("tci origin written as one text")
             << "tci/allowed_origins" << QVariant("http://localhost:8080") << QByteArray("tciAllowedOrigins")
             << QVariant("http://localhost:8080");
+    QTest::newRow("transmit time-out")
+            << "tx/timeout_minutes" << QVariant(10) << QByteArray("txTimeoutMinutes") << QVariant(10);
+    QTest::newRow("transmit time-out off")
+            << "tx/timeout_minutes" << QVariant(0) << QByteArray("txTimeoutMinutes") << QVariant(0);
+    QTest::newRow("transmit time-out negative gives 3")
+            << "tx/timeout_minutes" << QVariant(-5) << QByteArray("txTimeoutMinutes") << QVariant(3);
+    QTest::newRow("transmit time-out past the range gives 3")
+            << "tx/timeout_minutes" << QVariant(1000) << QByteArray("txTimeoutMinutes") << QVariant(3);
+    QTest::newRow("transmit time-out unreadable gives 3")
+            << "tx/timeout_minutes" << QVariant("x") << QByteArray("txTimeoutMinutes") << QVariant(3);
     QTest::newRow("language") << "main/language" << QVariant(QLocale(QLocale::Russian, QLocale::Russia))
                               << QByteArray("lang") << QVariant(QLocale(QLocale::Russian, QLocale::Russia));
     QTest::newRow("language unreadable gives default") << "main/language" << QVariant(QStringList{"a", "b"})
@@ -337,6 +348,13 @@ void TestConfig::setterWritesAndAnnounces_data()
     QTest::newRow("tciListenOnAllAddresses: same value")
             << QByteArray("tciListenOnAllAddresses") << "tci/listen_on_all_addresses" << QVariant(false)
             << QVariant(false) << false << QVariant(false);
+
+    // The transmit time-out compares with what the getter returns.
+    QTest::newRow("txTimeoutMinutes: changed") << QByteArray("txTimeoutMinutes") << "tx/timeout_minutes"
+                                               << QVariant() << QVariant(10) << true << QVariant(10);
+    QTest::newRow("txTimeoutMinutes: default on a fresh file")
+            << QByteArray("txTimeoutMinutes") << "tx/timeout_minutes" << QVariant() << QVariant(3) << false
+            << QVariant();
 
     // The speed compares with what the getter returns.
     QTest::newRow("cwxWPM: 20 on a fresh file")

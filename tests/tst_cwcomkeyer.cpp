@@ -229,6 +229,7 @@ private slots:
     void elementTiming();
     void sidetoneGoesToThePlayback();
     void speedChangeAppliesFromTheNextElement();
+    void aPaddleReleasedByTheClientKeysOnlyOnceOpened();
     void speedOfZeroOrBelowIsNotApplied_data();
     void speedOfZeroOrBelowIsNotApplied();
     void followsThePortSetting();
@@ -448,6 +449,27 @@ void TestCwComKeyer::speedChangeAppliesFromTheNextElement()
     QCOMPARE(m_keyer->sidetone()->dotSoundBuffer.size(), std::size_t(2 * 60 * 48));
     QVERIFY(m_clock->runUntil(400));
     QCOMPARE(sent(), (QList<Sent>{{0, "."}, {120, "."}, {240, "."}, {300, "."}, {360, "."}}));
+}
+
+void TestCwComKeyer::aPaddleReleasedByTheClientKeysOnlyOnceOpened()
+{
+    // Held (stuck) until 500 ms, touched again at 600 ms; released by the client at 200 ms, in
+    // the second dot's space.
+    startKeyer(m_clock, scripted(m_clock, {{0, 500, true, false}, {600, 605, true, false}}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_keyer->isPolling(), waitMs);
+    QVERIFY(m_clock->runUntil(200));
+    call([this] { m_keyer->releaseUntilLifted(); });
+    QVERIFY(m_clock->runUntil(1000));
+    // The closed paddle keys nothing more; its pause is reported as after any last element.
+    QCOMPARE(sent(), (QList<Sent>{{0, "."},
+                                  {120, "."},
+                                  {310, "]"},
+                                  {320, "]"},
+                                  {340, "]]"},
+                                  {600, "."},
+                                  {790, "]"},
+                                  {800, "]"},
+                                  {820, "]]"}}));
 }
 
 void TestCwComKeyer::speedOfZeroOrBelowIsNotApplied_data()

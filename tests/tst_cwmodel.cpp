@@ -59,6 +59,8 @@ private slots:
     void echoColoursEachSymbol();
     void partialCleanKeepsWhatWasKeyed();
     void fullCleanEmptiesWithoutTask();
+    void saysWhileTextWaitsToBeKeyed();
+    void forgettingWhatIsNotKeyedSendsNothing();
     void speedFromTheBoxIsStoredAndSentBackOnce();
     void storedSpeedIsSent();
     void speedsCrossingOnTheLinkSettle_data();
@@ -185,6 +187,37 @@ void TestCwModel::echoColoursEachSymbol()
     QCOMPARE(changed.count(), echoPosition);
     for (const QList<QVariant> &call : changed)
         QCOMPARE(call.at(0).toModelIndex(), call.at(1).toModelIndex());
+}
+
+void TestCwModel::saysWhileTextWaitsToBeKeyed()
+{
+    QSignalSpy keying(m_model.get(), &CWModel::keyingChanged);
+    m_model->addText("CQ");
+    m_model->addText("DE");
+    m_model->handleTask(echoFromBox("CQDE"));
+    m_model->addText("K");
+    m_model->clean(false);
+    m_model->addText("*");
+    QList<bool> announced;
+    for (const QList<QVariant> &call : std::as_const(keying))
+        announced.append(call.at(0).toBool());
+    // Once per change: text waiting, all keyed, waiting, dropped; text the keyer cannot send
+    // waits for nothing.
+    QCOMPARE(announced, (QList<bool>{true, false, true, false}));
+    QVERIFY(!m_model->isKeying());
+}
+
+void TestCwModel::forgettingWhatIsNotKeyedSendsNothing()
+{
+    m_model->addText("CQ TEST");
+    m_model->handleTask(echoFromBox("CQ"));
+    m_sent->clear();
+    QSignalSpy keying(m_model.get(), &CWModel::keyingChanged);
+    m_model->forgetUnkeyed();
+    QCOMPARE(shown(*m_model), "CsQs");
+    QCOMPARE(wires(), QList<QByteArray>());
+    QCOMPARE(keying.count(), 1);
+    QVERIFY(!m_model->isKeying());
 }
 
 void TestCwModel::partialCleanKeepsWhatWasKeyed()

@@ -142,6 +142,8 @@ private slots:
     void logsAPortThatCannotOpenOnce();
     void idlesWithoutAPort();
     void pollsAtTheDefaultIntervals();
+    void aSwitchReleasedByTheClientMustBePressedAgain_data();
+    void aSwitchReleasedByTheClientMustBePressedAgain();
 
 private:
     std::unique_ptr<Config> m_config;
@@ -238,6 +240,38 @@ void TestFootSwitch::releasesAHeldSwitchWhenItsPortGoes()
     QCOMPARE(bench.events(), events);
     // A port that failed is not read in a loop.
     QVERIFY(bench.log.count("error(") < 5);
+}
+
+void TestFootSwitch::aSwitchReleasedByTheClientMustBePressedAgain_data()
+{
+    // The contacts played after the client released the held switch, and what follows.
+    QTest::addColumn<QList<int>>("after");
+    QTest::addColumn<QStringList>("events");
+
+    using C = QList<int>;
+    QTest::newRow("still held: nothing") << C{Dsr, Dsr, Dsr} << QStringList{"pressed"};
+    QTest::newRow("held on the other line: nothing") << C{Both, Cts} << QStringList{"pressed"};
+    QTest::newRow("let go: no second release") << C{Dsr, None} << QStringList{"pressed"};
+    QTest::newRow("let go and pressed again: keys anew")
+            << C{None, Dsr, None} << QStringList{"pressed", "pressed", "released"};
+}
+
+void TestFootSwitch::aSwitchReleasedByTheClientMustBePressedAgain()
+{
+    QFETCH(QList<int>, after);
+    QFETCH(QStringList, events);
+
+    PtyPair pty;
+    SwitchBench bench(pty.deviceEnd());
+    QVERIFY(bench.waitForReads(1));
+    QVERIFY(bench.play(Dsr));
+    QTRY_COMPARE_WITH_TIMEOUT(bench.events(), QStringList{"pressed"}, waitMs);
+    QMetaObject::invokeMethod(bench.footSwitch, &FootSwitch::releaseUntilLifted, Qt::QueuedConnection);
+    QVERIFY(bench.log.waitFor("Released while held"));
+    for (int lines : after)
+        QVERIFY(bench.play(lines));
+    QVERIFY(bench.waitForReads(3));
+    QCOMPARE(bench.events(), events);
 }
 
 void TestFootSwitch::logsAPortThatCannotOpenOnce()

@@ -101,6 +101,9 @@ private slots:
     void refusesAWrongPassword();
     void turnsAwayASecondOperator();
     void reconnectsAfterTheBoxReboots();
+    void transmitterAfterTheOperatorLeft_data();
+    void transmitterAfterTheOperatorLeft();
+    void takesOneWayWithTheTransmitter();
     void keysCwAndSendsItsLogs();
 
 private:
@@ -240,6 +243,53 @@ void TestRemoteBox::reconnectsAfterTheBoxReboots()
     QTRY_VERIFY_WITH_TIMEOUT(lost.count() >= 1, waitMs);
     QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, waitMs);
     QVERIFY(box.output().contains("box is back"));
+}
+
+void TestRemoteBox::transmitterAfterTheOperatorLeft_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("stillOnAir");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("by default, as a real box may") << QStringList() << true << "still transmitting";
+    QTest::newRow("kept") << QStringList{"--keep-tx-on-disconnect"} << true << "still transmitting";
+    QTest::newRow("dropped") << QStringList{"--drop-tx-on-disconnect"} << false << "transmit off";
+}
+
+void TestRemoteBox::transmitterAfterTheOperatorLeft()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, stillOnAir);
+    QFETCH(QString, says);
+    SimulatedBox box(boxArguments() + options);
+    QVERIFY2(pointClientAt(box), qPrintable(box.output()));
+    {
+        // An operator keys the radio and goes without a word.
+        ClientSide side;
+        QSignalSpy connected(&side.toGui, &RadioInterface::connectOn);
+        QSignalSpy txOn(&side.toGui, &RadioInterface::txOn);
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, waitMs);
+        emit side.fromGui.txOn();
+        QTRY_COMPARE_WITH_TIMEOUT(txOn.count(), 1, waitMs);
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(box.output().contains("operator gone while transmitting: " + says),
+                              qPrintable(box.output().right(1000)), waitMs);
+
+    // The next operator finds the radio as the box left it.
+    ClientSide next;
+    QSignalSpy txOn(&next.toGui, &RadioInterface::txOn);
+    QSignalSpy txOff(&next.toGui, &RadioInterface::txOff);
+    QTRY_COMPARE_WITH_TIMEOUT(txOn.count() + txOff.count(), 1, waitMs);
+    QCOMPARE(txOn.count(), stillOnAir ? 1 : 0);
+}
+
+void TestRemoteBox::takesOneWayWithTheTransmitter()
+{
+    QProcess box;
+    box.start(QStringLiteral(DZ_BINARY_DIR "/remote-box-sim"),
+              boxArguments() + QStringList{"--keep-tx-on-disconnect", "--drop-tx-on-disconnect"});
+    QVERIFY(box.waitForFinished(waitMs));
+    QCOMPARE(box.exitCode(), 2);
+    QVERIFY(box.readAllStandardError().contains("exclude each other"));
 }
 
 void TestRemoteBox::keysCwAndSendsItsLogs()

@@ -12,6 +12,7 @@
 #include "PtyPair.h"
 #include "QtMessageBridge.h"
 #include "SanitizerSlowdown.h"
+#include "SelfRun.h"
 #include "SimulatedBox.h"
 #include "TciTestClient.h"
 #include "ToneMeter.h"
@@ -41,18 +42,6 @@ Q_IMPORT_QML_PLUGIN(BackendInterfacePlugin)
 
 namespace {
 
-// The lines of a busy run's output that say why it failed.
-QByteArray verdicts(const QByteArray &output)
-{
-    QByteArrayList kept;
-    for (const QByteArray &line : output.split('\n')) {
-        if (line.startsWith("FAIL: ") || line.contains("Sanitizer") || line.contains("runtime error")
-            || line.startsWith("SUMMARY") || line.startsWith("    #"))
-            kept.append(line);
-    }
-    return kept.isEmpty() ? output.right(500) : kept.join('\n').left(900);
-}
-
 const char busyRunFlag[] = "--close-while-busy";
 #ifdef DZ_SANITIZED
 // Every run is judged by the sanitizer at its exit.
@@ -76,14 +65,17 @@ const QList<QPair<QString, QString>> stopOrder{
 };
 
 // One busy run inside the child process; every failure is printed and makes the exit code 1.
-class BusyRun
+class BusyRun : private RunChecks
 {
 public:
     int exec(int argc, char **argv);
 
 private:
-    bool check(bool condition, const QString &what);
-    bool waitUntil(const std::function<bool()> &condition, const QString &what, int timeoutMs = waitMs);
+    bool waitUntil(const std::function<bool()> &condition, const QString &what, int timeoutMs = waitMs)
+    {
+        return RunChecks::waitUntil(condition, what, timeoutMs);
+    }
+
     void writeSettings(const QString &boxAddress, quint16 controlPort, quint16 audioPort);
     bool makeEveryWorkerBusy();
     void checkTheExitLog(const QList<QPair<const void *, QString>> &threads, qint64 closeMs);
@@ -97,27 +89,7 @@ private:
     std::unique_ptr<TciTestClient> m_tci;
     std::unique_ptr<QSerialPort> m_keyerProgram;
     std::unique_ptr<LogCapture> m_log;
-    int m_failures = 0;
 };
-
-bool BusyRun::check(bool condition, const QString &what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "FAIL: %s\n", qPrintable(what));
-        ++m_failures;
-    }
-    return condition;
-}
-
-bool BusyRun::waitUntil(const std::function<bool()> &condition, const QString &what, int timeoutMs)
-{
-    for (QDeadlineTimer deadline(timeoutMs); !condition();) {
-        if (deadline.hasExpired())
-            return check(false, "waited in vain: " + what);
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 void BusyRun::writeSettings(const QString &boxAddress, quint16 controlPort, quint16 audioPort)
 {
@@ -319,7 +291,7 @@ int BusyRun::exec(int argc, char **argv)
     AudioApi::instance()->waitUntilLoaded();
     while (portaudio::System::exists())
         portaudio::System::terminate();
-    return m_failures == 0 ? loopResult : 1;
+    return failures() == 0 ? loopResult : 1;
 }
 
 } // namespace
@@ -344,25 +316,11 @@ void TestShutdown::closingWhileEverythingRunsEndsCleanly()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-    environment.insert("JACK_NO_START_SERVER", "1");
-    QProcess run;
-    run.setProcessEnvironment(environment);
-    run.setWorkingDirectory(dir.path());
-    run.start(QCoreApplication::applicationFilePath(), {busyRunFlag});
-    QVERIFY(run.waitForStarted(waitMs));
-    const bool ended = run.waitForFinished(6 * waitMs);
-    if (!ended)
-        run.kill();
-    const QByteArray output = run.readAllStandardOutput() + run.readAllStandardError();
-    // The test framework cuts long messages, and the sound libraries' start-up chatter is long:
-    // the failure shows the program's own verdicts and any sanitizer report.
-    const QByteArray lastOutput = "exit code " + QByteArray::number(run.exitCode()) + ": " + verdicts(output);
-    QVERIFY2(ended, lastOutput.constData());
-    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(run.exitCode() == 0, lastOutput.constData());
-    qInfo("%s", output.trimmed().constData());
+    const SelfRun run = SelfRun::of({busyRunFlag}, dir.path(), 6 * waitMs);
+    QVERIFY2(run.ended, run.verdict().constData());
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QVERIFY2(run.exitCode == 0, run.verdict().constData());
+    qInfo("%s", run.output.trimmed().constData());
 
     // The speed the keyer program set was stored on the way out.
     const QSettings settings(dir.filePath("config/ZarerOruviv/DezavUzavazIzirer.conf"), QSettings::IniFormat);

@@ -241,6 +241,7 @@ private slots:
     void chronoFramesWhileTheClientTransmits_data();
     void chronoFramesWhileTheClientTransmits();
     void chronoFramesComeFiftyTimesASecond();
+    void aClientReleasedHearsOfItAndAsksAnew();
     void transmitToneReachesTheBox_data();
     void transmitToneReachesTheBox();
     void replyToASetComesOnce();
@@ -862,6 +863,34 @@ void TestTciServer::chronoFramesComeFiftyTimesASecond()
     const double perSecond = double(frames) * 1000.0 / double(elapsed);
     QVERIFY2(perSecond >= 45 && perSecond <= 55,
              qPrintable(QString("%1 chrono frames in %2 ms").arg(frames).arg(elapsed)));
+}
+
+void TestTciServer::aClientReleasedHearsOfItAndAsksAnew()
+{
+    std::unique_ptr<TciTestClient> client = connectClient();
+    QVERIFY(client);
+    QCOMPARE(exchange(*client, {"trx:0,true;"}), QStringList{"trx:0,true;"});
+    QTRY_VERIFY_WITH_TIMEOUT(client->binaries(chronoType).size() >= 2, waitMs);
+    m_signals.clear();
+
+    // The client switched the transmitter off by itself (the time-out): the program hears it,
+    // and its chrono frames end.
+    qsizetype from = client->texts().size();
+    QMetaObject::invokeMethod(m_server, &TCIServer::releaseTransmit, Qt::QueuedConnection);
+    QVERIFY(client->waitForText("trx:0,false;", waitMs, from));
+    const qsizetype after = client->binaries(chronoType).size();
+    QTest::qWait(120);
+    QCOMPARE(client->binaries(chronoType).size(), after);
+    // The release came from the client's side: nothing is switched back at it.
+    QCOMPARE(m_signals, QStringList());
+
+    // Asking again keys anew.
+    QCOMPARE(exchange(*client, {"trx:0,true;"}), QStringList{"trx:0,true;"});
+    QCOMPARE(m_signals, QStringList{"setTxOn"});
+    exchange(*client, {"trx:0,false;"});
+    // Nothing to release: nothing said.
+    QMetaObject::invokeMethod(m_server, &TCIServer::releaseTransmit, Qt::QueuedConnection);
+    QCOMPARE(exchange(*client, {}), QStringList());
 }
 
 void TestTciServer::transmitToneReachesTheBox_data()

@@ -4,6 +4,7 @@
 #include "Config.h"
 #include "Task.h"
 #include "TcpClient.h"
+#include "UnkeyHandshake.h"
 
 #include <QDeadlineTimer>
 #include <QSignalSpy>
@@ -43,6 +44,9 @@ const QByteArray vfoA = hex("930601ce00d6c090");             // RadioSettings Fr
 const QByteArray attOn = hex("93060ac3");                    // RadioSettings Att true
 const QByteArray authOk = hex("930101") + hex("92c3a26f6b"); // Client AuthState [true, "ok"]
 const QByteArray mtu = hex("93041fcd04b0");                  // RemoteSettings MtuSize 1200
+const QByteArray cwStop = hex("930502c0");                   // Cwx StopClearBuffer
+const QByteArray txOff = hex("930600c2");                    // RadioSettings Tx false
+const QByteArray txOn = hex("930600c3");                     // RadioSettings Tx true
 
 QString valueText(const QVariant &value)
 {
@@ -78,6 +82,10 @@ private slots:
     void startsEachConnectionWithACleanStream();
     void sendsTasksOnlyOnceLoggedIn();
     void dropsTasksQuietlyOnTheWayOut();
+    void switchesTheTransmitterOffOnTheWayOut_data();
+    void switchesTheTransmitterOffOnTheWayOut();
+    void keysNothingOnceSwitchedOffOnTheWayOut();
+    void answersTheWayOutWithoutAConnection();
     void runsAndStopsInItsOwnThread();
     void waitsTheDefaultIntervals();
 
@@ -561,6 +569,98 @@ void TestTcpClient::dropsTasksQuietlyOnTheWayOut()
     QVERIFY(!m_log->contains("Not connected to the remote box"));
     QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, waitMs);
     QCOMPARE(peer->bytesAvailable(), qint64(0));
+}
+
+void TestTcpClient::switchesTheTransmitterOffOnTheWayOut_data()
+{
+    // Whether the leaving side thinks the transmitter may be on, what the box then says, and the
+    // answer the leaving side gets.
+    QTest::addColumn<bool>("awaitReceive");
+    QTest::addColumn<QByteArray>("boxBefore");
+    QTest::addColumn<QByteArray>("boxAfter");
+    QTest::addColumn<int>("outcome");
+    using Outcome = UnkeyHandshake::Outcome;
+    QTest::newRow("transmitting, the box reports receive")
+            << true << QByteArray() << txOff << int(Outcome::ReceiveReported);
+    QTest::newRow("the box's own report says it transmits")
+            << false << txOn << txOff << int(Outcome::ReceiveReported);
+    QTest::newRow("transmitting, the box still says transmit, then receive")
+            << true << QByteArray() << txOn + attOn + txOff << int(Outcome::ReceiveReported);
+    QTest::newRow("nothing transmits") << false << txOff << QByteArray() << int(Outcome::Sent);
+    QTest::newRow("transmitting, the box never answers")
+            << true << QByteArray() << QByteArray() << int(Outcome::Pending);
+}
+
+void TestTcpClient::switchesTheTransmitterOffOnTheWayOut()
+{
+    QFETCH(bool, awaitReceive);
+    QFETCH(QByteArray, boxBefore);
+    QFETCH(QByteArray, boxAfter);
+    QFETCH(int, outcome);
+    const auto handshake = std::make_shared<UnkeyHandshake>();
+    m_client->setUnkeyHandshake(handshake);
+    m_client->connectToRadio();
+    QTcpSocket *peer = loggedInPeer();
+    QVERIFY(peer);
+    peer->write(authOk + boxBefore);
+    peer->flush();
+    QTRY_COMPARE_WITH_TIMEOUT(m_received.size(), boxBefore.isEmpty() ? 1 : 2, waitMs);
+
+    handshake->request(awaitReceive);
+    m_client->unkeyBeforeLeaving();
+    // The box's keyer stops and forgets its text, then the transmitter goes off.
+    QCOMPARE(readExactly(peer, int(cwStop.size() + txOff.size())), cwStop + txOff);
+    QVERIFY(m_log->contains("Leaving: the box's CW keying stopped and transmit off sent"));
+    peer->write(boxAfter);
+    peer->flush();
+    // The answer comes when the box reports receive, or at once when none is awaited; a box
+    // that says nothing leaves the leaving side to give up waiting.
+    if (outcome == int(UnkeyHandshake::Outcome::Pending)) {
+        QTest::qWait(100);
+        QCOMPARE(handshake->waitFor(std::chrono::milliseconds(0)), UnkeyHandshake::Outcome::Pending);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(int(handshake->waitFor(std::chrono::milliseconds(0))), outcome, waitMs);
+}
+
+void TestTcpClient::keysNothingOnceSwitchedOffOnTheWayOut()
+{
+    using Protocol::CommandsCWX;
+    const auto handshake = std::make_shared<UnkeyHandshake>();
+    m_client->setUnkeyHandshake(handshake);
+    m_client->connectToRadio();
+    QTcpSocket *peer = loggedInPeer();
+    QVERIFY(peer);
+    handshake->request(true);
+    m_client->unkeyBeforeLeaving();
+    QCOMPARE(readExactly(peer, int(cwStop.size() + txOff.size())), cwStop + txOff);
+
+    // What the sources still had on their way: keying is dropped, everything else goes out.
+    m_client->sendTask(std::make_shared<Task>(Destination::RadioSettings, CommandsRadioSettings::Tx, true));
+    m_client->sendTask(std::make_shared<Task>(Destination::Cwx, CommandsCWX::Text, QStringLiteral("CQ")));
+    m_client->sendTask(
+            std::make_shared<Task>(Destination::Cwx, CommandsCWX::SequenceDashDot, QStringLiteral(".")));
+    m_client->sendTask(std::make_shared<Task>(Destination::RadioSettings, CommandsRadioSettings::Tx, false));
+    m_client->sendTask(std::make_shared<Task>(Destination::RadioSettings, CommandsRadioSettings::Att, true));
+    QCOMPARE(readExactly(peer, int(txOff.size() + attOn.size())), txOff + attOn);
+    QTest::qWait(30);
+    QCOMPARE(peer->bytesAvailable(), qint64(0));
+    QCOMPARE(m_log->count("keying task dropped"), 3);
+    // The connection goes before the box reported receive.
+    peer->abort();
+    QTRY_COMPARE_WITH_TIMEOUT(handshake->waitFor(std::chrono::milliseconds(0)),
+                              UnkeyHandshake::Outcome::LinkLost, waitMs);
+}
+
+void TestTcpClient::answersTheWayOutWithoutAConnection()
+{
+    const auto handshake = std::make_shared<UnkeyHandshake>();
+    m_client->setUnkeyHandshake(handshake);
+    handshake->request(true);
+    m_client->unkeyBeforeLeaving();
+    QCOMPARE(handshake->waitFor(std::chrono::milliseconds(0)), UnkeyHandshake::Outcome::NotConnected);
+    m_client->sendTask(std::make_shared<Task>(Destination::RadioSettings, CommandsRadioSettings::Tx, true));
+    QVERIFY(m_log->contains("keying task dropped"));
 }
 
 void TestTcpClient::runsAndStopsInItsOwnThread()

@@ -631,3 +631,12 @@ void TCIServer::pttOff()
     m_transmit = false;
     sendCommand(makeTrxCommand(m_trx, false));
 }
+
+void TCIServer::releaseTransmit()
+{
+    stopChrono();
+    if (!m_transmit.exchange(false))
+        return;
+    LOG4CPLUS_INFO(m_logger, "transmit released by the client");
+    sendCommand(makeTrxCommand(m_trx, false));
+}

@@ -83,6 +83,9 @@ public slots:
     // Split as the box reports it.
     void splitOn();
     void splitOff();
+    // The client switched the transmitter off by itself (time-out, way out): the client hears
+    // "trx" false and must ask again to transmit.
+    void releaseTransmit();
     // Listen on every address (true) or on the loopback addresses only; a running server listens
     // anew at once, which drops a client that the new scope no longer admits.
     void setListenOnAllAddresses(bool all);

@@ -18,10 +18,13 @@
 #include "TCIServer.h"
 #include "Task.h"
 #include "TcpClient.h"
+#include "TransmitGuard.h"
 #include "UdpClient.h"
+#include "UnkeyHandshake.h"
 #include "WorkerThread.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QQmlEngine>
 #include <QThread>
 #include <QTimer>
@@ -47,6 +50,7 @@ Application::Application(int &argc, char **argv)
 
 Application::~Application()
 {
+    delete m_transmitGuard;
     delete m_eventManager;
 }
 
@@ -58,6 +62,11 @@ void Application::setKnobPortLister(SerialPortLister lister)
 void Application::setFootSwitchLines(std::shared_ptr<ModemLines> lines)
 {
     m_footSwitchLines = std::move(lines);
+}
+
+void Application::setPaddleLines(std::shared_ptr<ModemLines> lines)
+{
+    m_paddleLines = std::move(lines);
 }
 
 bool Application::init()
@@ -110,6 +119,7 @@ bool Application::assemble()
     connectFootSwitchAndPaddle();
     connectCatEmulator(from, to);
     connectKeyerEmulator(cw);
+    connectTransmitGuard(from, to, cw);
     connectFinalisation();
     startThreads();
     createFlexControl(from, to);
@@ -128,6 +138,9 @@ void Application::createWorkers()
     // The control channel; only its thread has the application as parent, and the
     // channel quits that thread itself once it has closed its connection.
     m_tcpClient = new TcpClient();
+    // The way out hands its unkeying to the channel's thread and waits for the answer here.
+    m_unkeyHandshake = std::make_shared<UnkeyHandshake>();
+    m_tcpClient->setUnkeyHandshake(m_unkeyHandshake);
     QThread *tcpThread = moveToNewThread(m_tcpClient, "TcpClient", "TcpThread", this);
     DZ_WIRE(m_wiring, m_tcpClient, &TcpClient::availableStopThread, tcpThread, &QThread::quit,
             Qt::DirectConnection);
@@ -145,6 +158,8 @@ void Application::createWorkers()
 
     // The paddle keyer's constructor follows the CW speed, pitch and level settings too.
     m_cwComKeyer = new CwComKeyer();
+    if (m_paddleLines)
+        m_cwComKeyer->setModemLines(m_paddleLines);
     moveToNewThread(m_cwComKeyer, "CwComKeyer", "CwComKeyerThread");
 
     m_catEmulator = new CatTS2000Emulator();
@@ -163,6 +178,8 @@ bool Application::createEventManager(RadioInterface *fromGui, RadioInterface *to
         LOG4CPLUS_FATAL(appLogger(), "Cannot find the panel's radio interfaces");
         return false;
     }
+    m_transmitGuard = new TransmitGuard();
+    m_transmitGuard->setObjectName("TransmitGuard");
     return true;
 }
 
@@ -323,6 +340,39 @@ void Application::connectKeyerEmulator(CWModel *cw)
             &WinkeyEmulator::handleCwxTask);
 }
 
+void Application::connectTransmitGuard(RadioInterface *fromGui, RadioInterface *toGui, CWModel *cw)
+{
+    TransmitGuard *guard = m_transmitGuard;
+    // Every source of transmit but the TCI server, which comes last; then the box's reports.
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::txOn, guard, &TransmitGuard::panelTxOn);
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::txOff, guard, &TransmitGuard::panelTxOff);
+    DZ_WIRE(m_wiring, m_footSwitch, &FootSwitch::footSwitchPressed, guard, &TransmitGuard::footSwitchPressed);
+    DZ_WIRE(m_wiring, m_footSwitch, &FootSwitch::footSwitchUnpressed, guard,
+            &TransmitGuard::footSwitchReleased);
+    DZ_WIRE(m_wiring, m_catEmulator, &CatTS2000Emulator::setTxOn, guard, &TransmitGuard::catTxOn);
+    DZ_WIRE(m_wiring, m_catEmulator, &CatTS2000Emulator::setTxOff, guard, &TransmitGuard::catTxOff);
+    DZ_WIRE(m_wiring, m_cwComKeyer, &CwComKeyer::sendTask, guard, &TransmitGuard::followPaddle);
+    if (cw)
+        DZ_WIRE(m_wiring, cw, &CWModel::keyingChanged, guard, &TransmitGuard::followCwText);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::txOn, guard, &TransmitGuard::boxTxOn);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::txOff, guard, &TransmitGuard::boxTxOff);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOn, guard, &TransmitGuard::linkUp);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOff, guard, &TransmitGuard::linkDown);
+    // What it switches off goes to the box; every source lets go; the panel shows why.
+    DZ_WIRE(m_wiring, guard, &TransmitGuard::sendTask, m_tcpClient, &TcpClient::sendTask);
+    DZ_WIRE(m_wiring, guard, &TransmitGuard::releaseSources, AudioManager::getInstance(),
+            &AudioManager::resetAudioCaptureType);
+    DZ_WIRE(m_wiring, guard, &TransmitGuard::releaseSources, m_footSwitch, &FootSwitch::releaseUntilLifted);
+    DZ_WIRE(m_wiring, guard, &TransmitGuard::releaseSources, m_cwComKeyer, &CwComKeyer::releaseUntilLifted);
+    if (cw)
+        DZ_WIRE(m_wiring, guard, &TransmitGuard::releaseSources, cw, &CWModel::forgetUnkeyed);
+    DZ_WIRE(m_wiring, guard, &TransmitGuard::transmitReleased, toGui, &RadioInterface::transmitReleased);
+    if (Config *config = Config::instance()) {
+        guard->setTimeoutMinutes(config->txTimeoutMinutes());
+        DZ_WIRE(m_wiring, config, &Config::txTimeoutMinutesChanged, guard, &TransmitGuard::setTimeoutMinutes);
+    }
+}
+
 void Application::connectFinalisation()
 {
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_tcpClient, &TcpClient::finalise);
@@ -414,6 +464,11 @@ void Application::createTciServer()
         emit to->infoMessage(QCoreApplication::translate("TCIServer", "Tranciever is RX only"));
     };
     DZ_WIRE(m_wiring, m_tciServer, &TCIServer::attemptTxWhenReadonly, to, infoMessage);
+    // The TCI program keys and is released like every other source of transmit.
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOn, m_transmitGuard, &TransmitGuard::tciTxOn);
+    DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOff, m_transmitGuard, &TransmitGuard::tciTxOff);
+    DZ_WIRE(m_wiring, m_transmitGuard, &TransmitGuard::releaseSources, m_tciServer,
+            &TCIServer::releaseTransmit);
 
     m_tciServer->allowTx(true);
     thread->start(QThread::InheritPriority);
@@ -433,8 +488,47 @@ QList<QObject *> Application::stopList() const
     return created;
 }
 
+void Application::unkeyBeforeLeaving()
+{
+    if (!m_tcpClient || !m_transmitGuard)
+        return;
+    const bool transmitting = m_transmitGuard->transmitting();
+    LOG4CPLUS_INFO(appLogger(), "Leaving; transmit held by "
+                                        << m_transmitGuard->holders().toStdString()
+                                        << "; stopping CW keying, switching transmit off");
+    // The sources let go first (a TCI program hears of it), and key nothing any more.
+    m_transmitGuard->leave();
+    m_unkeyHandshake->request(transmitting);
+    QElapsedTimer waited;
+    waited.start();
+    QMetaObject::invokeMethod(m_tcpClient, &TcpClient::unkeyBeforeLeaving, Qt::QueuedConnection);
+    using Outcome = UnkeyHandshake::Outcome;
+    const Outcome outcome = m_unkeyHandshake->waitFor(receiveReportWait);
+    const qint64 ms = waited.elapsed();
+    switch (outcome) {
+    case Outcome::ReceiveReported:
+        LOG4CPLUS_INFO(appLogger(), "The box reported receive " << ms << " ms after transmit off");
+        break;
+    case Outcome::Sent:
+        LOG4CPLUS_INFO(appLogger(), "Transmit off sent; nothing was transmitting");
+        break;
+    case Outcome::NotConnected:
+        LOG4CPLUS_INFO(appLogger(), "Not connected to the box: transmit off could not be sent");
+        break;
+    case Outcome::LinkLost:
+        LOG4CPLUS_INFO(appLogger(), "The connection to the box went before it reported receive");
+        break;
+    case Outcome::Pending:
+        LOG4CPLUS_INFO(appLogger(), "No report of receive from the box within "
+                                            << receiveReportWait.count() << " ms; leaving all the same");
+        break;
+    }
+}
+
 void Application::finalize()
 {
+    // Before any worker stops: the transmitter must not be left on.
+    unkeyBeforeLeaving();
     const QList<QObject *> workers = stopList();
     QList<QThread *> threads;
     for (QObject *worker : workers)

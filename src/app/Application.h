@@ -6,6 +6,7 @@
 
 #include <QList>
 
+#include <chrono>
 #include <memory>
 
 class RadioInterface;
@@ -18,6 +19,8 @@ class CatTS2000Emulator;
 class WinkeyEmulator;
 class FlexControl;
 class RadioEventManager;
+class TransmitGuard;
+class UnkeyHandshake;
 class TCIServer;
 class ModemLines;
 class CWModel;
@@ -39,6 +42,10 @@ public:
     // system's ports and the port's own lines unless set before init().
     void setKnobPortLister(SerialPortLister lister);
     void setFootSwitchLines(std::shared_ptr<ModemLines> lines);
+    void setPaddleLines(std::shared_ptr<ModemLines> lines);
+
+    // What keeps the transmitter from being left on; null before init().
+    TransmitGuard *transmitGuard() const { return m_transmitGuard; }
 
     // Every connection the assembly made, in the order it made them.
     const Wiring &wiring() const { return m_wiring; }
@@ -52,13 +59,15 @@ signals:
 private:
     // The latest the password is asked for when no frame has been painted by then.
     static constexpr int passwordReadLatestMs = 1000;
+    // The longest the way out waits for the box to report receive after transmit off.
+    static constexpr std::chrono::milliseconds receiveReportWait{500};
 
     bool assemble();
     void readPasswordOncePanelShows();
 
     // The assembly runs these in order. First the workers and their threads.
     void createWorkers();
-    // Then the event manager; false when the panel's interfaces are missing.
+    // Then the event manager and the transmit guard; false when the panel's interfaces are missing.
     bool createEventManager(RadioInterface *fromGui, RadioInterface *toGui);
     // Then the wiring, one function per link, in the order its connections are made.
     void connectControlLink(RadioInterface *fromGui, RadioInterface *toGui, CWModel *cw);
@@ -69,6 +78,7 @@ private:
     void connectFootSwitchAndPaddle();
     void connectCatEmulator(RadioInterface *fromGui, RadioInterface *toGui);
     void connectKeyerEmulator(CWModel *cw);
+    void connectTransmitGuard(RadioInterface *fromGui, RadioInterface *toGui, CWModel *cw);
     void connectFinalisation();
     void announceStoredStep(RadioInterface *toGui);
     // Then the threads start.
@@ -77,6 +87,10 @@ private:
     void createFlexControl(RadioInterface *fromGui, RadioInterface *toGui);
     // Last the TCI server in its own thread, wired and started.
     void createTciServer();
+
+    // First of the way out: the box's CW keying stopped and its transmitter switched off, and
+    // its report of receive waited for, before any worker stops.
+    void unkeyBeforeLeaving();
 
     // A worker thread named as given; only the control channel's thread has a parent.
     static QThread *moveToNewThread(QObject *worker, const QString &objectName, const QString &threadName,
@@ -92,9 +106,12 @@ private:
     WinkeyEmulator *m_winkeyEmulator = nullptr;
     FlexControl *m_flexControl = nullptr;
     RadioEventManager *m_eventManager = nullptr;
+    TransmitGuard *m_transmitGuard = nullptr;
     TCIServer *m_tciServer = nullptr;
     Wiring m_wiring;
 
     SerialPortLister m_knobPortLister;
     std::shared_ptr<ModemLines> m_footSwitchLines;
+    std::shared_ptr<ModemLines> m_paddleLines;
+    std::shared_ptr<UnkeyHandshake> m_unkeyHandshake;
 };

@@ -42,6 +42,8 @@ void TerminationSignals::install()
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    // Left to its default, a hang-up would end the program on the spot, the transmitter keyed.
+    ::sigaction(SIGHUP, &action, nullptr);
 }
 
 bool TerminationSignals::requested()

@@ -4,8 +4,9 @@
 
 class QSocketNotifier;
 
-// SIGINT and SIGTERM end the event loop the way closing the main window does, so the program
-// still stops its workers and saves its settings on the way out.
+// SIGINT, SIGTERM and SIGHUP (the terminal or session it was started from has ended) end the
+// event loop the way closing the main window does, so the program still switches the transmitter
+// off, stops its workers and saves its settings on the way out.
 class TerminationSignals : public QObject
 {
     Q_OBJECT
@@ -14,7 +15,7 @@ public:
     // Installs the signal handlers; call first thing in main. A signal that arrives before the
     // watcher exists is remembered.
     static void install();
-    // True once SIGINT or SIGTERM has arrived.
+    // True once one of the signals has arrived.
     static bool requested();
 
     // Watches for the signals on the application's thread; needs the application object.

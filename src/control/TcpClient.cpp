@@ -1,6 +1,7 @@
 #include "TcpClient.h"
 
 #include "Config.h"
+#include "UnkeyHandshake.h"
 
 #include <QHostAddress>
 #include <QMetaEnum>
@@ -68,6 +69,11 @@ void TcpClient::setHandOutBudget(qint64 bytes)
     m_handOutBudget = bytes;
 }
 
+void TcpClient::setUnkeyHandshake(std::shared_ptr<UnkeyHandshake> handshake)
+{
+    m_unkeyHandshake = std::move(handshake);
+}
+
 void TcpClient::createConnection()
 {
     m_reconnectTimer = new QTimer(this);
@@ -91,6 +97,7 @@ void TcpClient::createConnection()
     // then says nothing would otherwise hold the client forever, with no retry and, before
     // the version check, no keep-alive to notice that the box has gone.
     connect(m_socket, &QTcpSocket::disconnected, this, &TcpClient::disconnectedRadio);
+    connect(m_socket, &QTcpSocket::disconnected, this, &TcpClient::handleDisconnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &TcpClient::readData);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &TcpClient::handleSocketError);
     connect(m_reconnectTimer, &QTimer::timeout, this, &TcpClient::connectToRadio);
@@ -119,6 +126,7 @@ void TcpClient::connectToRadio()
     // Every connection starts with the version bytes and a fresh stream.
     m_awaitingVersion = true;
     m_awaitingPassword = false;
+    m_boxTransmits = false;
     m_stream.reset();
     m_resumeTimer->stop();
 
@@ -133,9 +141,18 @@ void TcpClient::handleSocketError(QAbstractSocket::SocketError error)
                     "Socket error " << (name ? name : "UnknownSocketError") << ". Try reconnect after 3s.");
     m_connectTimer->stop();
     emit disconnectedRadio();
+    handleDisconnected();
     m_reconnectTimer->start();
     m_awaitingVersion = true;
     m_awaitingPassword = false;
+}
+
+void TcpClient::handleDisconnected()
+{
+    m_boxTransmits = false;
+    if (m_awaitingReceive && m_unkeyHandshake)
+        m_unkeyHandshake->settle(UnkeyHandshake::Outcome::LinkLost);
+    m_awaitingReceive = false;
 }
 
 void TcpClient::handleConnectTimeout()
@@ -297,6 +314,7 @@ TaskPtr TcpClient::counted(const TaskPtr &task, qint64 cost)
 void TcpClient::dispatch(const TaskPtr &task)
 {
     using Protocol::Destination;
+    followTransmitReport(*task);
     switch (task->destination()) {
     case Destination::Client:
         emit receiveClientTask(task);
@@ -330,6 +348,19 @@ void TcpClient::dispatch(const TaskPtr &task)
     }
 }
 
+void TcpClient::followTransmitReport(const Task &task)
+{
+    if (task.destination() != Protocol::Destination::RadioSettings
+        || task.commandAs<Protocol::CommandsRadioSettings>() != Protocol::CommandsRadioSettings::Tx)
+        return;
+    m_boxTransmits = task.data().toBool();
+    if (m_boxTransmits || !m_awaitingReceive)
+        return;
+    m_awaitingReceive = false;
+    if (m_unkeyHandshake)
+        m_unkeyHandshake->settle(UnkeyHandshake::Outcome::ReceiveReported);
+}
+
 void TcpClient::dropMalformedStream(const char *reason)
 {
     // Past a malformed byte the stream has no recognisable boundary any more: start over.
@@ -351,15 +382,68 @@ void TcpClient::sendTask(TaskPtr task)
                                           task->destination()) << "/" << task->command());
         return;
     }
+    if (m_leaving && keysTransmitter(*task)) {
+        LOG4CPLUS_DEBUG(m_logger, "Transmitter switched off on the way out, keying task dropped: "
+                                          << static_cast<uint32_t>(task->destination()) << "/"
+                                          << task->command());
+        return;
+    }
     // Before the login the box takes nothing else; a task then is lost like one sent offline.
-    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState || m_awaitingVersion
-        || m_awaitingPassword) {
+    if (!loggedIn()) {
         LOG4CPLUS_WARN(m_logger, "Not connected to the remote box, task dropped: " << static_cast<uint32_t>(
                                          task->destination()) << "/" << task->command());
         return;
     }
     task->write(*m_socket);
     m_socket->flush();
+}
+
+bool TcpClient::loggedIn() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState && !m_awaitingVersion
+           && !m_awaitingPassword;
+}
+
+bool TcpClient::keysTransmitter(const Task &task)
+{
+    using namespace Protocol;
+    switch (task.destination()) {
+    case Destination::RadioSettings:
+        return task.commandAs<CommandsRadioSettings>() == CommandsRadioSettings::Tx && task.data().toBool();
+    case Destination::Cwx:
+        return task.commandAs<CommandsCWX>() == CommandsCWX::Text
+               || task.commandAs<CommandsCWX>() == CommandsCWX::SequenceDashDot;
+    default:
+        return false;
+    }
+}
+
+void TcpClient::unkeyBeforeLeaving()
+{
+    using namespace Protocol;
+    m_leaving = true;
+    const auto answer = [this](UnkeyHandshake::Outcome outcome) {
+        if (m_unkeyHandshake)
+            m_unkeyHandshake->settle(outcome);
+    };
+    if (!loggedIn()) {
+        LOG4CPLUS_INFO(m_logger,
+                       "Leaving without a connection to the remote box: transmit off cannot be sent");
+        answer(UnkeyHandshake::Outcome::NotConnected);
+        return;
+    }
+    QByteArray bytes;
+    Task(Destination::Cwx, CommandsCWX::StopClearBuffer).appendTo(bytes);
+    Task(Destination::RadioSettings, CommandsRadioSettings::Tx, false).appendTo(bytes);
+    m_socket->write(bytes);
+    m_socket->flush();
+    LOG4CPLUS_INFO(m_logger, "Leaving: the box's CW keying stopped and transmit off sent");
+    // The transmitter may be on as far as this side knows, or the box itself last said so.
+    if ((m_unkeyHandshake && m_unkeyHandshake->awaitsReceive()) || m_boxTransmits) {
+        m_awaitingReceive = true;
+        return;
+    }
+    answer(UnkeyHandshake::Outcome::Sent);
 }
 
 void TcpClient::disconnectFromRadio()

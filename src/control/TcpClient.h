@@ -14,6 +14,7 @@
 
 class QTcpSocket;
 class QTimer;
+class UnkeyHandshake;
 
 // The control connection to the remote box: version check, login, then MessagePack tasks
 // back to back in both directions. Lives in its own thread; retries forever.
@@ -47,6 +48,8 @@ public:
     // Longest time one connection attempt may take.
     void setConnectTimeout(int milliseconds);
     void setHandOutBudget(qint64 bytes);
+    // Where unkeyBeforeLeaving() answers; set before the thread starts.
+    void setUnkeyHandshake(std::shared_ptr<UnkeyHandshake> handshake);
 
     // Bytes of decoded tasks that receivers still hold.
     qint64 handedOutBytes() const { return m_handedOut->load(); }
@@ -70,12 +73,17 @@ public slots:
     void readData();
     void connectToRadio();
     void disconnectFromRadio();
+    // The way out: stops the box's CW keying and switches its transmitter off, and from then on
+    // drops every task that would key it again. The outcome goes to the unkey handshake, once
+    // the box has reported receive when the handshake asks for that.
+    void unkeyBeforeLeaving();
     void finalise();
 
 private slots:
     void handleSocketError(QAbstractSocket::SocketError error);
     void handleConnectTimeout();
     void handlePasswordKnown();
+    void handleDisconnected();
 
 private:
     void createConnection();
@@ -95,6 +103,11 @@ private:
     // The task, counted against the budget until its last holder lets it go.
     TaskPtr counted(const TaskPtr &task, qint64 cost);
     void dispatch(const TaskPtr &task);
+    // Follows the box's reports of its transmitter; the one of receive answers the way out.
+    void followTransmitReport(const Task &task);
+    bool loggedIn() const;
+    // Past unkeyBeforeLeaving(): transmit on, CW text and paddle elements.
+    static bool keysTransmitter(const Task &task);
     void dropMalformedStream(const char *reason);
     void setKeepAlive();
 
@@ -108,6 +121,13 @@ private:
     bool m_awaitingPassword = false;
     // Closed for good at exit: tasks still on their way are expected, not a fault.
     bool m_finalised = false;
+    // Transmit off has been sent on the way out: nothing keys the transmitter any more.
+    bool m_leaving = false;
+    // The box's report of receive is awaited for the way out.
+    bool m_awaitingReceive = false;
+    // The box's last report on this connection said it transmits.
+    bool m_boxTransmits = false;
+    std::shared_ptr<UnkeyHandshake> m_unkeyHandshake;
 
     int m_retryIntervalMs = defaultRetryIntervalMs;
     int m_connectTimeoutMs = defaultConnectTimeoutMs;

@@ -111,6 +111,55 @@ TestCase {
         compare(app.panel.swrValue, 1.0)
     }
 
+    // Without the link the transmitter's state is unknown: receive at once, the meters empty.
+    function test_linkLostShowsReceive() {
+        powerOn()
+        app.reports.txOn()
+        app.reports.power_meter(80)
+        app.reports.swr_meter(2.5)
+        app.reports.connectOff()
+        compare(app.panel.valcoder.state, "recive")
+        compare(findChild(app.panel.valcoder, "label").text, "RX")
+        compare(app.panel.powerValue, 0)
+        compare(app.panel.swrValue, 1.0)
+        // Back: receive until the box reports otherwise.
+        app.reports.connectOn()
+        compare(app.panel.valcoder.state, "recive")
+    }
+
+    // Why the client switched the transmitter off by itself, until the next transmission.
+    function test_transmitReleasedShownUntilNextTransmission_data() {
+        return [
+            { tag: "time-out", why: RadioInterface.TransmitTimedOut, seconds: 180,
+              text: "TX time-out: the transmitter was switched off after 3 min" },
+            { tag: "short time-out", why: RadioInterface.TransmitTimedOut, seconds: 2,
+              text: "TX time-out: the transmitter was switched off after 2 s" },
+            { tag: "left on", why: RadioInterface.TransmitLeftOn, seconds: 0,
+              text: "The box was still transmitting: switched off" }
+        ]
+    }
+
+    function test_transmitReleasedShownUntilNextTransmission(data) {
+        powerOn()
+        const note = app.panel.transmitNote
+        verify(!note.visible)
+        app.reports.txOn()
+        app.reports.transmitReleased(data.why, data.seconds)
+        app.reports.txOff()
+        verify(note.visible)
+        compare(note.text, data.text)
+        // It stays over a lost link, and follows the language.
+        app.reports.connectOff()
+        app.reports.connectOn()
+        verify(note.visible)
+        verify(panelLanguage.use("ru_RU"))
+        verify(note.text !== data.text && note.text.length > 0, note.text)
+        verify(panelLanguage.use("en"))
+        compare(note.text, data.text)
+        app.reports.txOn()
+        verify(!note.visible)
+    }
+
     function test_reports_data() {
         return [
             { tag: "mode USB", report: "modulation", args: [RadioInterface.USB], checked: ["mode_USB"], unchecked: ["mode_LSB", "mode_CW"] },

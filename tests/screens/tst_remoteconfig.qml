@@ -241,19 +241,50 @@ TestCase {
         compare(field("ttyStopBitsBox").currentText, "2")
     }
 
-    function test_buttons_data() {
+    // Nothing of these can be undone from the panel: each asks first, and Cancel is the default.
+    function test_buttonsAskFirst_data() {
         return [
-            { tag: "power off", button: "powerOffButton", command: 1, text: "Power OFF" },
-            { tag: "reset", button: "resetButton", command: 2, text: "Reset remote" },
-            { tag: "reboot", button: "rebootButton", command: 3, text: "Reboot" }
+            { tag: "power off", button: "powerOffButton", command: 1, text: "Power OFF", action: "Power OFF",
+              says: "The box will switch off. It cannot be switched on again from this program." },
+            { tag: "reset", button: "resetButton", command: 2, text: "Reset remote", action: "Reset remote",
+              says: "The box will be reset and away for a while; the link comes back by itself." },
+            { tag: "reboot", button: "rebootButton", command: 3, text: "Reboot", action: "Reboot",
+              says: "The box will restart and be away for a while; the link comes back by itself." }
         ]
     }
 
-    function test_buttons(data) {
+    function test_buttonsAskFirst(data) {
         open()
         const button = field(data.button)
         compare(button.text, data.text)
-        mouseClick(button)
+        const dialog = window.content.confirmDialog
+        const ask = () => {
+            mouseClick(button)
+            tryVerify(() => dialog.opened)
+            compare(box.sent(), [])
+        }
+
+        ask()
+        compare(findChild(dialog.contentItem, "confirmText").text, data.says)
+        compare(findChild(dialog.contentItem, "confirmButton").text, data.action)
+        const cancel = findChild(dialog.contentItem, "cancelButton")
+        compare(cancel.text, "Cancel")
+        verify(cancel.activeFocus)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => !dialog.visible)
+        compare(box.sent(), [])
+
+        ask()
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !dialog.visible)
+        ask()
+        mouseClick(findChild(dialog.contentItem, "cancelButton"))
+        tryVerify(() => !dialog.visible)
+        compare(box.sent(), [])
+
+        ask()
+        mouseClick(findChild(dialog.contentItem, "confirmButton"))
+        tryVerify(() => !dialog.visible)
         const sent = box.sent()
         compare(sent.length, 1)
         compare(sent[0].destination, server)

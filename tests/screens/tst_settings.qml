@@ -290,6 +290,28 @@ TestCase {
         Config.tciListenOnAllAddresses = false
     }
 
+    // The transmit time-out: three minutes until the operator sets another; 0 is none.
+    function test_transmitTimeOutIsThreeMinutes() {
+        compare(field("txTimeoutLabel").text, "Transmit time-out, min")
+        compare(field("txTimeoutBox").value, 3)
+        compare(Config.txTimeoutMinutes, 3)
+    }
+
+    function test_transmitTimeOutWritten_data() {
+        return [{ tag: "none", typed: "0", stored: 0 }, { tag: "ten", typed: "10", stored: 10 }]
+    }
+
+    function test_transmitTimeOutWritten(data) {
+        const box = field("txTimeoutBox")
+        box.contentItem.forceActiveFocus()
+        box.contentItem.selectAll()
+        type(data.typed)
+        keyClick(Qt.Key_Return)
+        compare(Config.txTimeoutMinutes, data.stored)
+        Config.txTimeoutMinutes = 3
+        compare(box.value, 3)
+    }
+
     function test_numberFieldsStartFromSettings() {
         Config.cwxPitchFreq = 700
         Config.cwxPitchLevel = 30
@@ -396,7 +418,7 @@ TestCase {
                        "languageBox", "logLevelBox", "themeBox", "audioApiBox", "microphoneBox", "playbackBox",
                        "audioBufferBox", "footSwitchPortBox", "cwPortBox", "cwPitchBox", "cwPitchLevelBox",
                        "winkeyPortBox", "catPortBox", "vacApiBox", "vacInputBox", "vacOutputBox", "vacBufferBox",
-                       "vacOutputLevelBox", "vacInputLevelBox", "tciPortBox"]
+                       "vacOutputLevelBox", "vacInputLevelBox", "tciPortBox", "txTimeoutBox"]
         const height = field("addressField").height
         verify(height >= ThemeManager.current.windowFontSize + 4)
         for (const name of names) {

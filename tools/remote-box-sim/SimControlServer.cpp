@@ -246,6 +246,14 @@ void SimControlServer::clientGone()
         m_loggedIn = false;
         if (wasLoggedIn)
             emit operatorLeft();
+        if (wasLoggedIn && m_state.transmitting()) {
+            if (m_options.dropTxOnDisconnect) {
+                m_state.stopTransmitting();
+                logLine(QStringLiteral("operator gone while transmitting: transmit off"));
+            } else {
+                logLine(QStringLiteral("operator gone while transmitting: still transmitting"));
+            }
+        }
         m_cwQueue.clear();
         m_cwTimer->stop();
         m_meterTimer->stop();

@@ -23,6 +23,9 @@ struct SimOptions
     // How long the box takes to report what it did, like a radio behind a slow serial line
     // and a long link; commands keep coming in meanwhile, and reports keep their order.
     int replyDelayMs = 0;
+    // Whether the radio stops transmitting when its operator's connection goes; a real box may
+    // not, so by default the transmitter stays on until an operator switches it off.
+    bool dropTxOnDisconnect = false;
     // Bytes sent as they are, unchecked, after each accepted login (to try the client on
     // messages no real box sends); empty for none.
     QByteArray afterLogin;

@@ -32,6 +32,9 @@ public:
 
     bool transmitting() const { return m_tx; }
 
+    // The transmitter goes off without an operator's command (nobody is there to be told).
+    void stopTransmitting() { m_tx = false; }
+
     int wpm() const { return m_wpm; }
 
     int freqVfoA() const { return m_vfoA; }

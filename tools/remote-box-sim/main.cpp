@@ -183,6 +183,13 @@ int main(int argc, char **argv)
             QStringLiteral("after-login"),
             QStringLiteral("File whose bytes are sent as they are after each login (no real box does)."),
             QStringLiteral("file"));
+    const QCommandLineOption keepTxOption(
+            QStringLiteral("keep-tx-on-disconnect"),
+            QStringLiteral("The radio goes on transmitting when its operator's connection goes, until an "
+                           "operator switches it off (the default: a real box may do this)."));
+    const QCommandLineOption dropTxOption(
+            QStringLiteral("drop-tx-on-disconnect"),
+            QStringLiteral("The radio stops transmitting when its operator's connection goes."));
     const QCommandLineOption statsOption(
             QStringLiteral("stats-ms"),
             QStringLiteral("Print what the datagram side received and sent every ms milliseconds."),
@@ -192,7 +199,7 @@ int main(int argc, char **argv)
              passwordOption,   greetingOption,    rebootOption,    meterOption,   replyDelayOption,
              configureOption,  clockOffsetOption, delayOption,     echoOption,    echoDelayOption,
              dropOption,       reorderOption,     programmeOption, recordOption,  modeOption,
-             afterLoginOption, statsOption,       jitterOption,    burstOption,   clientSettingsOption});
+             afterLoginOption, statsOption,       jitterOption,    burstOption,   clientSettingsOption, keepTxOption, dropTxOption});
     parser.process(app);
 
     bool ok = options.address.setAddress(parser.value(addressOption));
@@ -213,6 +220,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bad option value; see --help\n");
         return badUsage;
     }
+
+    if (parser.isSet(keepTxOption) && parser.isSet(dropTxOption)) {
+        std::fprintf(stderr, "--keep-tx-on-disconnect and --drop-tx-on-disconnect exclude each other\n");
+        return badUsage;
+    }
+    options.dropTxOnDisconnect = parser.isSet(dropTxOption);
 
     if (parser.isSet(configureOption)) {
         if (options.controlPort == 0 || options.audioPort == 0) {

@@ -76,6 +76,7 @@ void CWModel::addText(const QString &text)
     emit layoutChanged();
     send(CommandsCWX::Text, filtered);
     emit newText();
+    followKeying();
 }
 
 void CWModel::addTransmitedChar(QChar c)
@@ -87,6 +88,7 @@ void CWModel::addTransmitedChar(QChar c)
     const QModelIndex changed = index(m_echoPosition);
     emit dataChanged(changed, changed);
     ++m_echoPosition;
+    followKeying();
 }
 
 void CWModel::clean(bool all)
@@ -95,12 +97,27 @@ void CWModel::clean(bool all)
         m_symbols.clear();
         m_echoPosition = 0;
         emit layoutChanged();
+        followKeying();
         return;
     }
     // What the box has not keyed yet goes, and the box stops and forgets its own buffer.
-    m_symbols.resize(std::min<qsizetype>(m_echoPosition, m_symbols.size()));
     send(CommandsCWX::StopClearBuffer);
+    forgetUnkeyed();
+}
+
+void CWModel::forgetUnkeyed()
+{
+    m_symbols.resize(std::min<qsizetype>(m_echoPosition, m_symbols.size()));
     emit layoutChanged();
+    followKeying();
+}
+
+void CWModel::followKeying()
+{
+    if (isKeying() == m_keyingAnnounced)
+        return;
+    m_keyingAnnounced = isKeying();
+    emit keyingChanged(m_keyingAnnounced);
 }
 
 void CWModel::clean()

@@ -45,12 +45,17 @@ public:
     // Index of the first symbol the box has not reported yet.
     int echoPosition() const { return m_echoPosition; }
 
+    // Whether text sent to the box is still to be keyed there.
+    bool isKeying() const { return m_echoPosition < m_symbols.size(); }
+
     const QList<Symbol> &symbols() const { return m_symbols; }
 
 public slots:
     void addTransmitedChar(QChar c);
     void clean(bool all);
     void clean();
+    // Drops what the box has not keyed yet, without a word to the box (it has been told already).
+    void forgetUnkeyed();
     void sendWpm(int value);
     void sendCurrentWpm();
     void handleTask(TaskPtr task);
@@ -58,15 +63,20 @@ public slots:
 signals:
     void sendTask(TaskPtr task);
     void newText();
+    // Text began or ended waiting to be keyed by the box.
+    void keyingChanged(bool keying);
 
 private:
     void send(Protocol::CommandsCWX command, const QVariant &value = QVariant());
     void takeReportedWpm(int value);
+    // Announces a change of isKeying() since the last announcement.
+    void followKeying();
 
     const QSet<QChar> m_sendable;
     const QHash<State, QString> m_colors;
     QList<Symbol> m_symbols;
     int m_echoPosition = 0;
+    bool m_keyingAnnounced = false;
     // Speeds sent to the box and not yet reported back, oldest first.
     QList<int> m_speedsInFlight;
     log4cplus::Logger m_logger;

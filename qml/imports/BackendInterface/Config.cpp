@@ -9,6 +9,7 @@
 
 #include <log4cplus/loggingmacros.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -308,6 +309,13 @@ QStringList Config::tciAllowedOrigins() const
     return read("tci/allowed_origins").toStringList();
 }
 
+int Config::txTimeoutMinutes() const
+{
+    // A value outside the range the settings window offers is not the operator's: the default.
+    const int minutes = readInt("tx/timeout_minutes", defaultTxTimeoutMinutes, defaultTxTimeoutMinutes);
+    return minutes >= 0 && minutes <= longestTxTimeoutMinutes ? minutes : defaultTxTimeoutMinutes;
+}
+
 // Unconditional setters: write and announce every time.
 
 void Config::setUser(const QString &user)
@@ -510,6 +518,15 @@ void Config::setTciAllowedOrigins(const QStringList &origins)
         return;
     write("tci/allowed_origins", origins);
     emit tciAllowedOriginsChanged(origins);
+}
+
+void Config::setTxTimeoutMinutes(int minutes)
+{
+    minutes = std::clamp(minutes, 0, longestTxTimeoutMinutes);
+    if (txTimeoutMinutes() == minutes)
+        return;
+    write("tx/timeout_minutes", minutes);
+    emit txTimeoutMinutesChanged(minutes);
 }
 
 // Silent setters.

@@ -64,10 +64,16 @@ class Config : public QObject
                        NOTIFY tciListenOnAllAddressesChanged)
     Q_PROPERTY(QStringList tciAllowedOrigins READ tciAllowedOrigins WRITE setTciAllowedOrigins NOTIFY
                        tciAllowedOriginsChanged)
+    Q_PROPERTY(int txTimeoutMinutes READ txTimeoutMinutes WRITE setTxTimeoutMinutes NOTIFY
+                       txTimeoutMinutesChanged)
 
 public:
     enum ComPortType { DSR = 0, RTS = 1 };
     Q_ENUM(ComPortType)
+
+    // The transmit time-out, in minutes: its default and its range (0 is no time-out).
+    static constexpr int defaultTxTimeoutMinutes = 3;
+    static constexpr int longestTxTimeoutMinutes = 120;
 
     explicit Config(QObject *parent = nullptr);
     ~Config() override;
@@ -124,6 +130,8 @@ public:
     // The web pages that may open the TCI server ("http://localhost:8080"): none unless listed,
     // as any page the browser shows could otherwise key the transmitter.
     QStringList tciAllowedOrigins() const;
+    // Continuous transmission longer than this is switched off; 0: never.
+    int txTimeoutMinutes() const;
 
     void setUser(const QString &user);
     void setPassword(const QString &password);
@@ -158,6 +166,7 @@ public:
     void setTciPort(ushort port);
     void setTciListenOnAllAddresses(bool all);
     void setTciAllowedOrigins(const QStringList &origins);
+    void setTxTimeoutMinutes(int minutes);
 
     Q_INVOKABLE QString theme() const;
     void setTheme(const QString &theme);
@@ -213,6 +222,7 @@ signals:
     void tciPortChanged(ushort port);
     void tciListenOnAllAddressesChanged(bool all);
     void tciAllowedOriginsChanged(QStringList origins);
+    void txTimeoutMinutesChanged(int minutes);
     // The password has become known (once per store).
     void passwordKnown();
 

@@ -11,4 +11,5 @@ void RadioInterface::registerMetaTypes()
     qRegisterMetaType<RadioInterface::Antenna>("RadioInterface::Antenna");
     qRegisterMetaType<RadioInterface::Step>("RadioInterface::Step");
     qRegisterMetaType<RadioInterface::NetworkQuality>("RadioInterface::NetworkQuality");
+    qRegisterMetaType<RadioInterface::TransmitRelease>("RadioInterface::TransmitRelease");
 }

@@ -57,6 +57,15 @@ public:
     enum NetworkQuality { Excelent = 0, Good = 1, Mid = 2, Bad = 3, None = 4 };
     Q_ENUM(NetworkQuality)
 
+    // Why the client switched the transmitter off by itself.
+    enum TransmitRelease {
+        // Continuous transmission reached the transmit time-out.
+        TransmitTimedOut = 0,
+        // The box still transmitted when the link came back, and nothing here held transmit.
+        TransmitLeftOn = 1,
+    };
+    Q_ENUM(TransmitRelease)
+
     explicit RadioInterface(QObject *parent = nullptr);
 
     // Makes the enumerations usable as arguments of queued connections.
@@ -96,4 +105,6 @@ signals:
     // The box refused the login, for the reason it gives; the panel points the operator at the
     // settings that log in.
     void loginRefused(QString reason);
+    // The client switched the transmitter off by itself; seconds is the time-out's length.
+    void transmitReleased(RadioInterface::TransmitRelease why, int seconds);
 };

@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QTimerEvent>
 
+#include <utility>
+
 #include <log4cplus/loggingmacros.h>
 
 FootSwitch::FootSwitch(QObject *parent)
@@ -139,7 +141,17 @@ void FootSwitch::press()
 void FootSwitch::release()
 {
     m_pressed = false;
+    if (std::exchange(m_releasedWhileHeld, false))
+        return;
     emit footSwitchUnpressed();
+}
+
+void FootSwitch::releaseUntilLifted()
+{
+    if (!m_pressed || m_releasedWhileHeld)
+        return;
+    m_releasedWhileHeld = true;
+    LOG4CPLUS_INFO(m_logger, "Released while held: let go of the switch and press it again to transmit");
 }
 
 void FootSwitch::readyRead()

@@ -13,7 +13,8 @@
 // A PTT foot switch between DTR and CTS or DSR of the serial port of the "footSwitchPortName"
 // setting: pressing it transmits with the microphone, releasing it returns to receive. Polls
 // the lines every 10 ms while the port is open, every second otherwise. Whenever the port goes
-// away under a held switch, the release is reported, so the transmitter never stays keyed.
+// away under a held switch, the release is reported, so the transmitter never stays keyed; a
+// switch the client released stays released until it is pressed anew.
 class FootSwitch : public QObject
 {
     Q_OBJECT
@@ -42,6 +43,9 @@ public slots:
     void readyRead();
     void error(QSerialPort::SerialPortError e);
     void finalise();
+    // The client switched the transmitter off by itself: a switch still held keys nothing until
+    // it has been let go and pressed again.
+    void releaseUntilLifted();
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -61,6 +65,8 @@ private:
     QSerialPort *m_port = nullptr;
     int m_timerId = 0;
     bool m_pressed = false;
+    // Held down while the client released it: its letting go is no news.
+    bool m_releasedWhileHeld = false;
     QString m_currentPortName;
     std::shared_ptr<ModemLines> m_lines = std::make_shared<ModemLines>();
     Intervals m_intervals;

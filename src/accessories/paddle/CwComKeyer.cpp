@@ -125,6 +125,12 @@ void CwComKeyer::finalise()
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO);
 }
 
+void CwComKeyer::releaseUntilLifted()
+{
+    m_releasedWhileClosed = true;
+    LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " a closed paddle keys again once it has opened");
+}
+
 void CwComKeyer::startSupervision()
 {
     m_timerId = startTimer(m_supervisionMs, Qt::CoarseTimer);
@@ -236,10 +242,13 @@ void CwComKeyer::keyerStdThred(int fd)
     while (!m_needTerminate) {
         const KeyerClock::TimePoint polledAt = m_clock->now();
         const PaddleContacts contacts = PaddleContacts::fromModemLines(m_lines->read(fd));
-        if (contacts.dot || contacts.dash) {
+        const bool closed = contacts.dot || contacts.dash;
+        if (closed && !m_releasedWhileClosed) {
             keyElements(contacts, polledAt);
             continue;
         }
+        if (!closed)
+            m_releasedWhileClosed = false;
         reportPause(polledAt);
         m_clock->sleepUntil(polledAt + std::chrono::milliseconds(idlePollMs));
     }

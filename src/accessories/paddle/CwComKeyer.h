@@ -58,6 +58,9 @@ public slots:
     void readyRead();
     void error(QSerialPort::SerialPortError e);
     void finalise();
+    // The client switched the transmitter off by itself: a paddle still closed keys nothing
+    // until both contacts have opened.
+    void releaseUntilLifted();
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -99,6 +102,8 @@ private:
     std::shared_ptr<const CwSidetone> m_sidetone;
 
     std::atomic<bool> m_needTerminate{false};
+    // Set by releaseUntilLifted(), cleared by the polling thread once the contacts are open.
+    std::atomic<bool> m_releasedWhileClosed{false};
     std::atomic<bool> m_polling{false};
     KeyerClock::TimePoint m_lastDashOrDotTime;
     std::shared_ptr<KeyerClock> m_clock;
