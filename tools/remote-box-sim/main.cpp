@@ -194,12 +194,13 @@ int main(int argc, char **argv)
             QStringLiteral("stats-ms"),
             QStringLiteral("Print what the datagram side received and sent every ms milliseconds."),
             QStringLiteral("ms"), QStringLiteral("0"));
-    parser.addOptions(
-            {addressOption,    portOption,        audioPortOption, versionOption, userOption,
-             passwordOption,   greetingOption,    rebootOption,    meterOption,   replyDelayOption,
-             configureOption,  clockOffsetOption, delayOption,     echoOption,    echoDelayOption,
-             dropOption,       reorderOption,     programmeOption, recordOption,  modeOption,
-             afterLoginOption, statsOption,       jitterOption,    burstOption,   clientSettingsOption, keepTxOption, dropTxOption});
+    parser.addOptions({addressOption,        portOption,       audioPortOption, versionOption,
+                       userOption,           passwordOption,   greetingOption,  rebootOption,
+                       meterOption,          replyDelayOption, configureOption, clockOffsetOption,
+                       delayOption,          echoOption,       echoDelayOption, dropOption,
+                       reorderOption,        programmeOption,  recordOption,    modeOption,
+                       afterLoginOption,     statsOption,      jitterOption,    burstOption,
+                       clientSettingsOption, keepTxOption,     dropTxOption});
     parser.process(app);
 
     bool ok = options.address.setAddress(parser.value(addressOption));
