@@ -244,7 +244,9 @@ void TestRemoteBox::reconnectsAfterTheBoxReboots()
 
 void TestRemoteBox::keysCwAndSendsItsLogs()
 {
-    SimulatedBox box(boxArguments());
+    // A keyer that keys fast, to keep the test short.
+    SimulatedBox box(boxArguments() << "--wpm-range"
+                                    << "5-300");
     QVERIFY2(pointClientAt(box), qPrintable(box.output()));
 
     ClientSide side;

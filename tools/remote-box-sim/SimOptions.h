@@ -23,6 +23,9 @@ struct SimOptions
     // How long the box takes to report what it did, like a radio behind a slow serial line
     // and a long link; commands keep coming in meanwhile, and reports keep their order.
     int replyDelayMs = 0;
+    // The keyer's speed turned at the box this long after each login (to a speed), -1 for never.
+    int wpmTurnedAfterMs = -1;
+    int wpmTurnedTo = 0;
     // Bytes sent as they are, unchecked, after each accepted login (to try the client on
     // messages no real box sends); empty for none.
     QByteArray afterLogin;

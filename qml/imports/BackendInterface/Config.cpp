@@ -16,7 +16,6 @@ namespace {
 std::atomic<Config *> lastInstance{nullptr};
 std::atomic<bool> passwordReadOnRequest{false};
 
-constexpr int maxWpm = 300;
 constexpr int fallbackWpm = 20;
 
 } // namespace
@@ -233,7 +232,7 @@ Config::ComPortType Config::footSwitchPortType() const
 int Config::cwxWPM() const
 {
     const int wpm = read("cwx/wpm", fallbackWpm).toInt();
-    if (wpm > maxWpm) {
+    if (wpm > maximumWpm) {
         LOG4CPLUS_WARN(m_logger,
                        "Unsupported wpm value " << wpm << ". Interpreting as value " << fallbackWpm);
         return fallbackWpm;

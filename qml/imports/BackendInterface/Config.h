@@ -65,6 +65,9 @@ public:
     enum ComPortType { DSR = 0, RTS = 1 };
     Q_ENUM(ComPortType)
 
+    // The highest keying speed kept; a higher one stored reads as the default speed.
+    static constexpr int maximumWpm = 300;
+
     explicit Config(QObject *parent = nullptr);
     ~Config() override;
 
