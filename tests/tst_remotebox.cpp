@@ -204,7 +204,7 @@ void TestRemoteBox::refusesAWrongPassword()
     QSignalSpy messages(&side.toGui, &RadioInterface::infoMessage);
     QSignalSpy connected(&side.toGui, &RadioInterface::connectOn);
     QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), waitMs);
-    QCOMPARE(messages.first().first().toString(), QString("Authiorisation error. Wrong user or password"));
+    QCOMPARE(messages.first().first().toString(), QString("Authorisation error. Wrong user or password"));
     QCOMPARE(connected.count(), 0);
     m_config->setPassword("secret");
 }

@@ -292,7 +292,7 @@ void RadioEventManager::handleClientTask(const Task &task)
             emit connectOn();
         } else {
             emit connectOff();
-            emit infoMessage(QStringLiteral("Authiorisation error. ") + text);
+            emit infoMessage(tr("Authorisation error. ") + text);
         }
         break;
     }
