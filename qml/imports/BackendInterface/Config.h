@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QMutex>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -156,6 +157,11 @@ public:
 
     Q_INVOKABLE QString theme() const;
     void setTheme(const QString &theme);
+
+    // Where a window of the panel was left on the desktop ("panel", "cw", ...): a null frame when
+    // none is stored. Setting an empty frame forgets it.
+    Q_INVOKABLE QRect windowPlace(const QString &window) const;
+    Q_INVOKABLE void setWindowPlace(const QString &window, const QRect &frame);
 
     Q_INVOKABLE unsigned long logLevel() const;
     Q_INVOKABLE void setLogLevel(int level);
