@@ -1,8 +1,13 @@
 // The soak and fault runs of scripts/soak: the real program against the simulated box for as
 // long as it is asked, with the box killed at random moments, a flood of garbage datagrams,
-// hostile control messages and kills of the program itself while it writes its settings.
+// hostile control messages, hostile local programs (a TCI program that stops reading, a web page
+// knocking at the TCI server, random bytes on the keyer port) and kills of the program itself
+// while it writes its settings.
 // Ends with its figures in the benchmark summary form, "name: value unit".
 #include "BenchSummary.h"
+#include "ProcessStatus.h"
+#include "PtyPair.h"
+#include "StalledTciProgram.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -22,10 +27,14 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,15 +73,6 @@ bool writeAll(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-// A value of /proc/PID/status, in MB.
-double statusMegabytes(qint64 pid, const char *field)
-{
-    const QByteArray status = readAll(QStringLiteral("/proc/%1/status").arg(pid));
-    const QRegularExpression line(QStringLiteral("%1:\\s+(\\d+) kB").arg(QLatin1String(field)));
-    const QRegularExpressionMatch match = line.match(QString::fromLatin1(status));
-    return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : -1;
 }
 
 // The local port of the one IPv4 UDP socket the process holds.
@@ -146,6 +146,10 @@ private:
     };
 
     std::optional<Peak> hostileMessages();
+    quint16 tciPort() const;
+    std::optional<double> stalledTciProgram(int seconds, bool &letGo);
+    bool browserPagesRefused();
+    std::optional<Peak> keyerFlood(int seconds);
     int settingsKills(int count);
     static QByteArray hostileBytes();
 
@@ -161,6 +165,8 @@ private:
     QProcess m_jack;
     QProcess m_box;
     QProcess m_client;
+    // The keyer port: the program has one end, the soak's random bytes come in at the other.
+    std::unique_ptr<PtyPair> m_keyerLine;
     QRandomGenerator m_random{20240601};
     std::optional<int> m_resumedMs;
 };
@@ -169,13 +175,18 @@ bool Soak::prepare()
 {
     const QString config = m_home.path() + "/config/ZarerOruviv";
     QDir().mkpath(config);
+    m_keyerLine = std::make_unique<PtyPair>();
+    if (!m_keyerLine->isPlugged())
+        return false;
+    // The TCI server takes a free port and names it in the log.
     const QString settings = QStringLiteral("[audio]\napi=JACK Audio Connection Kit\naudio_output=system\n"
                                             "audio_input=system\n[main]\naddress=%1\ncontrol_port=%2\n"
-                                            "audio_port=%3\nuser=%4\npassword=%5\n")
+                                            "audio_port=%3\nuser=%4\npassword=%5\n[tci]\nport=0\n"
+                                            "[serial]\nwinkey\\port=%6\n")
                                      .arg(m_address)
                                      .arg(m_controlPort)
                                      .arg(m_audioPort)
-                                     .arg(user, password);
+                                     .arg(user, password, m_keyerLine->deviceEnd());
     // The real panel, with push-to-talk pressed and released every two seconds unless the run
     // holds it released (the file "hold" says so).
     const QString panel = QStringLiteral(R"(import QtQuick
@@ -513,6 +524,118 @@ std::optional<Soak::Peak> Soak::hostileMessages()
     return Peak{before, peak};
 }
 
+quint16 Soak::tciPort() const
+{
+    // The port the server took at start; it keeps it, and the log may have rolled since.
+    const QRegularExpression listening(
+            "listening on the loopback addresses 127\\.0\\.0\\.1 and ::1, port (\\d+)");
+    const QDir home(m_home.path());
+    for (const QString &name : home.entryList({"dezavuzavazizirer.log*"}, QDir::Files)) {
+        const QRegularExpressionMatch match
+                = listening.match(QString::fromUtf8(readAll(home.filePath(name))));
+        if (match.hasMatch())
+            return static_cast<quint16>(match.captured(1).toUInt());
+    }
+    return 0;
+}
+
+// A TCI program asks for receive audio and then reads nothing more; the client's growth in
+// memory over the seconds after, and whether it let the program go.
+std::optional<double> Soak::stalledTciProgram(int seconds, bool &letGo)
+{
+    QString why;
+    const std::unique_ptr<RawWebSocket> program = connectAndStall(tciPort(), why);
+    if (!program) {
+        say("stalled TCI program: " + why);
+        return std::nullopt;
+    }
+    const qint64 pid = m_client.processId();
+    const double before = statusMegabytes(pid, "VmRSS");
+    QThread::sleep(static_cast<unsigned long>(seconds));
+    const double after = statusMegabytes(pid, "VmRSS");
+    letGo = logHolds("letting it go");
+    say(QStringLiteral(
+                "stalled TCI program: client resident %1 MB as it stopped reading, %2 MB %3 s later; %4")
+                .arg(before, 0, 'f', 1)
+                .arg(after, 0, 'f', 1)
+                .arg(seconds)
+                .arg(letGo ? "the program was let go" : "the program was kept"));
+    if (before < 0 || after < 0)
+        return std::nullopt;
+    return after - before;
+}
+
+// A web page's handshake (an Origin header) and one for a name pointed at this machine (a Host
+// that is not a loopback one) are refused; a program is still welcome after them.
+bool Soak::browserPagesRefused()
+{
+    const quint16 port = tciPort();
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port);
+    RawWebSocket page;
+    const QByteArray pageAnswer = page.connectTo(QHostAddress::LocalHost, port)
+                                          ? page.handshake({host, "Origin: http://evil.example"})
+                                          : QByteArray();
+    RawWebSocket rebound;
+    QByteArray reboundAnswer
+            = rebound.connectTo(QHostAddress::LocalHost, port)
+                      ? rebound.handshake({"Host: rebound.example:" + QByteArray::number(port)})
+                      : QByteArray();
+    const std::optional<RawWebSocket::Frame> closing = rebound.readFrame(5000);
+    const bool reboundRefused
+            = reboundAnswer.contains(" 101 ") && closing && RawWebSocket::closeCodeOf(*closing) == 1008;
+    RawWebSocket program;
+    const QByteArray programAnswer
+            = program.connectTo(QHostAddress::LocalHost, port) ? program.handshake({host}) : QByteArray();
+    say(QStringLiteral("web page: \"%1\"; page under another name: %2; program: \"%3\"")
+                .arg(QString::fromLatin1(pageAnswer), reboundRefused ? "closed with 1008" : "not refused",
+                     QString::fromLatin1(programAnswer)));
+    return pageAnswer.contains(" 403 ") && reboundRefused && programAnswer.contains(" 101 ");
+}
+
+// Random bytes on the keyer port, as fast as the line takes them, with the keyer's answers read
+// and dropped; the client's peak memory meanwhile over what it held before.
+std::optional<Soak::Peak> Soak::keyerFlood(int seconds)
+{
+    const int line = ::open(qPrintable(m_keyerLine->peerEnd()), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (line < 0) {
+        say("keyer flood: cannot open the keyer line");
+        return std::nullopt;
+    }
+    const qint64 pid = m_client.processId();
+    const double before = statusMegabytes(pid, "VmRSS");
+    writeAll(QStringLiteral("/proc/%1/clear_refs").arg(pid), "5"); // resets the peak
+    QByteArray bytes(4096, '\0');
+    qint64 sent = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < seconds * 1000) {
+        pollfd waiting{line, POLLIN | POLLOUT, 0};
+        if (::poll(&waiting, 1, 100) <= 0)
+            continue;
+        char answers[4096];
+        if (waiting.revents & POLLIN)
+            while (::read(line, answers, sizeof answers) > 0) {
+            }
+        if (waiting.revents & POLLOUT) {
+            for (char &byte : bytes)
+                byte = static_cast<char>(m_random.bounded(256));
+            const ssize_t wrote = ::write(line, bytes.constData(), static_cast<size_t>(bytes.size()));
+            sent += wrote > 0 ? wrote : 0;
+        }
+    }
+    ::close(line);
+    const double peak = statusMegabytes(pid, "VmHWM");
+    say(QStringLiteral("keyer flood: %1 kB in %2 s; client resident %3 MB before, peak %4 MB, %5 MB now")
+                .arg(sent / 1024)
+                .arg(seconds)
+                .arg(before, 0, 'f', 1)
+                .arg(peak, 0, 'f', 1)
+                .arg(statusMegabytes(pid, "VmRSS"), 0, 'f', 1));
+    if (before < 0 || peak < 0)
+        return std::nullopt;
+    return Peak{before, peak};
+}
+
 // Starts the program (without a box) with a new box address on its command line, which it
 // writes into its settings at once, and kills it at a random moment; the settings file must
 // always read back whole, with the old address or the new one.
@@ -640,6 +763,12 @@ int Soak::run()
     holdReceive(false);
 
     const std::optional<Peak> hostilePeak = hostileMessages();
+
+    // Hostile local programs. A stalled program is let go within 20 s.
+    bool stalledLetGo = false;
+    const std::optional<double> stalledGrowth = stalledTciProgram(m_quick ? 25 : 60, stalledLetGo);
+    const bool pagesRefused = browserPagesRefused();
+    const std::optional<Peak> keyerPeak = keyerFlood(m_quick ? 5 : 60);
     const bool clientAlive = m_client.state() == QProcess::Running;
     stopAll();
 
@@ -660,6 +789,10 @@ int Soak::run()
     reportFigure("soak_hostile_message_peak_mb", hostilePeak ? hostilePeak->peak - hostilePeak->before : -1,
                  "MB");
     reportFigure("soak_hostile_message_peak_total_mb", hostilePeak ? hostilePeak->peak : -1, "MB");
+    reportFigure("soak_tci_stalled_growth_mb", stalledGrowth.value_or(-1), "MB");
+    reportFigure("soak_tci_stalled_let_go", stalledLetGo ? 1 : 0, "(1 = yes)");
+    reportFigure("soak_tci_browser_refused", pagesRefused ? 1 : 0, "(1 = yes)");
+    reportFigure("soak_keyer_flood_peak_mb", keyerPeak ? keyerPeak->peak - keyerPeak->before : -1, "MB");
     reportFigure("soak_client_alive_at_end", clientAlive ? 1 : 0, "(1 = yes)");
     reportFigure("soak_settings_intact", settingsIntact, of + std::to_string(killCount));
     return 0;

@@ -8,7 +8,8 @@ dz_warnings(dz_test_tci)
 dz_add_test(tst_tciprotocol SOURCES tst_tciprotocol.cpp LIBS dz_tci_protocol)
 if(TARGET dz_tci)
     dz_add_test(tst_tciserver SOURCES tst_tciserver.cpp
-        LIBS dz_tci dz_datagram dz_boxsim_datagram dz_test_tci dz_test_box Qt6::Network PkgConfig::OPUS)
+        LIBS dz_tci dz_datagram dz_boxsim_datagram dz_test_tci dz_test_box dz_raw_websocket Qt6::Network
+            PkgConfig::OPUS)
 endif()
 dz_add_test(tst_tciprogram SOURCES tst_tciprogram.cpp LIBS dz_test_tci Qt6::Network TIMEOUT 300)
 add_dependencies(tst_tciprogram dezavuzavazizirer remote-box-sim)

@@ -164,6 +164,7 @@ const Connection expectedWiring[] = {
         // The TCI server: where it listens, then its own rows; it stops first.
         {"Config", "tciListenOnAllAddressesChanged", "TCIServer", "setListenOnAllAddresses", Auto},
         {"Config", "tciPortChanged", "TCIServer", "setPort", Auto},
+        {"Config", "tciAllowedOriginsChanged", "TCIServer", "setAllowedOrigins", Auto},
         {"TCIServer", "listeningChanged", "tciState", "update", Auto},
         {"TCIServer", "stopped", "TCIServerWorker", "quit", Direct},
         {"TCIServerWorker", "started", "TCIServer", "start", Auto},

@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QThread>
@@ -57,10 +59,17 @@ public:
     QByteArray printed()
     {
         restore();
+        return peek();
+    }
+
+    // The same while the capture goes on.
+    QByteArray peek()
+    {
+        std::fflush(stdout);
         m_file.seek(0);
         QByteArray lines;
         for (const QByteArray &line : m_file.readAll().split('\n')) {
-            if (line.startsWith("UNKNOWN"))
+            if (line.startsWith("UNKNOWN") || line.startsWith("Held back "))
                 lines += line + '\n';
         }
         return lines;
@@ -204,6 +213,8 @@ private slots:
     void followsThePortSetting();
     void opensAgainAPortThatWentAway();
     void logsAPortThatCannotOpen();
+    void aFloodOfUnknownCommandsIsCounted_data();
+    void aFloodOfUnknownCommandsIsCounted();
 
 private:
     std::unique_ptr<Config> m_config;
@@ -558,6 +569,63 @@ void TestCatTS2000Emulator::logsAPortThatCannotOpen()
     QMetaObject::invokeMethod(&cat, &CatTS2000Emulator::finilase, Qt::QueuedConnection);
     QVERIFY(joinThread(&thread, QDeadlineTimer(waitMs)));
     QCOMPARE(log.matching("open device error: ").size(), 1);
+}
+
+void TestCatTS2000Emulator::aFloodOfUnknownCommandsIsCounted_data()
+{
+    QTest::addColumn<QByteArray>("flood");
+    QTest::addColumn<int>("unknown"); // -1: not known in advance
+
+    QByteArray commands;
+    for (int i = 0; i < 3000; ++i)
+        commands += "ZZ" + QByteArray::number(i) + ';';
+    QTest::newRow("3000 unknown commands") << commands << 3000;
+    // Random bytes, every eighth a ";": thousands of commands, nearly all unknown.
+    QRandomGenerator random(2024);
+    QByteArray noise(64 * 1024, '\0');
+    for (char &byte : noise)
+        byte = random.bounded(8) == 0 ? ';' : char(random.bounded(256));
+    QTest::newRow("64 KiB of random bytes") << noise << -1;
+}
+
+void TestCatTS2000Emulator::aFloodOfUnknownCommandsIsCounted()
+{
+    QFETCH(QByteArray, flood);
+    QFETCH(int, unknown);
+
+    CatBench bench(radio(7074000, 2, 0, 1), 60000);
+    bench.call(&CatTS2000Emulator::setUnknownCommandSummaryInterval, 200);
+    QVERIFY(bench.waitUntilOpen());
+
+    StdoutCapture output;
+    QVERIFY(bench.program->write(flood + ';'));
+    // The line still answers once the flood is through.
+    bench.answerBeforeSentinel();
+    QCOMPARE(bench.answerBeforeSentinel(), QByteArray());
+
+    // The first lines in full, then a count of the rest until the flood is over.
+    const QRegularExpression summary("^Held back (\\d+) similar lines in [0-9.]+ s; the latest: UNKNOWN");
+    int full = 0;
+    int heldBack = 0;
+    const auto count = [&] {
+        full = heldBack = 0;
+        for (const QByteArray &line : output.peek().split('\n')) {
+            const QRegularExpressionMatch match = summary.match(QString::fromLatin1(line));
+            if (match.hasMatch())
+                heldBack += match.captured(1).toInt();
+            else if (line.startsWith("UNKNOWN"))
+                ++full;
+        }
+        return full + heldBack;
+    };
+    if (unknown > 0)
+        QTRY_COMPARE_WITH_TIMEOUT(count(), unknown, waitMs);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(count() > 1000 && heldBack > 0, waitMs);
+    // Ten in full, and one more for each quiet interval the flood may have paused for.
+    QVERIFY2(full <= 40, qPrintable(QString("%1 lines in full, %2 held back").arg(full).arg(heldBack)));
+    QTest::qWait(500);
+    QCOMPARE(count(), full + heldBack);
 }
 
 QTEST_GUILESS_MAIN(TestCatTS2000Emulator)

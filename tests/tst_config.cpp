@@ -139,6 +139,7 @@ void TestConfig::freshFileGivesDefaults_data()
             {"cwxPitchFreq", 600},
             {"tciPort", 40001},
             {"tciListenOnAllAddresses", false},
+            {"tciAllowedOrigins", QStringList()},
     };
     for (const auto &[name, value] : rows)
         QTest::newRow(name) << QByteArray(name) << value;
@@ -218,6 +219,9 @@ void TestConfig::storedValueReads_data()
             << "tci/port" << QVariant("x") << QByteArray("tciPort") << QVariant(40001);
     QTest::newRow("tci opened to every address") << "tci/listen_on_all_addresses" << QVariant("true")
                                                  << QByteArray("tciListenOnAllAddresses") << QVariant(true);
+    QTest::newRow("tci origin written as one text")
+            << "tci/allowed_origins" << QVariant("http://localhost:8080") << QByteArray("tciAllowedOrigins")
+            << QVariant("http://localhost:8080");
     QTest::newRow("language") << "main/language" << QVariant(QLocale(QLocale::Russian, QLocale::Russia))
                               << QByteArray("lang") << QVariant(QLocale(QLocale::Russian, QLocale::Russia));
     QTest::newRow("language unreadable gives default") << "main/language" << QVariant(QStringList{"a", "b"})
@@ -320,6 +324,13 @@ void TestConfig::setterWritesAndAnnounces_data()
     QTest::newRow("tciListenOnAllAddresses: opened")
             << QByteArray("tciListenOnAllAddresses") << "tci/listen_on_all_addresses" << QVariant()
             << QVariant(true) << true << QVariant(true);
+    const QStringList origins{"http://localhost:8080", "https://log.example"};
+    QTest::newRow("tciAllowedOrigins: listed")
+            << QByteArray("tciAllowedOrigins") << "tci/allowed_origins" << QVariant() << QVariant(origins)
+            << true << QVariant(origins);
+    QTest::newRow("tciAllowedOrigins: same list")
+            << QByteArray("tciAllowedOrigins") << "tci/allowed_origins" << QVariant(origins)
+            << QVariant(origins) << false << QVariant(origins);
     QTest::newRow("tciListenOnAllAddresses: same value")
             << QByteArray("tciListenOnAllAddresses") << "tci/listen_on_all_addresses" << QVariant(false)
             << QVariant(false) << false << QVariant(false);

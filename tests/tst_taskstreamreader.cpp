@@ -22,6 +22,7 @@ TaskStreamReader::Limits smallLimits()
 {
     TaskStreamReader::Limits limits;
     limits.messageBytes = 4096;
+    limits.skippedBytes = 8192;
     limits.elementBytes = 1024;
     limits.values = 100;
     limits.depth = 4;
@@ -47,6 +48,15 @@ QByteArray nestedNils(quint32 outer, quint32 inner)
     QByteArray bytes = hex("930603") + arrayHeader(outer);
     for (quint32 i = 0; i < outer; ++i)
         bytes += list;
+    return bytes;
+}
+
+// [6, 3, [count strings of 100 bytes]]: a message long by the sum of its values.
+QByteArray stringsOf(quint32 count)
+{
+    QByteArray bytes = hex("930603") + arrayHeader(count);
+    for (quint32 i = 0; i < count; ++i)
+        bytes += hex("d964") + QByteArray(100, 'x');
     return bytes;
 }
 
@@ -152,6 +162,11 @@ void TestTaskStreamReader::dropsMessagesOverABoundAndGoesOn_data()
     QTest::newRow("element: deep inside a dropped message")
             << hex("930603") + hex("91919191") + hex("92c0d961") + QByteArray(0x61, 'a')
             << "nested deeper than 4 levels";
+    // Longer than the longest message taken, shorter than the longest one skipped.
+    QTest::newRow("length: an element past both bounds")
+            << hex("930103db00001770") + QByteArray(6000, 'l') << "an element of 6000 bytes";
+    QTest::newRow("length: values that arrive past the longest message")
+            << stringsOf(60) << "more than 4096 bytes";
 }
 
 void TestTaskStreamReader::dropsMessagesOverABoundAndGoesOn()
@@ -173,16 +188,14 @@ void TestTaskStreamReader::givesUpWhereNoBoundaryRemains_data()
 
     QTest::newRow("reserved byte 0xc1") << hex("c1") << "byte 0xc1 is not MessagePack";
     QTest::newRow("reserved byte inside a task") << hex("9306c1") << "byte 0xc1 is not MessagePack";
-    // Refused at the header: the values or bytes it declares cannot fit the longest message.
-    QTest::newRow("array declaring 2^32-1 elements") << hex("ddffffffff") << "longer than 4096 bytes";
-    QTest::newRow("map declaring 2^32-1 pairs") << hex("dfffffffff") << "longer than 4096 bytes";
-    QTest::newRow("string declaring 4 GiB") << hex("dbffffffff") << "longer than 4096 bytes";
+    // Refused at the header: the values or bytes it declares cannot fit the longest message skipped.
+    QTest::newRow("array declaring 2^32-1 elements") << hex("ddffffffff") << "longer than 8192 bytes";
+    QTest::newRow("map declaring 2^32-1 pairs") << hex("dfffffffff") << "longer than 8192 bytes";
+    QTest::newRow("string declaring 4 GiB") << hex("dbffffffff") << "longer than 8192 bytes";
     QTest::newRow("byte string declaring 4 GiB inside a task")
-            << hex("930103c6ffffffff") << "longer than 4096 bytes";
-    QByteArray strings = hex("930603dc003c");
-    for (int i = 0; i < 60; ++i)
-        strings += hex("d964") + QByteArray(100, 'x');
-    QTest::newRow("values that arrive past the longest message") << strings << "longer than 4096 bytes";
+            << hex("930103c6ffffffff") << "longer than 8192 bytes";
+    QTest::newRow("values that arrive past the longest message skipped")
+            << stringsOf(100) << "longer than 8192 bytes";
 }
 
 void TestTaskStreamReader::givesUpWhereNoBoundaryRemains()

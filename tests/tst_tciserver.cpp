@@ -7,6 +7,7 @@
 #include "HappensBefore.h"
 #include "LogCapture.h"
 #include "RadioInterface.h"
+#include "RawWebSocket.h"
 #include "SimDatagramServer.h"
 #include "SimulatedBox.h"
 #include "StreamHeader.h"
@@ -30,6 +31,8 @@
 #include <mutex>
 #include <thread>
 
+Q_DECLARE_METATYPE(TCIClientConnection::Limits)
+
 namespace {
 
 constexpr int waitMs = 10000;
@@ -51,6 +54,50 @@ void playFromAnotherThread(const Buffer &block)
     std::thread player([&block] { AudioManager::getInstance()->playPcm(block); });
     player.join();
 }
+
+// Plays 20 ms blocks tagged first, first + 1, ... (every sample of a block holds its tag).
+void playTaggedBlocks(int first, int count)
+{
+    std::thread player([first, count] {
+        for (int tag = first; tag < first + count; ++tag)
+            AudioManager::getInstance()->playPcm(bytesOf(std::vector<std::int16_t>(960, std::int16_t(tag))));
+    });
+    player.join();
+}
+
+// The tag of a receive-audio frame built from a tagged block.
+int tagOf(const QByteArray &frame)
+{
+    return int(std::lround(qFromLittleEndian<float>(frame.constData() + 64) * 32767.0f));
+}
+
+// Reads until the text message arrives; false when the connection ends first or it does not come.
+bool readUntil(RawWebSocket &client, const QByteArray &text)
+{
+    for (;;) {
+        const std::optional<RawWebSocket::Frame> frame = client.readFrame(waitMs);
+        if (!frame || frame->opcode < 0)
+            return false;
+        if (frame->opcode == RawWebSocket::opText && frame->payload == text)
+            return true;
+    }
+}
+
+// Reads what is left until the server ends the connection; false when it stays open.
+bool readsToTheEnd(RawWebSocket &client)
+{
+    for (;;) {
+        const std::optional<RawWebSocket::Frame> frame = client.readFrame(waitMs);
+        if (!frame)
+            return false;
+        if (frame->opcode < 0)
+            return true;
+    }
+}
+
+// A program's receive buffer, made small so that a program that stops reading soon stops
+// taking anything at all.
+constexpr int smallReceiveBuffer = 4096;
 
 // An address of this machine that is not a loopback address, or a null address.
 QHostAddress otherAddressOfThisMachine(QAbstractSocket::NetworkLayerProtocol protocol)
@@ -197,6 +244,13 @@ private slots:
     void transmitToneReachesTheBox();
     void connectionScriptOfARealClient();
 
+    void backlogOfAClientThatStopsReadingIsBounded();
+    void stuckClientIsLetGoAndItsTransmitReleased_data();
+    void stuckClientIsLetGoAndItsTransmitReleased();
+    void clientThatAnswersPingsStays();
+    void handshakeOfWebPagesAndForeignHosts_data();
+    void handshakeOfWebPagesAndForeignHosts();
+
 private:
     void startServer(bool allowTx, bool allAddresses = false);
     quint16 serverPort();
@@ -204,6 +258,13 @@ private:
     std::unique_ptr<TciTestClient> connectClient();
     // Sends the messages and then the sentinel; the replies that came before the sentinel's.
     QStringList exchange(TciTestClient &client, const QStringList &messages);
+    // A program on a bare socket with a small receive buffer, past the handshake and the announcement.
+    std::unique_ptr<RawWebSocket> connectRawClient();
+
+    void setClientLimits(const TCIClientConnection::Limits &limits)
+    {
+        atServer([this, limits] { m_server->setClientLimits(limits); });
+    }
 
     void atServer(std::function<void()> f) { callInThreadOf(m_server, std::move(f)); }
 
@@ -336,6 +397,20 @@ QStringList TestTciServer::exchange(TciTestClient &client, const QStringList &me
     QCoreApplication::processEvents();
     const QStringList texts = client.texts().mid(from);
     return texts.first(texts.indexOf(sentinel));
+}
+
+std::unique_ptr<RawWebSocket> TestTciServer::connectRawClient()
+{
+    auto client = std::make_unique<RawWebSocket>();
+    const quint16 port = serverPort();
+    if (!client->connectTo(QHostAddress::LocalHost, port, smallReceiveBuffer))
+        return nullptr;
+    if (!client->handshake({"Host: 127.0.0.1:" + QByteArray::number(port)}).contains(" 101 "))
+        return nullptr;
+    // The announcement ends with the modulation.
+    if (!readUntil(*client, "modulation:0,am;"))
+        return nullptr;
+    return client;
 }
 
 // The announcement
@@ -832,6 +907,209 @@ void TestTciServer::connectionScriptOfARealClient()
     playFromAnotherThread(bytesOf(ToneMeter::tone(700, 960, 8000)));
     QTRY_COMPARE(client.binaries(rxAudioType).size(), 1);
     QVERIFY(client.isConnected());
+}
+
+// Programs that misbehave
+
+void TestTciServer::backlogOfAClientThatStopsReadingIsBounded()
+{
+    // Pings unanswered and a full backlog are borne for long here: only the backlog is looked at.
+    setClientLimits({.fullFor = std::chrono::minutes(1), .silentFor = std::chrono::minutes(1)});
+    const std::unique_ptr<RawWebSocket> client = connectRawClient();
+    QVERIFY(client);
+    QVERIFY(client->sendText("audio_start:0;"));
+    QVERIFY(readUntil(*client, "audio_start:0;"));
+
+    // Six seconds of receive audio at once, and the program reads nothing of it.
+    const int played = 300;
+    playTaggedBlocks(1, played);
+    QVERIFY(m_log->waitFor("is not reading: its oldest audio is dropped to keep what waits for it under "
+                           "193600 bytes",
+                           1, waitMs));
+
+    // Reading again, it gets the newest audio in order; what it missed was dropped, all counted.
+    QList<int> tags;
+    while (tags.isEmpty() || tags.last() != played) {
+        const std::optional<RawWebSocket::Frame> frame = client->readFrame(waitMs);
+        QVERIFY2(frame && frame->opcode >= 0, "the newest audio never came");
+        if (frame->opcode == RawWebSocket::opBinary)
+            tags.append(tagOf(frame->payload));
+    }
+    QVERIFY(std::is_sorted(tags.cbegin(), tags.cend()));
+    // Half a second waited in the server (25 frames), and a few frames in the sockets' buffers.
+    QVERIFY2(tags.size() <= 45, qPrintable(QString("%1 frames of %2 came").arg(tags.size()).arg(played)));
+    QVERIFY(m_log->waitFor(" reads again; ", 1, waitMs));
+    const QString caughtUp = m_log->matching(" reads again; ").first().message;
+    const int dropped = caughtUp.section("; ", 1).section(' ', 0, 0).toInt();
+    QCOMPARE(tags.size() + dropped, played);
+    QCOMPARE(m_log->count("is not reading"), 1);
+    QVERIFY(client->sendText("rx_enable:0,true;"));
+    QVERIFY2(readUntil(*client, "rx_enable:0,true;"), "the program was let go");
+}
+
+void TestTciServer::stuckClientIsLetGoAndItsTransmitReleased_data()
+{
+    using std::chrono::milliseconds;
+    QTest::addColumn<QString>("stuck");
+    QTest::addColumn<TCIClientConnection::Limits>("limits");
+    QTest::addColumn<QString>("logged");
+
+    // Each row bears the other ways of being stuck for long, so only its own one lets go.
+    const milliseconds bearable = std::chrono::minutes(1);
+    QTest::newRow("stops reading its audio")
+            << "reading" << TCIClientConnection::Limits{.fullFor = milliseconds(1000), .silentFor = bearable}
+            << "has not read its audio for 1 s: letting it go";
+    QTest::newRow("stops answering pings") << "answering"
+                                           << TCIClientConnection::Limits{.fullFor = bearable,
+                                                                          .pingEvery = milliseconds(100),
+                                                                          .silentFor = milliseconds(1000)}
+                                           << "has not answered for 1 s: letting it go";
+    QTest::newRow("reads none of its replies")
+            << "replies"
+            << TCIClientConnection::Limits{.backlogBytes = 4096, .fullFor = bearable, .silentFor = bearable}
+            << "reads none of its replies: letting it go";
+}
+
+void TestTciServer::stuckClientIsLetGoAndItsTransmitReleased()
+{
+    QFETCH(QString, stuck);
+    QFETCH(TCIClientConnection::Limits, limits);
+    QFETCH(QString, logged);
+
+    setClientLimits(limits);
+    const std::unique_ptr<RawWebSocket> client = connectRawClient();
+    QVERIFY(client);
+
+    if (stuck == "reading") {
+        // Audio fills what waits for it; the transmit it asks for then keeps the backlog full.
+        QVERIFY(client->sendText("audio_start:0;"));
+        QVERIFY(readUntil(*client, "audio_start:0;"));
+        QDeadlineTimer deadline(waitMs);
+        while (!m_log->contains("is not reading") && !deadline.hasExpired())
+            playTaggedBlocks(1, 25);
+    }
+    QVERIFY(client->sendText("trx:0,true;"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_signals.contains("setTxOn"), waitMs);
+    if (stuck == "replies") {
+        // Until the server lets it go and the sending fails.
+        for (int i = 0; i < 20000 && client->sendText("rx_enable:0,true;"); ++i) {
+        }
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_signals.contains("setTxOff"), waitMs);
+    QVERIFY2(m_log->contains(logged, log4cplus::WARN_LOG_LEVEL), qPrintable(m_log->lines().join('\n')));
+    QVERIFY(m_log->contains("client left while transmitting: transmit off"));
+    QTRY_COMPARE(AudioManager::getInstance()->captureType(), Off);
+
+    // Its connection is gone, and the next program is welcome.
+    QVERIFY2(readsToTheEnd(*client), "the connection is still open");
+    QVERIFY(connectClient());
+}
+
+void TestTciServer::clientThatAnswersPingsStays()
+{
+    setClientLimits(
+            {.pingEvery = std::chrono::milliseconds(50), .silentFor = std::chrono::milliseconds(1000)});
+    const std::unique_ptr<TciTestClient> client = connectClient();
+    QVERIFY(client);
+    // Silent itself for three times as long as a program may be, it answers every ping.
+    QTest::qWait(3000);
+    QVERIFY(client->isConnected());
+    QCOMPARE(exchange(*client, {"vfo:0,0,7000000;"}), QStringList{"vfo:0,0,7000000;"});
+    QVERIFY(!m_log->contains("letting it go"));
+}
+
+void TestTciServer::handshakeOfWebPagesAndForeignHosts_data()
+{
+    QTest::addColumn<QList<QByteArray>>("headers"); // %1 stands for the port
+    QTest::addColumn<QStringList>("allowedOrigins");
+    QTest::addColumn<bool>("allAddresses");
+    QTest::addColumn<QByteArray>("answer"); // "101", "403", or "1008": taken, then closed with that code
+    QTest::addColumn<QString>("logged");
+
+    using H = QList<QByteArray>;
+    const QByteArray host = "Host: 127.0.0.1:%1";
+    QTest::newRow("a program sends no origin")
+            << H{host} << QStringList() << false << QByteArray("101") << "";
+    QTest::newRow("a web page") << H{host, "Origin: http://evil.example"} << QStringList() << false
+                                << QByteArray("403") << "refused a web page from origin http://evil.example";
+    QTest::newRow("a page opened from a file") << H{host, "Origin: null"} << QStringList() << false
+                                               << QByteArray("403") << "refused a web page from origin null";
+    QTest::newRow("a listed page") << H{host, "Origin: http://localhost:8080"}
+                                   << QStringList{"https://log.example", "http://localhost:8080/"} << false
+                                   << QByteArray("101") << "";
+    QTest::newRow("a page listed elsewhere")
+            << H{host, "Origin: http://localhost:8081"} << QStringList{"http://localhost:8080"} << false
+            << QByteArray("403") << "refused a web page from origin http://localhost:8081";
+    QTest::newRow("host localhost") << H{"Host: localhost:%1"} << QStringList() << false << QByteArray("101")
+                                    << "";
+    QTest::newRow("host ::1") << H{"Host: [::1]:%1"} << QStringList() << false << QByteArray("101") << "";
+    QTest::newRow("host of another loopback address")
+            << H{"Host: 127.1.2.3:%1"} << QStringList() << false << QByteArray("101") << "";
+    QTest::newRow("a name pointed at this machine")
+            << H{"Host: rebound.example:%1"} << QStringList() << false << QByteArray("1008")
+            << "refused a client that asked for host rebound.example";
+    QTest::newRow("a network address")
+            << H{"Host: 192.0.2.7:%1"} << QStringList() << false << QByteArray("1008")
+            << "refused a client that asked for host 192.0.2.7";
+    QTest::newRow("any host when open to other computers")
+            << H{"Host: radio-pc.example:%1"} << QStringList() << true << QByteArray("101") << "";
+    QTest::newRow("no web page when open to other computers")
+            << H{"Host: radio-pc.example:%1", "Origin: http://evil.example"} << QStringList() << true
+            << QByteArray("403") << "refused a web page from origin http://evil.example";
+}
+
+void TestTciServer::handshakeOfWebPagesAndForeignHosts()
+{
+    QFETCH(QList<QByteArray>, headers);
+    QFETCH(QStringList, allowedOrigins);
+    QFETCH(bool, allAddresses);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, logged);
+
+    if (allAddresses)
+        startServer(true, true);
+    QMetaObject::invokeMethod(m_server, "setAllowedOrigins", Q_ARG(QStringList, allowedOrigins));
+    const quint16 port = serverPort();
+    for (QByteArray &header : headers)
+        header.replace("%1", QByteArray::number(port));
+
+    // A page may knock again and again: it is logged once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        RawWebSocket client;
+        QVERIFY(client.connectTo(QHostAddress::LocalHost, port));
+        const QByteArray status = client.handshake(headers);
+        QVERIFY2(status.contains(answer == "403" ? " 403 " : " 101 "), status.constData());
+        QStringList texts;
+        RawWebSocket::Frame last;
+        for (;;) {
+            const std::optional<RawWebSocket::Frame> frame = client.readFrame(waitMs);
+            QVERIFY2(frame, "the server neither answered nor closed");
+            last = *frame;
+            if (last.opcode != RawWebSocket::opText || last.payload == "start;")
+                break;
+            texts.append(QString::fromUtf8(last.payload));
+        }
+        if (answer == "101") {
+            QCOMPARE(last.payload, QByteArray("start;"));
+            break;
+        }
+        // Nothing reached the program but its refusal.
+        QCOMPARE(texts, QStringList());
+        if (answer == "1008") {
+            QCOMPARE(last.opcode, RawWebSocket::opClose);
+            QCOMPARE(RawWebSocket::closeCodeOf(last), 1008);
+        } else {
+            QCOMPARE(last.opcode, -1);
+        }
+        QTRY_COMPARE(m_log->count(logged), 1);
+    }
+    if (!logged.isEmpty())
+        QVERIFY(m_log->contains(logged, log4cplus::WARN_LOG_LEVEL));
+    else
+        QVERIFY(!m_log->contains("refused"));
+    // A refused page never took the place of a program.
+    QVERIFY(connectClient());
 }
 
 QTEST_GUILESS_MAIN(TestTciServer)

@@ -382,15 +382,10 @@ void TestTcpClient::startsOverAfterMalformedBytes_data()
     QTest::newRow("reserved byte 0xc1") << hex("c1");
     QTest::newRow("array declaring 2^32-1 elements") << hex("ddffffffff");
     QTest::newRow("map declaring 2^32-1 pairs") << hex("dfffffffff");
-    // Refused at its header, which declares more than the longest message.
+    // Refused at its header, which declares more than the longest message skipped (130 MiB):
+    // a damaged length, whose skipping would swallow the tasks behind it.
     QTest::newRow("string declaring 4 GiB") << hex("dbffffffff");
-    // Refused once the bytes gathered for it pass the longest message.
-    QTest::newRow("list of strings longer than any message") << hex("930103dc0411") + [] {
-        QByteArray strings;
-        for (int i = 0; i < 0x411; ++i)
-            strings += hex("db00010000") + QByteArray(0x10000, 's');
-        return strings;
-    }();
+    QTest::newRow("byte string declaring 131 MiB") << hex("c608300000");
 }
 
 void TestTcpClient::startsOverAfterMalformedBytes()
@@ -433,6 +428,15 @@ void TestTcpClient::dropsAMessageOverItsBoundsAndStaysConnected_data()
     QTest::newRow("nested lists of nils") << nils << "message with more than 65536 values dropped";
     QTest::newRow("nesting deeper than any task") << hex("930603") + QByteArray(200, char(0x91)) + hex("c0")
                                                   << "message with nested deeper than 32 levels dropped";
+    // Longer than any message the box sends, each skipped as it passes.
+    QTest::newRow("a log archive of 70 MiB") << hex("930103c604600000") + QByteArray(70 * 1024 * 1024, 'a')
+                                             << "message with an element of 73400320 bytes dropped";
+    QTest::newRow("list of strings longer than any message") << hex("930103dc0411") + [] {
+        QByteArray strings;
+        for (int i = 0; i < 0x411; ++i)
+            strings += hex("db00010000") + QByteArray(0x10000, 's');
+        return strings;
+    }() << "message with more than 68157440 bytes dropped";
 }
 
 void TestTcpClient::dropsAMessageOverItsBoundsAndStaysConnected()

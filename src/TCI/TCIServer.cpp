@@ -4,20 +4,33 @@
 #include "StreamHeader.h"
 
 #include <QMutexLocker>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimerEvent>
 #include <QWebSocket>
+#include <QWebSocketCorsAuthenticator>
 
 #include <log4cplus/loggingmacros.h>
 
 #include <utility>
 
+#include <sys/socket.h>
+
 namespace {
 
-std::string identity(const QWebSocket &client)
+// Refused origins and hosts logged by name; past this many, a page trying names is not worth more lines.
+constexpr qsizetype refusalsLoggedByName = 256;
+
+// The system's send buffer of a client's connection (it doubles the figure): a few audio frames.
+// Grown on its own it would take megabytes of a program that stops reading, which it then gets
+// seconds late once it reads again.
+constexpr int sendBufferBytes = 32 * 1024;
+
+// Connections accepted on the listening socket inherit its send buffer.
+void limitSendBuffer(qintptr listening)
 {
-    return QStringLiteral("%1:%2").arg(client.peerAddress().toString()).arg(client.peerPort()).toStdString();
+    ::setsockopt(int(listening), SOL_SOCKET, SO_SNDBUF, &sendBufferBytes, sizeof sendBufferBytes);
 }
 
 } // namespace
@@ -29,6 +42,9 @@ TCIServer::TCIServer(quint16 port)
 {
     AudioManager::getInstance()->subscribePcmObserver(this);
     connect(this, &QWebSocketServer::newConnection, this, &TCIServer::createTCIClient);
+    // Asked in the middle of the handshake: the answer decides between "101" and "403".
+    connect(this, &QWebSocketServer::originAuthenticationRequired, this, &TCIServer::checkOrigin,
+            Qt::DirectConnection);
     connect(this, &TCIServer::readyAudioForClient, this, &TCIServer::sendData, Qt::QueuedConnection);
 }
 
@@ -54,6 +70,7 @@ void TCIServer::start()
 
 bool TCIServer::listenOnScope()
 {
+    m_handshakePolicy.setLoopbackOnly(!m_allAddresses);
     const QHostAddress address(m_allAddresses ? QHostAddress::Any : QHostAddress::LocalHost);
     if (!listen(address, m_port)) {
         LOG4CPLUS_ERROR(m_logger, "server start failed");
@@ -62,6 +79,7 @@ bool TCIServer::listenOnScope()
         emit listeningChanged(false, m_port, errorString());
         return false;
     }
+    limitSendBuffer(socketDescriptor());
     // A free port taken once stays this server's port when it listens anew.
     const quint16 port = serverPort();
     m_port = port;
@@ -85,8 +103,10 @@ bool TCIServer::listenOnIpv6Loopback(quint16 port)
                 handleConnection(socket);
         });
     }
-    if (m_ipv6Loopback->listen(QHostAddress::LocalHostIPv6, port))
+    if (m_ipv6Loopback->listen(QHostAddress::LocalHostIPv6, port)) {
+        limitSendBuffer(m_ipv6Loopback->socketDescriptor());
         return true;
+    }
     LOG4CPLUS_INFO(m_logger, "no TCI on ::1: " << m_ipv6Loopback->errorString().toStdString());
     return false;
 }
@@ -128,6 +148,11 @@ void TCIServer::setPort(quint16 port)
     listenAnew();
 }
 
+void TCIServer::setAllowedOrigins(const QStringList &origins)
+{
+    m_handshakePolicy.setAllowedOrigins(origins);
+}
+
 void TCIServer::listenAnew()
 {
     if (!m_started)
@@ -142,6 +167,8 @@ void TCIServer::createTCIClient()
 {
     QMutexLocker lock(&m_clientMutex);
     while (QWebSocket *socket = nextPendingConnection()) {
+        if (!admitHost(socket))
+            continue;
         if (m_client) {
             LOG4CPLUS_WARN(m_logger, "server already has one client");
             socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
@@ -152,18 +179,61 @@ void TCIServer::createTCIClient()
     }
 }
 
+void TCIServer::checkOrigin(QWebSocketCorsAuthenticator *authenticator)
+{
+    const QString origin = authenticator->origin();
+    if (m_handshakePolicy.admitsOrigin(origin))
+        return;
+    authenticator->setAllowed(false);
+    if (firstRefusalOf(QStringLiteral("origin ") + origin))
+        LOG4CPLUS_WARN(m_logger,
+                       "refused a web page from origin "
+                               << origin.toStdString()
+                               << ": only origins listed in the setting tci/allowed_origins may connect");
+}
+
+bool TCIServer::admitHost(QWebSocket *client)
+{
+    const QString host = client->request().url().host();
+    if (m_handshakePolicy.admitsHost(host))
+        return true;
+    if (firstRefusalOf(QStringLiteral("host ") + host))
+        LOG4CPLUS_WARN(m_logger, "refused a client that asked for host "
+                                         << host.toStdString()
+                                         << ": the server listens on the loopback addresses only");
+    client->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("host not allowed"));
+    client->deleteLater();
+    return false;
+}
+
+bool TCIServer::firstRefusalOf(const QString &what)
+{
+    if (m_refusalsLogged.contains(what) || m_refusalsLogged.size() >= refusalsLoggedByName)
+        return false;
+    m_refusalsLogged.insert(what);
+    return true;
+}
+
 void TCIServer::attachClient(QWebSocket *client)
 {
-    m_client = client;
-    m_clientAttached = true;
-    m_txRefusalLogged = false;
     client->setMaxAllowedIncomingMessageSize(maxIncomingMessageBytes);
     client->setMaxAllowedIncomingFrameSize(maxIncomingMessageBytes);
+    m_client = new TCIClientConnection(client, m_clientLimits, this);
+    m_clientAttached = true;
+    m_txRefusalLogged = false;
     connect(client, &QWebSocket::disconnected, this, &TCIServer::cleanClientGarbage);
     connect(this, &QWebSocketServer::closed, this, &TCIServer::cleanClientGarbage, Qt::UniqueConnection);
     connect(client, &QWebSocket::textMessageReceived, this, &TCIServer::parseTCICommand);
     connect(client, &QWebSocket::binaryMessageReceived, this, &TCIServer::handleBinaryMessage);
-    LOG4CPLUS_DEBUG(m_logger, "new client created: " << identity(*client));
+    // Queued: the connection says so in the middle of sending, maybe while the client is announced.
+    connect(
+            m_client, &TCIClientConnection::stuck, this,
+            [this, connection = QPointer(m_client)](const QString &why) {
+                if (connection && connection == m_client)
+                    letGoOfStuckClient(why);
+            },
+            Qt::QueuedConnection);
+    LOG4CPLUS_DEBUG(m_logger, "new client created: " << m_client->identity());
     announce();
 }
 
@@ -187,18 +257,34 @@ void TCIServer::announce()
 
 void TCIServer::cleanClientGarbage()
 {
+    detachClient(false);
+}
+
+void TCIServer::letGoOfStuckClient(const QString &why)
+{
+    LOG4CPLUS_WARN(m_logger,
+                   "client " << m_client->identity() << " " << why.toStdString() << ": letting it go");
+    // A closing handshake would wait behind everything the client does not read.
+    detachClient(true);
+}
+
+void TCIServer::detachClient(bool abort)
+{
     QMutexLocker lock(&m_clientMutex);
     if (!m_client)
         return;
-    QWebSocket *client = std::exchange(m_client, nullptr);
+    TCIClientConnection *connection = std::exchange(m_client, nullptr);
     m_clientAttached = false;
-    const std::string who = identity(*client);
+    QWebSocket *client = connection->socket();
     // Closing must not call back into this object, whichever signal brought us here.
     disconnect(client, nullptr, this, nullptr);
-    if (client->state() == QAbstractSocket::ConnectedState)
+    disconnect(connection, nullptr, this, nullptr);
+    if (abort)
+        client->abort();
+    else if (client->state() == QAbstractSocket::ConnectedState)
         client->close(QWebSocketProtocol::CloseCodeNormal, QString());
-    client->deleteLater();
-    LOG4CPLUS_INFO(m_logger, "client disconnected: " << who);
+    connection->deleteLater();
+    LOG4CPLUS_INFO(m_logger, "client disconnected: " << connection->identity());
     m_parser.clear();
     releaseTransmitOfGoneClient();
 }
@@ -217,13 +303,13 @@ void TCIServer::releaseTransmitOfGoneClient()
 void TCIServer::sendCommand(const TCI::Command &command)
 {
     if (m_client)
-        m_client->sendTextMessage(command.encode());
+        m_client->sendText(command.encode());
 }
 
 void TCIServer::sendData(QByteArray data)
 {
     if (m_client)
-        m_client->sendBinaryMessage(data);
+        m_client->sendAudio(data);
 }
 
 // Commands from the client

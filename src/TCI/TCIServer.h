@@ -1,12 +1,16 @@
 #pragma once
 
 #include "CommandParser.h"
+#include "HandshakePolicy.h"
 #include "PcmObserver.h"
 #include "RadioInterface.h"
+#include "TCIClientConnection.h"
 #include "TCIProtocol.h"
 
 #include <QByteArray>
 #include <QMutex>
+#include <QSet>
+#include <QStringList>
 #include <QWebSocketServer>
 
 #include <atomic>
@@ -17,6 +21,7 @@
 
 class QTcpServer;
 class QWebSocket;
+class QWebSocketCorsAuthenticator;
 
 // Lets one local program (a digital-mode decoder, a logger, a contest program) work the remote
 // radio as if it were a local software-defined radio, over TCI: frequencies, modulation,
@@ -26,7 +31,9 @@ class QWebSocket;
 // calls; newPcmData runs on the thread that plays receive audio and only reads flags, handing
 // its frame over by a queued signal, so the sockets are touched on the server's thread alone.
 // Any client that reaches the server can key the transmitter, so it listens on the loopback
-// addresses unless told to listen on every address.
+// addresses unless told to listen on every address, and turns away web pages (a handshake with an
+// Origin not listed in the settings, or one naming a host that is not a loopback one). A client
+// that stops reading, or stops answering, is let go after a while, and its transmitter with it.
 class TCIServer
     : public QWebSocketServer
     , public PcmObserver
@@ -43,6 +50,9 @@ public:
 
     // Whether start() opens the server to every address instead of the loopback addresses.
     bool listensOnAllAddresses() const { return m_allAddresses; }
+
+    // What may wait for a client and how long it may stay silent; for clients that connect later.
+    void setClientLimits(const TCIClientConnection::Limits &limits) { m_clientLimits = limits; }
 
 signals:
     void stopped();
@@ -73,6 +83,8 @@ public slots:
     // Another port; a started server listens anew at once (the client is dropped), also when it
     // could not listen on the port before.
     void setPort(quint16 port);
+    // The web pages (origins, "http://localhost:8080") that may connect; none by default.
+    void setAllowedOrigins(const QStringList &origins);
 
 protected slots:
     void createTCIClient();
@@ -92,8 +104,15 @@ private:
     bool listenOnIpv6Loopback(quint16 port);
     void closeListeners();
     void listenAnew();
+    void checkOrigin(QWebSocketCorsAuthenticator *authenticator);
+    // False, with the client turned away, when the host it asked for is not admitted.
+    bool admitHost(QWebSocket *client);
+    // True the first time a refusal of this origin or host is seen.
+    bool firstRefusalOf(const QString &what);
     void attachClient(QWebSocket *client);
     void announce();
+    void letGoOfStuckClient(const QString &why);
+    void detachClient(bool abort);
     // The reply to a client's command; an invalid command when there is none.
     TCI::Command reply(const TCI::Command &command);
     TCI::Command handleTrx(const TCI::Command &command);
@@ -120,7 +139,7 @@ private:
     const std::int32_t m_chronoInterval = 20;
     QMutex m_clientMutex;
     TCI::CommandParser m_parser;
-    QWebSocket *m_client = nullptr;
+    TCIClientConnection *m_client = nullptr;
     quint16 m_port;
     std::atomic<bool> m_audioStarted{false};
     int m_chronoTimerId = -1;
@@ -135,5 +154,9 @@ private:
     // Transmit audio of the last frame, kept to spare an allocation per frame.
     std::vector<std::int16_t> m_txSamples;
     bool m_txRefusalLogged = false;
+    TCIClientConnection::Limits m_clientLimits;
+    TCI::HandshakePolicy m_handshakePolicy;
+    // Each refused origin or host is logged once; a page may knock again and again.
+    QSet<QString> m_refusalsLogged;
     log4cplus::Logger m_logger;
 };

@@ -366,6 +366,10 @@ void Application::createTciServer()
         DZ_WIRE(m_wiring, config, &Config::tciListenOnAllAddressesChanged, m_tciServer,
                 &TCIServer::setListenOnAllAddresses);
         DZ_WIRE(m_wiring, config, &Config::tciPortChanged, m_tciServer, &TCIServer::setPort);
+        // Web pages only where the operator has listed them.
+        m_tciServer->setAllowedOrigins(config->tciAllowedOrigins());
+        DZ_WIRE(m_wiring, config, &Config::tciAllowedOriginsChanged, m_tciServer,
+                &TCIServer::setAllowedOrigins);
     }
     // Whether it listens, for the settings window.
     if (auto *state = findInPanel<ListenerState>("tciState"))

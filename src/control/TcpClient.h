@@ -32,7 +32,7 @@ public:
     static constexpr int oldestBoxVersion = 0x000200;
     static constexpr int newestBoxVersion = 0x0002FF;
 
-    // Longest message taken from the box; one still incomplete beyond this is malformed.
+    // Longest message taken from the box; a longer one is skipped.
     static constexpr qint64 largestMessageBytes = 65 * 1024 * 1024;
     static_assert(largestMessageBytes == TaskStreamReader::Limits{}.messageBytes);
 

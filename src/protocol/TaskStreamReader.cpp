@@ -318,11 +318,15 @@ bool TaskStreamReader::readHeader()
     m_skipBytes = header.body;
 
     // Every value still to come takes at least one byte: a message that cannot end within the
-    // longest one accepted is refused now, not after gathering all of it.
-    if (m_length + m_skipBytes + m_pending > m_limits.messageBytes) {
-        malform(QStringLiteral("a message longer than %1 bytes").arg(m_limits.messageBytes));
+    // longest one taken is skipped from now on, not gathered first; one that cannot end within
+    // the longest one skipped is given up at once.
+    const std::uint64_t leastLength = m_length + m_skipBytes + m_pending;
+    if (leastLength > m_limits.skippedBytes) {
+        malform(QStringLiteral("a message longer than %1 bytes").arg(m_limits.skippedBytes));
         return false;
     }
+    if (!m_dropping && leastLength > m_limits.messageBytes)
+        drop(QStringLiteral("more than %1 bytes").arg(m_limits.messageBytes));
     m_bodySeen = 0;
     return true;
 }

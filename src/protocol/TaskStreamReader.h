@@ -15,16 +15,20 @@
 // Every byte is scanned once as it arrives, keeping only counters; a message is decoded only
 // when all of it is there. So a message costs its own bytes plus its decoded form, and the
 // decoded form is bounded by the number of values it may hold, whatever its shape: nested
-// arrays of nils cost no more than a flat list. A message over a bound is skipped without
-// being kept, and the stream goes on after it. Only bytes that are not MessagePack, or a message
-// too long to be one the box sends, leave no boundary to go on from.
+// arrays of nils cost no more than a flat list. A message over a bound (longer than the longest
+// one taken, too many values, nested too deep) is skipped without being kept, and the stream
+// goes on after it. Only two things leave no boundary to go on from within reason: a byte that is
+// not MessagePack, and headers that declare a message longer than the longest one skipped (a
+// damaged length, most likely: skipping it would swallow the tasks behind it for minutes).
 class TaskStreamReader
 {
 public:
     struct Limits
     {
-        // Longest message, header included; the box's log archive is the longest it sends.
+        // Longest message taken, header included; the box's log archive is the longest it sends.
         std::uint64_t messageBytes = 65u * 1024u * 1024u;
+        // Longest message skipped; a longer one leaves the stream malformed.
+        std::uint64_t skippedBytes = 2u * 65u * 1024u * 1024u;
         // Longest string, byte string or extension.
         std::uint64_t elementBytes = 64u * 1024u * 1024u;
         // Values in one message, counting every element of every nested array and map (a map

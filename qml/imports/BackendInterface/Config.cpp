@@ -301,6 +301,12 @@ bool Config::tciListenOnAllAddresses() const
     return read("tci/listen_on_all_addresses", false).toBool();
 }
 
+QStringList Config::tciAllowedOrigins() const
+{
+    // One origin reads as a text, several (separated by commas in the file) as a list.
+    return read("tci/allowed_origins").toStringList();
+}
+
 // Unconditional setters: write and announce every time.
 
 void Config::setUser(const QString &user)
@@ -495,6 +501,14 @@ void Config::setTciListenOnAllAddresses(bool all)
         return;
     write("tci/listen_on_all_addresses", all);
     emit tciListenOnAllAddressesChanged(all);
+}
+
+void Config::setTciAllowedOrigins(const QStringList &origins)
+{
+    if (tciAllowedOrigins() == origins)
+        return;
+    write("tci/allowed_origins", origins);
+    emit tciAllowedOriginsChanged(origins);
 }
 
 // Silent setters.

@@ -61,6 +61,8 @@ class Config : public QObject
     Q_PROPERTY(ushort tciPort READ tciPort WRITE setTciPort NOTIFY tciPortChanged)
     Q_PROPERTY(bool tciListenOnAllAddresses READ tciListenOnAllAddresses WRITE setTciListenOnAllAddresses
                        NOTIFY tciListenOnAllAddressesChanged)
+    Q_PROPERTY(QStringList tciAllowedOrigins READ tciAllowedOrigins WRITE setTciAllowedOrigins NOTIFY
+                       tciAllowedOriginsChanged)
 
 public:
     enum ComPortType { DSR = 0, RTS = 1 };
@@ -121,6 +123,9 @@ public:
     // reaches it can key the transmitter, so it listens on the loopback addresses unless this is set.
     ushort tciPort() const;
     bool tciListenOnAllAddresses() const;
+    // The web pages that may open the TCI server ("http://localhost:8080"): none unless listed,
+    // as any page the browser shows could otherwise key the transmitter.
+    QStringList tciAllowedOrigins() const;
 
     void setUser(const QString &user);
     void setPassword(const QString &password);
@@ -154,6 +159,7 @@ public:
     void setcwxPitchFreq(int freq);
     void setTciPort(ushort port);
     void setTciListenOnAllAddresses(bool all);
+    void setTciAllowedOrigins(const QStringList &origins);
 
     Q_INVOKABLE QString theme() const;
     void setTheme(const QString &theme);
@@ -208,6 +214,7 @@ signals:
     void cwxPitchFreqChanged(int freq);
     void tciPortChanged(ushort port);
     void tciListenOnAllAddressesChanged(bool all);
+    void tciAllowedOriginsChanged(QStringList origins);
     // The password has become known (once per store).
     void passwordKnown();
 

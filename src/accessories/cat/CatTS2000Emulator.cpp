@@ -1,6 +1,7 @@
 #include "CatTS2000Emulator.h"
 
 #include "Config.h"
+#include "LimitedLineWriter.h"
 #include "QuotedBytes.h"
 #include "SerialPorts.h"
 
@@ -11,12 +12,14 @@
 
 #include <sys/ioctl.h>
 
+#include <chrono>
 #include <cstdio>
 
 CatTS2000Emulator::CatTS2000Emulator(QObject *parent)
     : QObject(parent)
     , m_reportTimer(new QTimer(this))
     , m_reopenTimer(new QTimer(this))
+    , m_unknownCommands(new LimitedLineWriter(stdout, RepeatLimiter::Policy{}, this))
     , m_logger(log4cplus::Logger::getInstance("CatTS2000Emulator"))
 {
     m_reportTimer->setSingleShot(true);
@@ -37,6 +40,13 @@ void CatTS2000Emulator::setReportIdleInterval(int milliseconds)
 void CatTS2000Emulator::setReopenInterval(int milliseconds)
 {
     m_reopenIntervalMs = milliseconds;
+}
+
+void CatTS2000Emulator::setUnknownCommandSummaryInterval(int milliseconds)
+{
+    RepeatLimiter::Policy policy;
+    policy.interval = std::chrono::milliseconds(milliseconds);
+    m_unknownCommands->setPolicy(policy);
 }
 
 void CatTS2000Emulator::initialize()
@@ -150,8 +160,7 @@ void CatTS2000Emulator::perform(const QByteArray &command, const CatTS2000Protoc
         break;
     case Action::Unknown:
         // As a radio that does not know the command: no answer, the CAT program times out.
-        std::printf("UNKNOWN%s\n", escapedBytes(command).c_str());
-        std::fflush(stdout);
+        m_unknownCommands->write("UNKNOWN" + escapedBytes(command));
         break;
     }
 }

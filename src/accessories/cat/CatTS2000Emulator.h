@@ -12,6 +12,7 @@
 
 #include <log4cplus/logger.h>
 
+class LimitedLineWriter;
 class QTimer;
 
 // Makes the remote radio look like a Kenwood TS-2000 on the serial port of the "catPort"
@@ -23,7 +24,8 @@ class QTimer;
 // waiting for its answer: it follows a reply of ours at once, or goes out once the program has
 // been silent for a while. Reports still waiting are replaced by newer ones of the same kind.
 // A port whose device goes away (the other end of a virtual pair ends) is opened again once a
-// second until it is back.
+// second until it is back. Commands it does not know are printed on standard output ("UNKNOWN"
+// and the text) under the log's limit on repeated lines.
 class CatTS2000Emulator : public QObject
 {
     Q_OBJECT
@@ -38,6 +40,8 @@ public:
 
     void setReportIdleInterval(int milliseconds);
     void setReopenInterval(int milliseconds);
+    // How often a flood of unknown commands is counted on standard output (a second by default).
+    void setUnknownCommandSummaryInterval(int milliseconds);
 
 signals:
     void freqVfoA(int freq);
@@ -79,6 +83,7 @@ private:
     QList<QByteArray> m_reports;
     QTimer *m_reportTimer = nullptr;
     QTimer *m_reopenTimer = nullptr;
+    LimitedLineWriter *m_unknownCommands = nullptr;
     int m_reopenIntervalMs = defaultReopenIntervalMs;
     QElapsedTimer m_sinceInput;
     int m_reportIdleMs = defaultReportIdleMs;
