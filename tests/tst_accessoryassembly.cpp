@@ -632,12 +632,12 @@ void TestAccessoryAssembly::stopsTheWorkersInOrder()
     for (const LogCapture::Record &record : m_logs.application.matching("Waiting thread: "))
         waited << record.message.section(' ', 2, 2);
     QCOMPARE(waited, (QStringList{"TCIServerWorker", "udp_thread", "FootSwitchThread", "CwComKeyerThread",
-                                  "catThread", "wkThread", "flexcontrol_th", "TcpThread"}));
+                                  "catThread", "rigctlThread", "wkThread", "flexcontrol_th", "TcpThread"}));
     QStringList deleted;
     for (const LogCapture::Record &record : m_logs.application.matching("Deleted object: "))
         deleted << record.message.section(' ', 2, 2);
     QCOMPARE(deleted, (QStringList{"TCIServer", "UdpClient", "FootSwitch", "CwComKeyer", "catTS2000Emulator",
-                                   "WinkeyEmulator", "FlexControl", "TcpClient"}));
+                                   "RigctlServer", "WinkeyEmulator", "FlexControl", "TcpClient"}));
 }
 
 int main(int argc, char **argv)
