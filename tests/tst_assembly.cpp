@@ -218,6 +218,7 @@ const Connection expectedWiring[] = {
         {"Config", "tciListenOnAllAddressesChanged", "TCIServer", "setListenOnAllAddresses", Auto},
         {"Config", "tciPortChanged", "TCIServer", "setPort", Auto},
         {"Config", "tciAllowedOriginsChanged", "TCIServer", "setAllowedOrigins", Auto},
+        {"Config", "tciClientsAtOnceChanged", "TCIServer", "setMaxClients", Auto},
         {"TCIServer", "stopped", "TCIServerWorker", "quit", Direct},
         {"TCIServerWorker", "started", "TCIServer", "start", Auto},
         {"TCIServer", "setTxOn", "AudioManager", "setAudioCaptureTypeToTCI", Auto},

@@ -479,6 +479,9 @@ void Application::createTciServer()
         m_tciServer->setAllowedOrigins(config->tciAllowedOrigins());
         DZ_WIRE(m_wiring, config, &Config::tciAllowedOriginsChanged, m_tciServer,
                 &TCIServer::setAllowedOrigins);
+        // One program at a time unless the operator lets more in.
+        m_tciServer->setMaxClients(config->tciClientsAtOnce());
+        DZ_WIRE(m_wiring, config, &Config::tciClientsAtOnceChanged, m_tciServer, &TCIServer::setMaxClients);
     }
     RadioInterface *from = fromGui();
     RadioInterface *to = toGui();
