@@ -157,6 +157,7 @@ const Connection expectedWiring[] = {
         {"Config", "rigctlPortChanged", "RigctlServer", "setPort", Auto},
         {"Config", "rigctlListenOnAllAddressesChanged", "RigctlServer", "setListenOnAllAddresses", Auto},
         {"Config", "rigctlEnabledChanged", "RigctlServer", "setEnabled", Auto},
+        {"RigctlServer", "listeningChanged", "rigctlState", "update", Auto},
         {"rigctlThread", "started", "RigctlServer", "start", Auto},
         {"fromGui", "changeFreqVfoA", "RigctlServer", "setVfoA", Auto},
         {"fromGui", "changeFreqVfoB", "RigctlServer", "setVfoB", Auto},
@@ -277,7 +278,7 @@ const QHash<QString, QString> expectedThreads{
         {"flexcontrol_th", "MainTh"},   {"FlexControl", "flexcontrol_th"},
         {"rigctlThread", "MainTh"},     {"RigctlServer", "rigctlThread"},
         {"TransmitGuard", "MainTh"},
-        {"tciState", "MainTh"},
+        {"tciState", "MainTh"},         {"rigctlState", "MainTh"},
 };
 
 QString describe(const QString &sender, const QString &signal, const QString &receiver, const QString &slot)

@@ -354,6 +354,8 @@ void Application::connectRigctlServer(RadioInterface *fromGui, RadioInterface *t
                 &RigctlServer::setListenOnAllAddresses);
         DZ_WIRE(m_wiring, config, &Config::rigctlEnabledChanged, rigctl, &RigctlServer::setEnabled);
     }
+    if (auto *state = findInPanel<ListenerState>("rigctlState"))
+        DZ_WIRE(m_wiring, rigctl, &RigctlServer::listeningChanged, state, &ListenerState::update);
     DZ_WIRE(m_wiring, rigctl->thread(), &QThread::started, rigctl, &RigctlServer::start);
     // The radio's state as the CAT emulator follows it.
     DZ_WIRE(m_wiring, fromGui, &RadioInterface::changeFreqVfoA, rigctl, &RigctlServer::setVfoA);

@@ -84,6 +84,8 @@ void RigctlServer::listenAnew()
     closeListeners();
     if (m_enabled)
         listen();
+    else
+        emit listeningChanged(false, m_port, QString());
 }
 
 bool RigctlServer::listen()
@@ -116,7 +118,7 @@ bool RigctlServer::listen()
         }
     }
     m_listeningPort = port;
-    emit listeningChanged(port);
+    emit listeningChanged(true, port, QString());
     return true;
 }
 
@@ -126,10 +128,8 @@ void RigctlServer::closeListeners()
     m_server = nullptr;
     delete m_ipv6Loopback;
     m_ipv6Loopback = nullptr;
-    if (m_listeningPort.exchange(0) != 0) {
+    if (m_listeningPort.exchange(0) != 0)
         LOG4CPLUS_INFO(m_logger, "rigctld server closed");
-        emit listeningChanged(0);
-    }
 }
 
 void RigctlServer::acceptFrom(QTcpServer *server)

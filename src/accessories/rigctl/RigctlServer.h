@@ -58,8 +58,8 @@ signals:
     void setTxOff();
     // The box went to receive while a client held the transmitter: it holds it no longer.
     void keyingEnded();
-    // Listening began (port) or ended (0).
-    void listeningChanged(quint16 port);
+    // Whether it listens, on which port, and why not (empty when it is turned off).
+    void listeningChanged(bool listening, quint16 port, QString problem);
 
 public slots:
     // Listens when turned on; connected to the thread's start.
