@@ -277,8 +277,8 @@ const QHash<QString, QString> expectedThreads{
         {"catThread", "MainTh"},        {"catTS2000Emulator", "catThread"},
         {"flexcontrol_th", "MainTh"},   {"FlexControl", "flexcontrol_th"},
         {"rigctlThread", "MainTh"},     {"RigctlServer", "rigctlThread"},
-        {"TransmitGuard", "MainTh"},
-        {"tciState", "MainTh"},         {"rigctlState", "MainTh"},
+        {"TransmitGuard", "MainTh"},    {"tciState", "MainTh"},
+        {"rigctlState", "MainTh"},
 };
 
 QString describe(const QString &sender, const QString &signal, const QString &receiver, const QString &slot)
