@@ -137,6 +137,7 @@ private slots:
     void rigctlCommands();
     void rigctlSetsReachTheBox();
     void threeProgramsPollWhileAFourthSets();
+    void wsjtxOpenSequence_data();
     void wsjtxOpenSequence();
     void seventeenthClientRefused();
     void keyingClientLeavingUnkeys();
@@ -460,12 +461,22 @@ void TestRigctlServer::threeProgramsPollWhileAFourthSets()
     QCOMPARE(server->clientCount(), 0);
 }
 
+void TestRigctlServer::wsjtxOpenSequence_data()
+{
+    QTest::addColumn<QString>("recording");
+    // Against Hamlib's own rigctld (a dummy rig that names its VFOs Main and Sub), and against
+    // this server in the running client (WSJT-X then reads VFO B too).
+    QTest::newRow("WSJT-X 2.6.1 on rigctld") << "wsjtx-2.6.1-netrigctl-open.exchange";
+    QTest::newRow("WSJT-X 2.6.1 on the client") << "wsjtx-2.6.1-netrigctl-open-on-the-client.exchange";
+}
+
 void TestRigctlServer::wsjtxOpenSequence()
 {
-    QFile recording(QStringLiteral(DZ_SOURCE_DIR "/tests/peers/wsjtx-2.6.1-netrigctl-open.exchange"));
-    QVERIFY(recording.open(QIODevice::ReadOnly));
+    QFETCH(QString, recording);
+    QFile file(QStringLiteral(DZ_SOURCE_DIR "/tests/peers/") + recording);
+    QVERIFY(file.open(QIODevice::ReadOnly));
     QList<QByteArray> requests;
-    for (const QByteArray &line : recording.readAll().split('\n')) {
+    for (const QByteArray &line : file.readAll().split('\n')) {
         if (line.startsWith("> "))
             requests.append(line.mid(2));
     }
@@ -475,7 +486,8 @@ void TestRigctlServer::wsjtxOpenSequence()
     server->setRequestHold(60000);
     LineClient wsjtx(server->listeningPort());
     QVERIFY(wsjtx.connected());
-    int frequency = 14074000;
+    int frequencies[2] = {14074000, 14076000};
+    int vfo = 0;
     for (const QByteArray &request : std::as_const(requests)) {
         QByteArray expected;
         if (request == "\\chk_vfo")
@@ -483,20 +495,24 @@ void TestRigctlServer::wsjtxOpenSequence()
         else if (request == "\\dump_state")
             expected = RigctlProtocol::dumpState();
         else if (request == "v")
-            expected = "VFOA\n";
+            expected = vfo == 0 ? "VFOA\n" : "VFOB\n";
         else if (request == "f")
-            expected = QByteArray::number(frequency) + '\n';
+            expected = QByteArray::number(frequencies[vfo]) + '\n';
         else if (request == "s")
             expected = "0\nVFOA\n";
         else if (request == "m")
             expected = "USB\n2400\n";
         else if (request == "t")
             expected = "0\n";
-        else if (request.startsWith("F ")) {
+        else if (request.startsWith("V ")) {
             expected = "RPRT 0\n";
-            frequency = int(request.mid(2).toDouble());
-        } else
+            vfo = request.endsWith('B') || request.endsWith("Sub") ? 1 : 0;
+        } else if (request.startsWith("F ")) {
+            expected = "RPRT 0\n";
+            frequencies[vfo] = int(request.mid(2).toDouble());
+        } else {
             QFAIL(request.constData());
+        }
         QCOMPARE(wsjtx.ask(request, int(expected.count('\n'))), expected);
     }
     // What Hamlib reads at open: every line it parses as numbers, then the settings and "done".
