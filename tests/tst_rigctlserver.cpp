@@ -231,6 +231,8 @@ void TestRigctlServer::answers_data()
             << QByteArray("\\set_powerstat 1") << usb << QByteArray("RPRT -11\n");
     QTest::newRow("unknown long") << QByteArray("\\frobnicate 1 2") << usb << QByteArray("RPRT -11\n");
     QTest::newRow("unknown short") << QByteArray("k") << usb << QByteArray("RPRT -11\n");
+    QTest::newRow("morse text to the line's end")
+            << QByteArray("b CQ TEST f") << usb << QByteArray("RPRT -11\n");
     QTest::newRow("two on a line") << QByteArray("f m") << usb << QByteArray("14074000\nUSB\n2400\n");
     QTest::newRow("set then get on a line") << QByteArray("F 7000000 t") << usb << QByteArray("RPRT 0\n0\n");
     QTest::newRow("quit") << QByteArray("q") << usb << QByteArray("RPRT 0\n");

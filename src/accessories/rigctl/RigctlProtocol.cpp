@@ -17,32 +17,75 @@ struct Syntax
 {
     char shortName; // 0 for commands that have only a long name
     const char *longName;
+    // The arguments it takes; restOfLine for a text that runs to the end of the line.
     int args;
 };
+
+constexpr int restOfLine = -1;
 
 // Hamlib's commands with the number of arguments each takes, so that a line holding several
 // of them is cut right; only some are served, the others are answered "not available".
 constexpr std::array syntaxes{
-        Syntax{'f', "get_freq", 0},       Syntax{'F', "set_freq", 1},       Syntax{'m', "get_mode", 0},
-        Syntax{'M', "set_mode", 2},       Syntax{'v', "get_vfo", 0},        Syntax{'V', "set_vfo", 1},
-        Syntax{'s', "get_split_vfo", 0},  Syntax{'S', "set_split_vfo", 2},  Syntax{'i', "get_split_freq", 0},
-        Syntax{'I', "set_split_freq", 1}, Syntax{'x', "get_split_mode", 0}, Syntax{'X', "set_split_mode", 2},
-        Syntax{'t', "get_ptt", 0},        Syntax{'T', "set_ptt", 1},        Syntax{'q', "quit", 0},
-        Syntax{'Q', "quit", 0},           Syntax{0, "chk_vfo", 0},          Syntax{0, "dump_state", 0},
-        Syntax{0, "get_powerstat", 0},    Syntax{0, "set_powerstat", 1},    Syntax{0, "get_lock_mode", 0},
-        Syntax{0, "set_lock_mode", 1},    Syntax{'l', "get_level", 1},      Syntax{'L', "set_level", 2},
-        Syntax{'u', "get_func", 1},       Syntax{'U', "set_func", 2},       Syntax{'p', "get_parm", 1},
-        Syntax{'P', "set_parm", 2},       Syntax{'j', "get_rit", 0},        Syntax{'J', "set_rit", 1},
-        Syntax{'z', "get_xit", 0},        Syntax{'Z', "set_xit", 1},        Syntax{'r', "get_rptr_shift", 0},
-        Syntax{'R', "set_rptr_shift", 1}, Syntax{'o', "get_rptr_offs", 0},  Syntax{'O', "set_rptr_offs", 1},
-        Syntax{'c', "get_ctcss_tone", 0}, Syntax{'C', "set_ctcss_tone", 1}, Syntax{'d', "get_dcs_code", 0},
-        Syntax{'D', "set_dcs_code", 1},   Syntax{'n', "get_ts", 0},         Syntax{'N', "set_ts", 1},
-        Syntax{'y', "get_ant", 1},        Syntax{'Y', "set_ant", 2},        Syntax{'e', "get_mem", 0},
-        Syntax{'E', "set_mem", 1},        Syntax{'G', "vfo_op", 1},         Syntax{'g', "scan", 2},
-        Syntax{'a', "get_trn", 0},        Syntax{'A', "set_trn", 1},        Syntax{'_', "get_info", 0},
-        Syntax{'1', "dump_caps", 0},      Syntax{'2', "power2mW", 3},       Syntax{'4', "mW2power", 3},
-        Syntax{'b', "send_morse", 1},     Syntax{0, "stop_morse", 0},       Syntax{0, "get_dcd", 0},
-        Syntax{0, "get_vfo_info", 1},     Syntax{0, "get_rig_info", 0},     Syntax{0, "dump_conf", 0},
+        Syntax{'f', "get_freq", 0},
+        Syntax{'F', "set_freq", 1},
+        Syntax{'m', "get_mode", 0},
+        Syntax{'M', "set_mode", 2},
+        Syntax{'v', "get_vfo", 0},
+        Syntax{'V', "set_vfo", 1},
+        Syntax{'s', "get_split_vfo", 0},
+        Syntax{'S', "set_split_vfo", 2},
+        Syntax{'i', "get_split_freq", 0},
+        Syntax{'I', "set_split_freq", 1},
+        Syntax{'x', "get_split_mode", 0},
+        Syntax{'X', "set_split_mode", 2},
+        Syntax{'t', "get_ptt", 0},
+        Syntax{'T', "set_ptt", 1},
+        Syntax{'q', "quit", 0},
+        Syntax{'Q', "quit", 0},
+        Syntax{0, "chk_vfo", 0},
+        Syntax{0, "dump_state", 0},
+        Syntax{0, "get_powerstat", 0},
+        Syntax{0, "set_powerstat", 1},
+        Syntax{0, "get_lock_mode", 0},
+        Syntax{0, "set_lock_mode", 1},
+        Syntax{'l', "get_level", 1},
+        Syntax{'L', "set_level", 2},
+        Syntax{'u', "get_func", 1},
+        Syntax{'U', "set_func", 2},
+        Syntax{'p', "get_parm", 1},
+        Syntax{'P', "set_parm", 2},
+        Syntax{'j', "get_rit", 0},
+        Syntax{'J', "set_rit", 1},
+        Syntax{'z', "get_xit", 0},
+        Syntax{'Z', "set_xit", 1},
+        Syntax{'r', "get_rptr_shift", 0},
+        Syntax{'R', "set_rptr_shift", 1},
+        Syntax{'o', "get_rptr_offs", 0},
+        Syntax{'O', "set_rptr_offs", 1},
+        Syntax{'c', "get_ctcss_tone", 0},
+        Syntax{'C', "set_ctcss_tone", 1},
+        Syntax{'d', "get_dcs_code", 0},
+        Syntax{'D', "set_dcs_code", 1},
+        Syntax{'n', "get_ts", 0},
+        Syntax{'N', "set_ts", 1},
+        Syntax{'y', "get_ant", 1},
+        Syntax{'Y', "set_ant", 2},
+        Syntax{'e', "get_mem", 0},
+        Syntax{'E', "set_mem", 1},
+        Syntax{'G', "vfo_op", 1},
+        Syntax{'g', "scan", 2},
+        Syntax{'a', "get_trn", 0},
+        Syntax{'A', "set_trn", 1},
+        Syntax{'_', "get_info", 0},
+        Syntax{'1', "dump_caps", 0},
+        Syntax{'2', "power2mW", 3},
+        Syntax{'4', "mW2power", 3},
+        Syntax{'b', "send_morse", restOfLine},
+        Syntax{0, "stop_morse", 0},
+        Syntax{0, "get_dcd", 0},
+        Syntax{0, "get_vfo_info", 1},
+        Syntax{0, "get_rig_info", 0},
+        Syntax{0, "dump_conf", 0},
 };
 
 const Syntax *syntaxOfShort(char name)
@@ -275,6 +318,10 @@ QList<Command> RigctlProtocol::commandsOf(const QByteArray &line)
         }
         command.name = syntax->longName;
         command.known = true;
+        if (syntax->args == restOfLine) {
+            command.args.append(tokens.mid(i).join(' '));
+            i = tokens.size();
+        }
         for (int n = 0; n < syntax->args && i < tokens.size(); ++n)
             command.args.append(tokens.at(i++));
         commands.append(command);
