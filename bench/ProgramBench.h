@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "AudioApi.h"
 #include "Config.h"
+#include "Task.h"
 
 #include <QSettings>
 #include <QTcpServer>
@@ -28,6 +29,14 @@ public:
     // The login the box expects.
     static inline const QString user = QStringLiteral("bench");
     static inline const QString password = QStringLiteral("bench");
+
+    // The login task the program sends the box with that login.
+    static QByteArray loginTask()
+    {
+        return Task(Protocol::Destination::Server, Protocol::CommandsToServerApp::Login,
+                    QStringList{user, password})
+                .serialize();
+    }
 
     ProgramBench(int &argc, char **argv)
     {

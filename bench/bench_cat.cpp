@@ -83,14 +83,7 @@ struct Station
     }
 
     // The box's side of the start: version, then the client's login.
-    bool acceptClient()
-    {
-        const QByteArray login = Task(Protocol::Destination::Server, Protocol::CommandsToServerApp::Login,
-                                      QStringList{ProgramBench::user, ProgramBench::password})
-                                         .serialize();
-        return box.accept() && box.send(QByteArray::fromHex("000200"))
-               && box.receive(int(login.size())) == login;
-    }
+    bool acceptClient() { return box.acceptLogin(ProgramBench::loginTask()); }
 };
 
 Station *theStation = nullptr;

@@ -73,13 +73,7 @@ struct Station
             ::close(keyerProgram);
     }
 
-    bool acceptClient()
-    {
-        const QByteArray login = Task(Protocol::Destination::Server, Protocol::CommandsToServerApp::Login,
-                                      QStringList{ProgramBench::user, ProgramBench::password})
-                                         .serialize();
-        return box.acceptLogin(login);
-    }
+    bool acceptClient() { return box.acceptLogin(ProgramBench::loginTask()); }
 
     // Asks for the version until the emulator answers, which it does once it has opened its port.
     bool waitForEmulator() const

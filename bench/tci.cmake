@@ -9,3 +9,9 @@ dz_add_bench(bench_tci_stalled SOURCES bench_tci_stalled.cpp LIBS dz_raw_websock
 target_compile_definitions(bench_tci_stalled PRIVATE DZ_CLIENT_PATH="$<TARGET_FILE:dezavuzavazizirer>"
     DZ_BOX_PATH="$<TARGET_FILE:remote-box-sim>")
 add_dependencies(bench_tci_stalled dezavuzavazizirer remote-box-sim)
+# Receive audio to four TCI programs against one, in the real program against the simulated box:
+# tci_fanout_cpu_ratio.
+dz_add_bench(bench_tci_fanout SOURCES bench_tci_fanout.cpp LIBS dz_raw_websocket Qt6::Core Qt6::Network)
+target_compile_definitions(bench_tci_fanout PRIVATE DZ_CLIENT_PATH="$<TARGET_FILE:dezavuzavazizirer>"
+    DZ_BOX_PATH="$<TARGET_FILE:remote-box-sim>")
+add_dependencies(bench_tci_fanout dezavuzavazizirer remote-box-sim)

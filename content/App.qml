@@ -20,6 +20,7 @@ Window {
     readonly property alias languageModel: lanModel
     readonly property alias remoteConfig: remoteModel
     readonly property alias tciState: tciState
+    readonly property alias rigctlState: rigctlState
 
     // The CW button shows and hides the CW window, in any mode: outside CW the window sends
     // nothing and says why.
@@ -86,7 +87,7 @@ Window {
     }
 
     function openSettings() {
-        showLoaded(settingsLoader, "Settings.qml", { languageModel: lanModel, tciState: tciState }, 40)
+        showLoaded(settingsLoader, "Settings.qml", { languageModel: lanModel, tciState: tciState, rigctlState: rigctlState }, 40)
     }
 
     function openRemoteSettings() {
@@ -155,6 +156,12 @@ Window {
     ListenerState {
         id: tciState
         objectName: "tciState"
+    }
+
+    // The same of the rigctld server for Hamlib programs.
+    ListenerState {
+        id: rigctlState
+        objectName: "rigctlState"
     }
 
     // The panel keeps its proportions and fills the window as far as they allow.

@@ -14,6 +14,7 @@ TavroWindow {
     property LanguageModel languageModel
     // What the TCI server reports about its listening.
     property ListenerState tciState
+    property ListenerState rigctlState
 
     readonly property var logLevels: [
         { txt: qsTr("off"), value: 60000 },
@@ -331,6 +332,74 @@ TavroWindow {
                     }
                 }
 
+                FieldLabel {
+                    objectName: "rigctlEnabledLabel"
+                    text: qsTr("rigctld server")
+                }
+                ThemedCheckBox {
+                    id: rigctlEnabledBox
+                    objectName: "rigctlEnabledBox"
+                    checked: Config.rigctlEnabled
+                    onToggled: {
+                        Config.rigctlEnabled = checked
+                        checked = Qt.binding(() => Config.rigctlEnabled)
+                    }
+                    FieldTip {
+                        field: rigctlEnabledBox
+                        text: qsTr("rigctld server tip")
+                    }
+                }
+
+                FieldLabel {
+                    objectName: "rigctlPortLabel"
+                    text: qsTr("rigctld port")
+                }
+                PortBox {
+                    id: rigctlPortBox
+                    objectName: "rigctlPortBox"
+                    value: Config.rigctlPort
+                    onValueChanged: if (Config.rigctlPort !== value) Config.rigctlPort = value
+                    FieldTip {
+                        field: rigctlPortBox
+                        text: qsTr("rigctld port tip")
+                    }
+                }
+
+                // Whether Hamlib programs can reach the rigctld server now, and if not, why.
+                Text {
+                    objectName: "rigctlStateText"
+                    Layout.columnSpan: 2
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 420
+                    elide: Text.ElideRight
+                    readonly property ListenerState listener: settingsWindow.rigctlState
+                    text: !listener || !listener.known ? qsTr("rigctld server: not started yet")
+                          : listener.listening ? qsTr("rigctld server: listening on port %1").arg(listener.port)
+                          : listener.problem === "" ? qsTr("rigctld server: off")
+                          : qsTr("rigctld server: cannot listen on port %1 (%2)").arg(listener.port).arg(listener.problem)
+                    color: ThemeManager.current.textColor
+                    font.family: ThemeManager.current.windowFont.family
+                    font.pixelSize: ThemeManager.current.windowFontSize
+                }
+
+                FieldLabel {
+                    objectName: "rigctlAllAddressesLabel"
+                    text: qsTr("rigctld all addresses")
+                }
+                ThemedCheckBox {
+                    id: rigctlAllAddressesBox
+                    objectName: "rigctlAllAddressesBox"
+                    checked: Config.rigctlListenOnAllAddresses
+                    onToggled: {
+                        Config.rigctlListenOnAllAddresses = checked
+                        checked = Qt.binding(() => Config.rigctlListenOnAllAddresses)
+                    }
+                    FieldTip {
+                        field: rigctlAllAddressesBox
+                        text: qsTr("rigctld all addresses tip")
+                    }
+                }
+
                 AudioConfig {
                     id: audioConfig
                     objectName: "audioConfig"
@@ -494,6 +563,24 @@ TavroWindow {
                     FieldTip {
                         field: tciAllAddressesBox
                         text: qsTr("tci all addresses tip")
+                    }
+                }
+
+                FieldLabel {
+                    objectName: "tciClientsLabel"
+                    text: qsTr("TCI clients at once")
+                }
+                ThemedSpinBox {
+                    id: tciClientsBox
+                    objectName: "tciClientsBox"
+                    Layout.fillWidth: true
+                    from: 1
+                    to: 8
+                    value: Config.tciClientsAtOnce
+                    onValueChanged: if (Config.tciClientsAtOnce !== value) Config.tciClientsAtOnce = value
+                    FieldTip {
+                        field: tciClientsBox
+                        text: qsTr("tci clients at once tip")
                     }
                 }
 

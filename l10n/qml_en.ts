@@ -940,6 +940,54 @@ the remote box</translation>
         <source>transmit time-out tip</source>
         <translation>Continuous transmission from any source is switched off after this many minutes (0: never)</translation>
     </message>
+    <message>
+        <source>TCI clients at once</source>
+        <translation>TCI programs at once</translation>
+    </message>
+    <message>
+        <source>tci clients at once tip</source>
+        <translation>How many programs may use the TCI server at the same time (1 to 8). Each hears every change and gets receive audio; only the one that keyed may transmit</translation>
+    </message>
+    <message>
+        <source>rigctld server</source>
+        <translation>rigctld server</translation>
+    </message>
+    <message>
+        <source>rigctld server tip</source>
+        <translation>A server in the protocol of Hamlib&apos;s rigctld: programs choose the rig &quot;Hamlib NET rigctl&quot; at 127.0.0.1 and this port, no serial port needed. Up to 16 programs at once</translation>
+    </message>
+    <message>
+        <source>rigctld port</source>
+        <translation>rigctld port</translation>
+    </message>
+    <message>
+        <source>rigctld port tip</source>
+        <translation>rigctld server port (default 4532)</translation>
+    </message>
+    <message>
+        <source>rigctld server: not started yet</source>
+        <translation>rigctld server: not started yet</translation>
+    </message>
+    <message>
+        <source>rigctld server: listening on port %1</source>
+        <translation>rigctld server: listening on port %1</translation>
+    </message>
+    <message>
+        <source>rigctld server: off</source>
+        <translation>rigctld server: off</translation>
+    </message>
+    <message>
+        <source>rigctld server: cannot listen on port %1 (%2)</source>
+        <translation>rigctld server: cannot listen on port %1 (%2)</translation>
+    </message>
+    <message>
+        <source>rigctld all addresses</source>
+        <translation>rigctld for other computers</translation>
+    </message>
+    <message>
+        <source>rigctld all addresses tip</source>
+        <translation>Lets programs on other computers reach the rigctld server. Any of them can then key the transmitter: turn it on only on a network you trust</translation>
+    </message>
 </context>
 <context>
     <name>TCIServer</name>

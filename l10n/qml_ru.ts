@@ -940,6 +940,54 @@
         <source>transmit time-out tip</source>
         <translation>Непрерывная передача от любого источника выключается через столько минут (0 — никогда)</translation>
     </message>
+    <message>
+        <source>TCI clients at once</source>
+        <translation>Программ TCI одновременно</translation>
+    </message>
+    <message>
+        <source>tci clients at once tip</source>
+        <translation>Сколько программ могут одновременно работать с сервером TCI (от 1 до 8). Каждая узнаёт о всех изменениях и получает звук приёма; передавать может только та, что включила передачу</translation>
+    </message>
+    <message>
+        <source>rigctld server</source>
+        <translation>Сервер rigctld</translation>
+    </message>
+    <message>
+        <source>rigctld server tip</source>
+        <translation>Сервер по протоколу rigctld из Hamlib: в программе выберите трансивер «Hamlib NET rigctl», адрес 127.0.0.1 и этот порт, последовательный порт не нужен. До 16 программ одновременно</translation>
+    </message>
+    <message>
+        <source>rigctld port</source>
+        <translation>Порт rigctld</translation>
+    </message>
+    <message>
+        <source>rigctld port tip</source>
+        <translation>Порт сервера rigctld (по умолчанию 4532)</translation>
+    </message>
+    <message>
+        <source>rigctld server: not started yet</source>
+        <translation>Сервер rigctld: ещё не запущен</translation>
+    </message>
+    <message>
+        <source>rigctld server: listening on port %1</source>
+        <translation>Сервер rigctld: ожидает подключений на порту %1</translation>
+    </message>
+    <message>
+        <source>rigctld server: off</source>
+        <translation>Сервер rigctld: выключен</translation>
+    </message>
+    <message>
+        <source>rigctld server: cannot listen on port %1 (%2)</source>
+        <translation>Сервер rigctld: не удаётся открыть порт %1 (%2)</translation>
+    </message>
+    <message>
+        <source>rigctld all addresses</source>
+        <translation>rigctld для других компьютеров</translation>
+    </message>
+    <message>
+        <source>rigctld all addresses tip</source>
+        <translation>Разрешает программам на других компьютерах подключаться к серверу rigctld. Любая из них сможет включить передачу: включайте только в сети, которой доверяете</translation>
+    </message>
 </context>
 <context>
     <name>TCIServer</name>

@@ -20,3 +20,6 @@ dz_add_test(tst_accessoryassembly SOURCES tst_accessoryassembly.cpp
     LIBS dz_app dz_test_serial dz_test_box dz_test_tci BackendInterfaceplugin contentplugin Qt6::Network
     TIMEOUT 300)
 add_dependencies(tst_accessoryassembly remote-box-sim)
+
+# The rigctld server on loopback, with Hamlib's rigctl (model 2) as its programs.
+dz_add_test(tst_rigctlserver SOURCES tst_rigctlserver.cpp LIBS dz_rigctl Qt6::Network)

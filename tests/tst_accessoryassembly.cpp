@@ -75,6 +75,13 @@ public:
     // Another Hamlib program: rigctld, or rigctl through rigctld (model 2).
     CatProgram(const QString &program, const QStringList &arguments) { m_rigctl.start(program, arguments); }
 
+    // Ends the program at once, as a crash would.
+    void kill()
+    {
+        m_rigctl.kill();
+        m_rigctl.waitForFinished(waitMs);
+    }
+
     ~CatProgram()
     {
         if (m_rigctl.state() == QProcess::NotRunning)
@@ -199,6 +206,7 @@ struct Station
                                     .arg(QRandomGenerator::global()->bounded(2, 250))};
     quint16 audioPort = SimulatedBox::freeUdpPort();
     quint16 tciPort = 0;
+    quint16 rigctlPort = 0;
     SimulatedBox box{{"--address", boxAddress.toString(), "--port", "0", "--audio-port",
                       QString::number(audioPort), "--user", "op", "--password", "secret"}};
     PtyPair catLine;
@@ -224,6 +232,13 @@ struct Station
         probe.listen(QHostAddress::LocalHost, 0);
         tciPort = probe.serverPort();
         settings.setValue("tci/port", tciPort);
+        // Several TCI programs and the rigctld server, as an operator with many programs sets them.
+        settings.setValue("tci/clients_at_once", 2);
+        QTcpServer rigctlProbe;
+        rigctlProbe.listen(QHostAddress::LocalHost, 0);
+        rigctlPort = rigctlProbe.serverPort();
+        settings.setValue("rigctl/enabled", true);
+        settings.setValue("rigctl/port", rigctlPort);
         settings.setValue("serial/cat/port", catLine.deviceEnd());
         settings.setValue("serial/foot_switch/port", footSwitchLine.deviceEnd());
         return controlPort != 0;
@@ -273,6 +288,7 @@ private slots:
     void catProgramPollsWhileTheOperatorTunes();
     void catProgramReadsBackWhatItSets();
     void twoProgramsPollThroughRigctld();
+    void hamlibProgramsOnTheRigctldServer();
     void recordedProgramSessionReplays_data();
     void recordedProgramSessionReplays();
     void knobTunesTheBox();
@@ -348,6 +364,51 @@ void TestAccessoryAssembly::catProgramRunsItsRounds()
     }
     const QStringList troubles = rigctl.troubledExchanges();
     QVERIFY2(troubles.isEmpty(), qPrintable(troubles.join('\n')));
+}
+
+void TestAccessoryAssembly::hamlibProgramsOnTheRigctldServer()
+{
+    const QStringList network{"-m", "2",
+                              "-r", QStringLiteral("127.0.0.1:%1").arg(m_station.rigctlPort),
+                              "-C", "cache_timeout=0"};
+    CatProgram logger("rigctl", network);
+    CatProgram digital("rigctl", network);
+    QVERIFY2(logger.waitUntilReady(), qPrintable(logger.errors()));
+    QVERIFY2(digital.waitUntilReady(), qPrintable(digital.errors()));
+    // Two TCI programs hear what the Hamlib programs do.
+    TciTestClient mapper;
+    TciTestClient contest;
+    QVERIFY(mapper.open(TciTestClient::urlOf(QHostAddress::LocalHost, m_station.tciPort)));
+    QVERIFY(contest.open(TciTestClient::urlOf(QHostAddress::LocalHost, m_station.tciPort)));
+
+    // A frequency set by one program reaches the box, the panel and every other program.
+    const int frequency = 10136000;
+    qsizetype heard = contest.texts().size();
+    QCOMPARE(digital.run({"F " + QByteArray::number(frequency), "f"}),
+             (QStringList{"", QString("Frequency: %1").arg(frequency)}));
+    const QString task = QString("RadioSettings.FreqVfoA %1").arg(frequency);
+    QTRY_VERIFY_WITH_TIMEOUT(m_station.boxLines("recv " + task) >= 1, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_station.boxLines("send " + task) >= 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(panelFrequency(), frequency, waitMs);
+    QVERIFY(contest.waitForText(QString("vfo:0,0,%1;").arg(frequency), waitMs, heard));
+    QCOMPARE(logger.run({"f"}), QStringList{QString("Frequency: %1").arg(frequency)});
+
+    // Keyed by a Hamlib program: the box transmits with the virtual audio cable; the TCI programs
+    // hear it. The program then dies while keyed: transmit ends.
+    const int txRequests = m_station.boxLines("recv RadioSettings.Tx true");
+    const int rxRequests = m_station.boxLines("recv RadioSettings.Tx false");
+    heard = mapper.texts().size();
+    QCOMPARE(digital.run({"T 1"}), QStringList{""});
+    QTRY_COMPARE_WITH_TIMEOUT(m_station.boxLines("recv RadioSettings.Tx true"), txRequests + 1, waitMs);
+    QVERIFY(mapper.waitForText("trx:0,true;", waitMs, heard));
+    QCOMPARE(AudioManager::getInstance()->captureType(), Vac);
+    QTRY_COMPARE_WITH_TIMEOUT(logger.run({"t"}), QStringList{"PTT: 1"}, waitMs);
+    heard = mapper.texts().size();
+    digital.kill();
+    QTRY_COMPARE_WITH_TIMEOUT(m_station.boxLines("recv RadioSettings.Tx false"), rxRequests + 1, waitMs);
+    QVERIFY(mapper.waitForText("trx:0,false;", waitMs, heard));
+    QTRY_COMPARE_WITH_TIMEOUT(AudioManager::getInstance()->captureType(), Off, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(logger.run({"t"}), QStringList{"PTT: 0"}, waitMs);
 }
 
 void TestAccessoryAssembly::catProgramRunsWithoutPause()
@@ -664,12 +725,12 @@ void TestAccessoryAssembly::stopsTheWorkersInOrder()
     for (const LogCapture::Record &record : m_logs.application.matching("Waiting thread: "))
         waited << record.message.section(' ', 2, 2);
     QCOMPARE(waited, (QStringList{"TCIServerWorker", "udp_thread", "FootSwitchThread", "CwComKeyerThread",
-                                  "catThread", "wkThread", "flexcontrol_th", "TcpThread"}));
+                                  "catThread", "rigctlThread", "wkThread", "flexcontrol_th", "TcpThread"}));
     QStringList deleted;
     for (const LogCapture::Record &record : m_logs.application.matching("Deleted object: "))
         deleted << record.message.section(' ', 2, 2);
     QCOMPARE(deleted, (QStringList{"TCIServer", "UdpClient", "FootSwitch", "CwComKeyer", "catTS2000Emulator",
-                                   "WinkeyEmulator", "FlexControl", "TcpClient"}));
+                                   "RigctlServer", "WinkeyEmulator", "FlexControl", "TcpClient"}));
 }
 
 int main(int argc, char **argv)

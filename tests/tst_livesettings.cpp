@@ -8,9 +8,11 @@
 #include "SimulatedBox.h"
 #include "TciTestClient.h"
 
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -50,6 +52,7 @@ private slots:
     void mendedLoginIsUsedAtOnce();
     void anotherBoxIsReachedAtOnce();
     void tciServerShowsAndMovesItsPort();
+    void rigctldServerTurnedOnFromTheWindow();
 
 private:
     QQuickWindow *panelWindow() const { return mainWindow(m_app); }
@@ -157,6 +160,36 @@ void TestLiveSettings::tciServerShowsAndMovesItsPort()
     TciTestClient program;
     QVERIFY(program.open(TciTestClient::urlOf(QHostAddress::LocalHost, free)));
     QVERIFY(program.waitForText("start;", waitMs));
+}
+
+void TestLiveSettings::rigctldServerTurnedOnFromTheWindow()
+{
+    QQuickItem *state = settingsItem("rigctlStateText");
+    QTRY_COMPARE_WITH_TIMEOUT(state->property("text").toString(), QStringLiteral("rigctld server: off"),
+                              waitMs);
+    const quint16 port = freeTcpPort();
+    typeInto("rigctlPortBox", QString::number(port));
+    QCOMPARE(Config::instance()->rigctlPort(), port);
+    QCOMPARE(state->property("text").toString(), QStringLiteral("rigctld server: off"));
+
+    // Turned on: it listens at once, and a Hamlib program reads the radio's frequency there.
+    clickOn(settingsWindow(), settingsItem("rigctlEnabledBox"));
+    QVERIFY(Config::instance()->rigctlEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(state->property("text").toString(),
+                              QStringLiteral("rigctld server: listening on port %1").arg(port), waitMs);
+    QProcess rigctl;
+    rigctl.start("rigctl", {"-m", "2", "-r", QStringLiteral("127.0.0.1:%1").arg(port), "f"});
+    QTRY_VERIFY_WITH_TIMEOUT(rigctl.state() == QProcess::NotRunning, waitMs);
+    const QByteArray frequency = rigctl.readAllStandardOutput().trimmed();
+    QVERIFY2(frequency.toInt() > 0, frequency.constData());
+
+    // Turned off: nobody is let in any more.
+    clickOn(settingsWindow(), settingsItem("rigctlEnabledBox"));
+    QTRY_COMPARE_WITH_TIMEOUT(state->property("text").toString(), QStringLiteral("rigctld server: off"),
+                              waitMs);
+    QTcpSocket program;
+    program.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(!program.waitForConnected(1000) || program.waitForDisconnected(waitMs));
 }
 
 int main(int argc, char **argv)

@@ -60,8 +60,9 @@ constexpr std::uint32_t rxAudioType = 1;
 const QList<QPair<QString, QString>> stopOrder{
         {"TCIServerWorker", "TCIServer"},   {"udp_thread", "UdpClient"},
         {"FootSwitchThread", "FootSwitch"}, {"CwComKeyerThread", "CwComKeyer"},
-        {"catThread", "catTS2000Emulator"}, {"wkThread", "WinkeyEmulator"},
-        {"flexcontrol_th", "FlexControl"},  {"TcpThread", "TcpClient"},
+        {"catThread", "catTS2000Emulator"}, {"rigctlThread", "RigctlServer"},
+        {"wkThread", "WinkeyEmulator"},     {"flexcontrol_th", "FlexControl"},
+        {"TcpThread", "TcpClient"},
 };
 
 // One busy run inside the child process; every failure is printed and makes the exit code 1.

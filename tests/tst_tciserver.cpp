@@ -231,6 +231,11 @@ private slots:
     void notificationsFromTheRadioSide_data();
     void notificationsFromTheRadioSide();
     void secondClientIsRefusedWhileTheFirstWorks();
+    void clientsAtOnceUpToTheSetting();
+    void everyClientHearsEveryChange();
+    void everyClientThatStartedAudioGetsItInItsFormat();
+    void transmitBelongsToTheClientThatKeyed();
+    void onlyTheKeyingClientsAudioIsTransmitted();
     void stoppingTheServerClosesTheClient();
     void listensOnLoopbackUnlessOpened_data();
     void listensOnLoopbackUnlessOpened();
@@ -261,6 +266,8 @@ private:
     std::unique_ptr<TciTestClient> connectClient();
     // Sends the messages and then the sentinel; the replies that came before the sentinel's.
     QStringList exchange(TciTestClient &client, const QStringList &messages);
+    // What the client was told since it had `from` messages, up to a sentinel sent now.
+    QStringList toldSince(TciTestClient &client, qsizetype from);
     // A program on a bare socket with a small receive buffer, past the handshake and the announcement.
     std::unique_ptr<RawWebSocket> connectRawClient();
 
@@ -270,6 +277,11 @@ private:
     }
 
     void atServer(std::function<void()> f) { callInThreadOf(m_server, std::move(f)); }
+
+    void setMaxClients(int clients)
+    {
+        atServer([this, clients] { m_server->setMaxClients(clients); });
+    }
 
     std::unique_ptr<Config> m_config;
     std::unique_ptr<LogCapture> m_log;
@@ -399,6 +411,13 @@ QStringList TestTciServer::exchange(TciTestClient &client, const QStringList &me
     QCoreApplication::processEvents();
     const QStringList texts = client.texts().mid(from);
     return texts.first(texts.indexOf(sentinel));
+}
+
+QStringList TestTciServer::toldSince(TciTestClient &client, qsizetype from)
+{
+    exchange(client, {});
+    const QStringList texts = client.texts().mid(from);
+    return texts.first(texts.lastIndexOf(sentinel));
 }
 
 std::unique_ptr<RawWebSocket> TestTciServer::connectRawClient()
@@ -628,6 +647,157 @@ void TestTciServer::secondClientIsRefusedWhileTheFirstWorks()
     QVERIFY(third);
     QCOMPARE(third->texts().size(), 15);
     QCOMPARE(third->texts().at(8), QString("vfo:0,0,7000000;"));
+}
+
+void TestTciServer::clientsAtOnceUpToTheSetting()
+{
+    setMaxClients(3);
+    std::vector<std::unique_ptr<TciTestClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(connectClient());
+        QVERIFY(clients.back());
+    }
+    TciTestClient fourth;
+    fourth.open(TciTestClient::urlOf(QHostAddress::LocalHost, serverPort()));
+    QVERIFY(fourth.waitForClose());
+    QCOMPARE(fourth.closeCode(), QWebSocketProtocol::CloseCodeNormal);
+    QTRY_VERIFY(m_log->contains("server already has 3 clients", log4cplus::WARN_LOG_LEVEL));
+    for (const auto &client : clients)
+        QCOMPARE(exchange(*client, {"vfo:0,1;"}), QStringList{"vfo:0,1,0;"});
+
+    // Fewer at once: the latest goes, the others stay.
+    setMaxClients(2);
+    QVERIFY(clients.back()->waitForClose());
+    QVERIFY(clients[0]->isConnected() && clients[1]->isConnected());
+    // Beyond the range: eight at most, one at least.
+    int limit = 0;
+    setMaxClients(20);
+    atServer([&] { limit = m_server->maxClients(); });
+    QCOMPARE(limit, TCIServer::mostClients);
+    setMaxClients(0);
+    atServer([&] { limit = m_server->maxClients(); });
+    QCOMPARE(limit, 1);
+}
+
+void TestTciServer::everyClientHearsEveryChange()
+{
+    setMaxClients(2);
+    const std::unique_ptr<TciTestClient> logger = connectClient();
+    const std::unique_ptr<TciTestClient> decoder = connectClient();
+    QVERIFY(logger && decoder);
+
+    // The panel tunes: both hear it, once.
+    qsizetype fromLogger = logger->texts().size();
+    qsizetype fromDecoder = decoder->texts().size();
+    QMetaObject::invokeMethod(m_server, "updateVfoA", Q_ARG(int, 14074000));
+    QVERIFY(logger->waitForText("vfo:0,0,14074000;", waitMs, fromLogger));
+    QVERIFY(decoder->waitForText("vfo:0,0,14074000;", waitMs, fromDecoder));
+
+    // One program sets frequency, mode and split: it gets its replies, the other the news.
+    fromLogger = logger->texts().size();
+    QCOMPARE(exchange(*decoder, {"vfo:0,1,14076000;", "modulation:0,lsb;", "split_enable:0,true;"}),
+             (QStringList{"vfo:0,1,14076000;", "modulation:0,lsb;", "split_enable:0,true;"}));
+    QCOMPARE(toldSince(*logger, fromLogger),
+             (QStringList{"vfo:0,1,14076000;", "modulation:0,lsb;", "split_enable:0,true;"}));
+    QCOMPARE(m_signals, (QStringList{"vfoBChanged 14076000", "modulationChanged 2", "setSplitOn"}));
+    // What comes back from the panel is nothing new to either.
+    QMetaObject::invokeMethod(m_server, "updateVfoB", Q_ARG(int, 14076000));
+    QCOMPARE(exchange(*logger, {}), QStringList());
+    QCOMPARE(exchange(*decoder, {}), QStringList());
+}
+
+void TestTciServer::everyClientThatStartedAudioGetsItInItsFormat()
+{
+    setMaxClients(3);
+    const std::unique_ptr<TciTestClient> floats = connectClient();
+    const std::unique_ptr<TciTestClient> integers = connectClient();
+    const std::unique_ptr<TciTestClient> silent = connectClient();
+    QVERIFY(floats && integers && silent);
+    exchange(*floats, {"audio_start:0;"});
+    exchange(*integers, {"audio_stream_sample_type:int16;", "audio_stream_channels:1;", "audio_start:0;"});
+
+    playTaggedBlocks(1, 4);
+    QTRY_VERIFY_WITH_TIMEOUT(floats->binaries(rxAudioType).size() >= 4, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(integers->binaries(rxAudioType).size() >= 2, waitMs);
+    for (const TciTestClient::Binary &frame : floats->binaries(rxAudioType))
+        QCOMPARE(frame.bytes.size(), 64 + 960 * 2 * 4);
+    // 1920 one-channel 16-bit values a frame: two blocks each.
+    const QList<TciTestClient::Binary> mono = integers->binaries(rxAudioType);
+    QCOMPARE(mono.first().bytes.size(), 64 + 1920 * 2);
+    QCOMPARE(qFromLittleEndian<std::uint32_t>(mono.first().bytes.constData() + 8), std::uint32_t(0));
+    QCOMPARE(qFromLittleEndian<std::int16_t>(mono.first().bytes.constData() + 64), std::int16_t(1));
+    QCOMPARE(tagOf(floats->binaries(rxAudioType).first().bytes), 1);
+    // The one that did not ask gets none; one that stops gets no more.
+    QCOMPARE(silent->binaries(rxAudioType).size(), 0);
+    exchange(*floats, {"audio_stop:0;"});
+    const qsizetype stoppedAt = floats->binaries(rxAudioType).size();
+    playTaggedBlocks(5, 4);
+    QTRY_VERIFY_WITH_TIMEOUT(integers->binaries(rxAudioType).size() >= 4, waitMs);
+    QCOMPARE(floats->binaries(rxAudioType).size(), stoppedAt);
+    QCOMPARE(silent->binaries(rxAudioType).size(), 0);
+}
+
+void TestTciServer::transmitBelongsToTheClientThatKeyed()
+{
+    setMaxClients(2);
+    std::unique_ptr<TciTestClient> first = connectClient();
+    const std::unique_ptr<TciTestClient> second = connectClient();
+    QVERIFY(first && second);
+
+    const qsizetype before = second->texts().size();
+    QCOMPARE(exchange(*first, {"trx:0,true;"}), QStringList{"trx:0,true;"});
+    QCOMPARE(toldSince(*second, before), QStringList{"trx:0,true;"});
+    // The second can neither key nor unkey the first's transmission: it hears the current state.
+    QCOMPARE(exchange(*second, {"trx:0,true,tci;", "trx:0,false;"}),
+             (QStringList{"trx:0,true;", "trx:0,true;"}));
+    QCOMPARE(m_signals, QStringList{"setTxOn"});
+    QVERIFY(m_log->contains("another client transmits", log4cplus::WARN_LOG_LEVEL));
+    // Only the one that keyed is asked for audio.
+    QTRY_VERIFY_WITH_TIMEOUT(first->binaries(chronoType).size() >= 3, waitMs);
+    QCOMPARE(second->binaries(chronoType).size(), 0);
+
+    // The first leaves: transmit ends, and the second hears so and may key.
+    const qsizetype from = second->texts().size();
+    first->close();
+    first.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(m_signals.contains("setTxOff"), waitMs);
+    QVERIFY(second->waitForText("trx:0,false;", waitMs, from));
+    QCOMPARE(exchange(*second, {"trx:0,true;"}), QStringList{"trx:0,true;"});
+    QCOMPARE(m_signals, (QStringList{"setTxOn", "setTxOff", "setTxOn"}));
+    QCOMPARE(exchange(*second, {"trx:0,false;"}), QStringList{"trx:0,false;"});
+}
+
+void TestTciServer::onlyTheKeyingClientsAudioIsTransmitted()
+{
+    if (!m_link) {
+        m_link = std::make_unique<DatagramLink>();
+        QVERIFY(m_link->open(*m_config, this));
+    }
+    m_link->forget();
+    setMaxClients(2);
+    const std::unique_ptr<TciTestClient> keyer = connectClient();
+    const std::unique_ptr<TciTestClient> intruder = connectClient();
+    QVERIFY(keyer && intruder);
+    keyer->answerChronoWithTone(TciTestClient::TxFrameKind::InterleavedValues, 1000);
+    QCOMPARE(exchange(*keyer, {"trx:0,true,tci;"}), QStringList{"trx:0,true,tci;"});
+    QTRY_COMPARE(AudioManager::getInstance()->captureType(), Tci);
+    // The other program sends a tone of its own all the while, unasked.
+    double phase = 0;
+    while (keyer->answeredFrames() < 50) {
+        intruder->sendBinary(
+                TciTestClient::toneFrame(TciTestClient::TxFrameKind::InterleavedValues, 3000, 960, phase));
+        QTest::qWait(20);
+    }
+    keyer->stopAnswering();
+    exchange(*keyer, {"trx:0,false;"});
+    const int sent = keyer->answeredFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(int(m_link->receivedSamples().size()) >= (sent - 1) * 960, waitMs);
+    QTest::qWait(50);
+    const std::vector<std::int16_t> received = m_link->receivedSamples();
+    // Only the keying program's tone reached the box, no sample more than it sent.
+    QVERIFY(int(received.size()) <= sent * 960);
+    const double hertz = ToneMeter::frequency(received, 960);
+    QVERIFY2(qAbs(hertz - 1000) < 5, qPrintable(QString("%1 Hz").arg(hertz)));
 }
 
 void TestTciServer::stoppingTheServerClosesTheClient()

@@ -91,6 +91,8 @@ void TestTransmitGuard::run(const QStringList &steps)
             on ? g->tciTxOn() : g->tciTxOff();
         else if (who == "cat")
             on ? g->catTxOn() : g->catTxOff();
+        else if (who == "rigctld")
+            on ? g->rigctlTxOn() : g->rigctlTxOff();
         else if (who == "footswitch")
             on ? g->footSwitchPressed() : g->footSwitchReleased();
         else if (who == "paddle")
@@ -134,6 +136,7 @@ void TestTransmitGuard::switchesOffWhatTheBoxKeepsUnasked_data()
     QTest::newRow("a quick press let go before the box reported it")
             << QStringList{"link up", "panel on", "panel off", "box on", "box off"} << false;
     QTest::newRow("keyed by CAT") << QStringList{"link up", "cat on", "box on"} << false;
+    QTest::newRow("keyed by a rigctld program") << QStringList{"link up", "rigctld on", "box on"} << false;
     QTest::newRow("keyed again after the link came back")
             << QStringList{"link up", "tci on",  "box on", "link down",
                            "tci off", "link up", "cat on", "box on"}
@@ -165,6 +168,7 @@ void TestTransmitGuard::timesOutContinuousTransmission_data()
     QTest::newRow("a long CW text") << QStringList{"link up", "cw on"};
     QTest::newRow("one source after another") << QStringList{"link up", "tci on", "cat on", "tci off"};
     QTest::newRow("the box alone") << QStringList{"link up", "cat on", "box on", "cat off"};
+    QTest::newRow("a rigctld program") << QStringList{"link up", "rigctld on", "box on"};
 }
 
 void TestTransmitGuard::timesOutContinuousTransmission()
@@ -254,6 +258,8 @@ void TestTransmitGuard::namesWhoHoldsTransmit()
     QCOMPARE(m_guard->holders(), QStringLiteral("TCI, foot switch, paddle, the box"));
     run({"paddle ]]", "link down"});
     QCOMPARE(m_guard->holders(), QStringLiteral("TCI, foot switch"));
+    run({"tci off", "footswitch off", "rigctld on"});
+    QCOMPARE(m_guard->holders(), QStringLiteral("rigctld"));
 }
 
 QTEST_GUILESS_MAIN(TestTransmitGuard)

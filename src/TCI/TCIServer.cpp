@@ -13,6 +13,7 @@
 
 #include <log4cplus/loggingmacros.h>
 
+#include <algorithm>
 #include <utility>
 
 #include <sys/socket.h>
@@ -115,7 +116,7 @@ void TCIServer::closeListeners()
 {
     if (m_ipv6Loopback)
         m_ipv6Loopback->close();
-    // Emits closed(), which drops the client.
+    // Emits closed(), which drops the clients.
     close();
 }
 
@@ -125,9 +126,9 @@ void TCIServer::stop()
     stopChrono();
     closeListeners();
     // The listeners report closed() through the event queue, which the thread's loop, quit on
-    // stopped(), no longer runs: the client is closed and let go here, or its socket stays
-    // open and is never deleted.
-    cleanClientGarbage();
+    // stopped(), no longer runs: the clients are closed and let go here, or their sockets stay
+    // open and are never deleted.
+    detachEveryClient();
     LOG4CPLUS_DEBUG(m_logger, "stopping server");
     emit stopped();
 }
@@ -153,6 +154,19 @@ void TCIServer::setAllowedOrigins(const QStringList &origins)
     m_handshakePolicy.setAllowedOrigins(origins);
 }
 
+void TCIServer::setMaxClients(int clients)
+{
+    m_maxClients = std::clamp(clients, 1, mostClients);
+    LOG4CPLUS_INFO(m_logger,
+                   "serving " << m_maxClients << (m_maxClients == 1 ? " client" : " clients") << " at once");
+    while (int(m_clients.size()) > m_maxClients) {
+        Client *latest = m_clients.back().get();
+        LOG4CPLUS_WARN(m_logger, "client " << latest->connection->identity()
+                                           << " let go: fewer clients are served at once now");
+        detachClient(latest, false);
+    }
+}
+
 void TCIServer::listenAnew()
 {
     if (!m_started)
@@ -161,7 +175,7 @@ void TCIServer::listenAnew()
     listenOnScope();
 }
 
-// The one client
+// The clients
 
 void TCIServer::createTCIClient()
 {
@@ -169,8 +183,11 @@ void TCIServer::createTCIClient()
     while (QWebSocket *socket = nextPendingConnection()) {
         if (!admitHost(socket))
             continue;
-        if (m_client) {
-            LOG4CPLUS_WARN(m_logger, "server already has one client");
+        if (int(m_clients.size()) >= m_maxClients) {
+            if (m_maxClients == 1)
+                LOG4CPLUS_WARN(m_logger, "server already has one client");
+            else
+                LOG4CPLUS_WARN(m_logger, "server already has " << m_maxClients << " clients");
             socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
             socket->deleteLater();
             continue;
@@ -214,120 +231,170 @@ bool TCIServer::firstRefusalOf(const QString &what)
     return true;
 }
 
-void TCIServer::attachClient(QWebSocket *client)
+void TCIServer::attachClient(QWebSocket *socket)
 {
-    client->setMaxAllowedIncomingMessageSize(maxIncomingMessageBytes);
-    client->setMaxAllowedIncomingFrameSize(maxIncomingMessageBytes);
-    m_client = new TCIClientConnection(client, m_clientLimits, this);
-    m_clientAttached = true;
-    m_txRefusalLogged = false;
-    connect(client, &QWebSocket::disconnected, this, &TCIServer::cleanClientGarbage);
+    socket->setMaxAllowedIncomingMessageSize(maxIncomingMessageBytes);
+    socket->setMaxAllowedIncomingFrameSize(maxIncomingMessageBytes);
+    auto client = std::make_unique<Client>();
+    client->connection = new TCIClientConnection(socket, m_clientLimits, this);
+    Client *added = client.get();
+    m_clients.push_back(std::move(client));
+    connect(socket, &QWebSocket::disconnected, this, &TCIServer::cleanClientGarbage);
     connect(this, &QWebSocketServer::closed, this, &TCIServer::cleanClientGarbage, Qt::UniqueConnection);
-    connect(client, &QWebSocket::textMessageReceived, this, &TCIServer::parseTCICommand);
-    connect(client, &QWebSocket::binaryMessageReceived, this, &TCIServer::handleBinaryMessage);
+    connect(socket, &QWebSocket::textMessageReceived, this, &TCIServer::parseTCICommand);
+    connect(socket, &QWebSocket::binaryMessageReceived, this, &TCIServer::handleBinaryMessage);
     // Queued: the connection says so in the middle of sending, maybe while the client is announced.
     connect(
-            m_client, &TCIClientConnection::stuck, this,
-            [this, connection = QPointer(m_client)](const QString &why) {
-                if (connection && connection == m_client)
-                    letGoOfStuckClient(why);
+            added->connection, &TCIClientConnection::stuck, this,
+            [this, connection = QPointer(added->connection)](const QString &why) {
+                if (!connection)
+                    return;
+                if (Client *client = clientOf(connection->socket()))
+                    letGoOfStuckClient(client, why);
             },
             Qt::QueuedConnection);
-    LOG4CPLUS_DEBUG(m_logger, "new client created: " << m_client->identity());
-    announce();
+    LOG4CPLUS_DEBUG(m_logger, "new client created: " << added->connection->identity());
+    announce(added);
 }
 
-void TCIServer::announce()
+void TCIServer::announce(Client *client)
 {
     // The device first, then the radio's state, then "ready": a client that reads up to
     // "ready;" knows the frequencies, the mode and whether it transmits.
-    sendCommand(makeVfoLimitsCommand(m_vfoMin, m_vfoMax));
-    sendCommand(makeIfLimitsCommand(m_sampleRate));
-    sendCommand(makeTrxCountCommand(m_trxCount));
-    sendCommand(makeChannelCountCommand(m_channelCount));
-    sendCommand(makeDeviceCommand(QStringLiteral("ZarerOruviv")));
-    sendCommand(makeReceiveOnlyCommand(m_receiveOnly));
-    sendCommand(makeModulationListCommand(modulationNames()));
-    sendCommand(makeProtocolCommand());
-    sendCommand(makeVfoCommand(m_trx, 0, m_radio.vfoA));
-    sendCommand(makeVfoCommand(m_trx, 1, m_radio.vfoB));
-    sendCommand(makeModulationCommand(m_trx, modulationName(m_radio.modulation)));
-    sendCommand(makeTrxCommand(m_trx, m_transmit));
-    sendCommand(makeSplitEnableCommand(m_trx, m_radio.split));
-    sendCommand(makeReadyCommand());
-    sendCommand(makeStartCommand());
+    sendTo(client, makeVfoLimitsCommand(m_vfoMin, m_vfoMax));
+    sendTo(client, makeIfLimitsCommand(m_sampleRate));
+    sendTo(client, makeTrxCountCommand(m_trxCount));
+    sendTo(client, makeChannelCountCommand(m_channelCount));
+    sendTo(client, makeDeviceCommand(QStringLiteral("ZarerOruviv")));
+    sendTo(client, makeReceiveOnlyCommand(m_receiveOnly));
+    sendTo(client, makeModulationListCommand(modulationNames()));
+    sendTo(client, makeProtocolCommand());
+    sendTo(client, makeVfoCommand(m_trx, 0, m_radio.vfoA));
+    sendTo(client, makeVfoCommand(m_trx, 1, m_radio.vfoB));
+    sendTo(client, makeModulationCommand(m_trx, modulationName(m_radio.modulation)));
+    sendTo(client, makeTrxCommand(m_trx, m_transmit));
+    sendTo(client, makeSplitEnableCommand(m_trx, m_radio.split));
+    sendTo(client, makeReadyCommand());
+    sendTo(client, makeStartCommand());
+}
+
+TCIServer::Client *TCIServer::clientOf(const QObject *socket) const
+{
+    for (const std::unique_ptr<Client> &client : m_clients) {
+        if (client->connection->socket() == socket)
+            return client.get();
+    }
+    return nullptr;
 }
 
 void TCIServer::cleanClientGarbage()
 {
-    detachClient(false);
+    // The server's closed(): every client goes; a client's disconnected(): that one.
+    if (sender() == this) {
+        detachEveryClient();
+        return;
+    }
+    if (Client *client = clientOf(sender()))
+        detachClient(client, false);
 }
 
-void TCIServer::letGoOfStuckClient(const QString &why)
+void TCIServer::detachEveryClient()
 {
-    LOG4CPLUS_WARN(m_logger,
-                   "client " << m_client->identity() << " " << why.toStdString() << ": letting it go");
-    // A closing handshake would wait behind everything the client does not read.
-    detachClient(true);
+    while (!m_clients.empty())
+        detachClient(m_clients.back().get(), false);
 }
 
-void TCIServer::detachClient(bool abort)
+void TCIServer::letGoOfStuckClient(Client *client, const QString &why)
+{
+    LOG4CPLUS_WARN(m_logger, "client " << client->connection->identity() << " " << why.toStdString()
+                                       << ": letting it go");
+    // A closing handshake would wait behind everything the client does not read.
+    detachClient(client, true);
+}
+
+void TCIServer::detachClient(Client *client, bool abort)
 {
     QMutexLocker lock(&m_clientMutex);
-    if (!m_client)
+    const auto found = std::find_if(m_clients.begin(), m_clients.end(),
+                                    [client](const std::unique_ptr<Client> &c) { return c.get() == client; });
+    if (found == m_clients.end())
         return;
-    TCIClientConnection *connection = std::exchange(m_client, nullptr);
-    m_clientAttached = false;
-    QWebSocket *client = connection->socket();
+    const std::unique_ptr<Client> gone = std::move(*found);
+    m_clients.erase(found);
+    TCIClientConnection *connection = gone->connection;
+    QWebSocket *socket = connection->socket();
     // Closing must not call back into this object, whichever signal brought us here.
-    disconnect(client, nullptr, this, nullptr);
+    disconnect(socket, nullptr, this, nullptr);
     disconnect(connection, nullptr, this, nullptr);
     if (abort)
-        client->abort();
-    else if (client->state() == QAbstractSocket::ConnectedState)
-        client->close(QWebSocketProtocol::CloseCodeNormal, QString());
+        socket->abort();
+    else if (socket->state() == QAbstractSocket::ConnectedState)
+        socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
     connection->deleteLater();
     LOG4CPLUS_INFO(m_logger, "client disconnected: " << connection->identity());
-    m_parser.clear();
-    releaseTransmitOfGoneClient();
+    if (m_speaking == gone.get())
+        m_speaking = nullptr;
+    countAudioListeners();
+    releaseTransmitOfGoneClient(gone.get());
 }
 
-void TCIServer::releaseTransmitOfGoneClient()
+void TCIServer::releaseTransmitOfGoneClient(Client *client)
 {
-    if (m_chronoTimerId < 0)
+    if (m_txOwner != client)
         return;
+    m_txOwner = nullptr;
     stopChrono();
     if (m_transmit.exchange(false)) {
         LOG4CPLUS_WARN(m_logger, "client left while transmitting: transmit off");
+        sendCommand(makeTrxCommand(m_trx, false));
         emit setTxOff();
     }
 }
 
-void TCIServer::sendCommand(const TCI::Command &command)
+bool TCIServer::keyedByAnother(const Client *client) const
 {
-    if (m_client)
-        m_client->sendText(command.encode());
+    return m_txOwner && m_txOwner != client && m_transmit;
 }
 
-void TCIServer::sendData(QByteArray data)
+void TCIServer::sendCommand(const TCI::Command &command)
 {
-    if (m_client)
-        m_client->sendAudio(data);
+    for (const std::unique_ptr<Client> &client : m_clients)
+        client->connection->sendText(command.encode());
+}
+
+void TCIServer::sendTo(Client *client, const TCI::Command &command)
+{
+    if (client && client->connection)
+        client->connection->sendText(command.encode());
+}
+
+void TCIServer::sendToOthers(const Client *client, const TCI::Command &command)
+{
+    for (const std::unique_ptr<Client> &other : m_clients) {
+        if (other.get() != client)
+            other->connection->sendText(command.encode());
+    }
 }
 
 // Commands from the client
 
 void TCIServer::parseTCICommand(QString data)
 {
-    m_parser.addData(data);
-    while (const std::optional<TCI::Command> command = m_parser.nextCommand()) {
+    Client *client = clientOf(sender());
+    m_speaking = client ? client : &m_standIn;
+    m_speaking->parser.addData(data);
+    // A client let go while its commands are handled (it stopped reading) is heard no more.
+    while (m_speaking) {
+        const std::optional<TCI::Command> command = m_speaking->parser.nextCommand();
+        if (!command)
+            break;
         if (command->isUnknown()) {
             LOG4CPLUS_ERROR(m_logger, command->toString().toStdString() << " skip unknown command");
             continue;
         }
         const TCI::Command answer = reply(*command);
         if (answer.isValid())
-            sendCommand(answer);
+            sendTo(client, answer);
         else
             LOG4CPLUS_WARN(m_logger,
                            "??? command " << command->toString().toStdString() << " reply is unknown");
@@ -358,10 +425,12 @@ TCI::Command TCIServer::reply(const TCI::Command &command)
     case CommandId::Vfo:
         return handleVfo(command);
     case CommandId::AudioStart:
-        m_audioStarted = true;
+        m_speaking->audioStarted = true;
+        countAudioListeners();
         return makeAudioStartCommand(command.integer(0));
     case CommandId::AudioStop:
-        m_audioStarted = false;
+        m_speaking->audioStarted = false;
+        countAudioListeners();
         return makeAudioStopCommand(command.integer(0));
     case CommandId::Modulation:
         return handleModulation(command);
@@ -385,6 +454,10 @@ TCI::Command TCIServer::handleTrx(const TCI::Command &command)
         return makeTrxCommand(trx, m_transmit);
     const bool wanted = command.boolean(1);
     const QString source = command.text(2);
+    if (keyedByAnother(m_speaking)) {
+        LOG4CPLUS_WARN(m_logger, "another client transmits: trx " << (wanted ? "on" : "off") << " refused");
+        return makeTrxCommand(trx, m_transmit);
+    }
     bool tx = wanted;
     if (wanted && m_receiveOnly) {
         emit attemptTxWhenReadonly();
@@ -396,15 +469,19 @@ TCI::Command TCIServer::handleTrx(const TCI::Command &command)
     }
     if (tx != m_transmit) {
         m_transmit = tx;
+        sendToOthers(m_speaking, makeTrxCommand(m_trx, tx));
         if (tx) {
+            m_txOwner = m_speaking;
             startChrono();
             emit setTxOn();
         } else {
+            m_txOwner = nullptr;
             stopChrono();
             emit setTxOff();
         }
     } else if (!tx) {
         // Released on the panel first: the client's own release still ends its chrono frames.
+        m_txOwner = nullptr;
         stopChrono();
     }
     return makeTrxCommand(trx, tx, source);
@@ -420,6 +497,7 @@ TCI::Command TCIServer::handleVfo(const TCI::Command &command)
         return makeVfoCommand(trx, channel, vfo);
     const int frequency = command.integer(2);
     vfo = frequency;
+    sendToOthers(m_speaking, makeVfoCommand(m_trx, channel, frequency));
     if (channel == 0)
         emit vfoAChanged(frequency);
     else
@@ -440,8 +518,9 @@ TCI::Command TCIServer::handleModulation(const TCI::Command &command)
                                                << modulationName(m_radio.modulation).toStdString());
         return current;
     }
-    // Sent to the box; the panel and the other programs follow what the box reports.
+    // Sent to the box; the panel follows what the box reports.
     m_radio.modulation = modulation;
+    sendToOthers(m_speaking, makeModulationCommand(m_trx, modulationName(modulation)));
     emit modulationChanged(modulation);
     return makeModulationCommand(trx, name);
 }
@@ -453,6 +532,7 @@ TCI::Command TCIServer::handleSplit(const TCI::Command &command)
         const bool on = command.boolean(1);
         if (on != m_radio.split) {
             m_radio.split = on;
+            sendToOthers(m_speaking, makeSplitEnableCommand(m_trx, on));
             if (on)
                 emit setSplitOn();
             else
@@ -473,6 +553,7 @@ TCI::Command TCIServer::handleDrive(const TCI::Command &command)
 TCI::Command TCIServer::handleAudioSetting(const TCI::Command &command)
 {
     const bool set = command.hasArguments(1);
+    Client &client = *m_speaking;
     switch (command.id) {
     case TCI::CommandId::AudioSampleRate:
         // Receive audio is 48 kHz only; any other rate is answered with it.
@@ -480,22 +561,23 @@ TCI::Command TCIServer::handleAudioSetting(const TCI::Command &command)
     case TCI::CommandId::AudioStreamSampleType: {
         const QString name = command.text(0).toLower();
         if (set && name == QLatin1String("int16"))
-            m_rxSampleType = static_cast<std::uint32_t>(TCI::StreamSamplesFormat::Int16);
+            client.format.sampleType = TCI::StreamSamplesFormat::Int16;
         else if (set && name == QLatin1String("float32"))
-            m_rxSampleType = static_cast<std::uint32_t>(TCI::StreamSamplesFormat::Float32);
-        return makeAudioStreamSampleTypeCommand(TCI::streamSamplesFormatName(m_rxSampleType));
+            client.format.sampleType = TCI::StreamSamplesFormat::Float32;
+        return makeAudioStreamSampleTypeCommand(
+                TCI::streamSamplesFormatName(static_cast<std::uint32_t>(client.format.sampleType)));
     }
     case TCI::CommandId::AudioStreamChannels: {
         const int channels = command.integer(0);
         if (set && (channels == 1 || channels == 2))
-            m_rxChannels = channels;
-        return makeAudioStreamChannelsCommand(m_rxChannels);
+            client.format.channels = std::uint32_t(channels);
+        return makeAudioStreamChannelsCommand(int(client.format.channels));
     }
     case TCI::CommandId::AudioStreamSamples: {
         const int values = command.integer(0);
         if (set && values >= RxAudioFramer::fewestValues && values <= RxAudioFramer::mostValues)
-            m_rxValuesPerFrame = values;
-        return makeAudioStreamSamplesCommand(m_rxValuesPerFrame);
+            client.valuesPerFrame = values;
+        return makeAudioStreamSamplesCommand(client.valuesPerFrame);
     }
     default:
         return {};
@@ -504,8 +586,7 @@ TCI::Command TCIServer::handleAudioSetting(const TCI::Command &command)
 
 TCI::RxAudioFormat TCIServer::rxAudioFormat() const
 {
-    return TCI::RxAudioFormat{static_cast<TCI::StreamSamplesFormat>(m_rxSampleType.load()),
-                              static_cast<std::uint32_t>(m_rxChannels.load())};
+    return m_txOwner ? m_txOwner->format : TCI::RxAudioFormat{};
 }
 
 // Audio
@@ -531,20 +612,75 @@ void TCIServer::timerEvent(QTimerEvent *event)
         QWebSocketServer::timerEvent(event);
         return;
     }
-    sendData(TCI::packTxChronoStream(static_cast<std::uint32_t>(m_chronoLength),
-                                     static_cast<std::uint32_t>(m_trx), rxAudioFormat()));
+    // Only the program that transmits is asked for its audio.
+    if (m_txOwner && m_txOwner->connection)
+        m_txOwner->connection->sendAudio(TCI::packTxChronoStream(static_cast<std::uint32_t>(m_chronoLength),
+                                                                 static_cast<std::uint32_t>(m_trx),
+                                                                 rxAudioFormat()));
 }
 
 void TCIServer::newPcmData(const Buffer &pcm)
 {
-    if (!m_audioStarted || m_transmit || !m_clientAttached)
+    if (!m_audioWanted || m_transmit)
         return;
-    const TCI::RxAudioFormat format = rxAudioFormat();
+    emit readyAudioForClient(QByteArray(reinterpret_cast<const char *>(pcm.data()), qsizetype(pcm.size())));
+}
+
+void TCIServer::countAudioListeners()
+{
+    bool wanted = false;
+    for (const std::unique_ptr<Client> &client : m_clients)
+        wanted = wanted || client->audioStarted;
+    m_audioWanted = wanted;
+}
+
+bool TCIServer::Framing::serves(const Client &client) const
+{
+    return client.audioStarted && format.sampleType == client.format.sampleType
+           && format.channels == client.format.channels && valuesPerFrame == client.valuesPerFrame;
+}
+
+TCIServer::Framing &TCIServer::framingFor(const Client &client)
+{
+    for (Framing &framing : m_framings) {
+        if (framing.serves(client))
+            return framing;
+    }
+    m_framings.push_back(Framing{client.format, client.valuesPerFrame, {}, false});
+    return m_framings.back();
+}
+
+void TCIServer::sendData(QByteArray pcm)
+{
+    if (m_transmit)
+        return;
+    // Programs asking for the same format share its frames: one conversion, however many listen.
+    for (Framing &framing : m_framings)
+        framing.used = false;
+    const auto *samples = reinterpret_cast<const std::int16_t *>(pcm.constData());
+    const auto count = std::size_t(pcm.size() / 2);
     const auto receiver = static_cast<std::uint32_t>(m_trx);
-    m_rxFramer.feed(reinterpret_cast<const std::int16_t *>(pcm.data()), pcm.size() / 2, m_rxValuesPerFrame,
-                    int(format.channels), [&](const std::int16_t *samples, std::size_t count) {
-                        emit readyAudioForClient(TCI::packRxAudioStream(samples, count, receiver, format));
-                    });
+    for (const std::unique_ptr<Client> &client : m_clients) {
+        if (!client->audioStarted)
+            continue;
+        Framing &framing = framingFor(*client);
+        if (framing.used)
+            continue;
+        framing.used = true;
+        QList<QByteArray> frames;
+        framing.framer.feed(samples, count, framing.valuesPerFrame, int(framing.format.channels),
+                            [&](const std::int16_t *values, std::size_t n) {
+                                frames.append(TCI::packRxAudioStream(values, n, receiver, framing.format));
+                            });
+        for (const std::unique_ptr<Client> &listener : m_clients) {
+            if (!framing.serves(*listener))
+                continue;
+            for (const QByteArray &frame : std::as_const(frames))
+                listener->connection->sendAudio(frame);
+        }
+    }
+    // Formats nobody asks for any more are forgotten.
+    std::erase_if(m_framings, [](const Framing &framing) { return !framing.used; });
 }
 
 void TCIServer::handleBinaryMessage(QByteArray message)
@@ -552,6 +688,10 @@ void TCIServer::handleBinaryMessage(QByteArray message)
     const TCI::StreamHeader header = TCI::unpackStreamHeader(message);
     if (header.type != static_cast<std::uint32_t>(TCI::StreamType::TxAudioStream) || !m_transmit
         || m_receiveOnly)
+        return;
+    // Only the program that keyed speaks into the transmitter.
+    const Client *client = clientOf(sender());
+    if (m_txOwner && client && client != m_txOwner)
         return;
     const int samples = TCI::unpackTxAudioStreamData(m_txSamples, header, message);
     if (samples < 0) {
@@ -638,6 +778,7 @@ void TCIServer::pttOff()
 
 void TCIServer::releaseTransmit()
 {
+    m_txOwner = nullptr;
     stopChrono();
     if (!m_transmit.exchange(false))
         return;

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <log4cplus/logger.h>
@@ -26,13 +27,18 @@ class QTcpServer;
 class QWebSocket;
 class QWebSocketCorsAuthenticator;
 
-// Lets one local program (a digital-mode decoder, a logger, a contest program) work the remote
-// radio as if it were a local software-defined radio, over TCI: frequencies, modulation,
-// transmit, receive audio to it and its transmit audio to the box.
+// Lets local programs (a digital-mode decoder, a logger, a contest program; one by default, up
+// to eight at once) work the remote radio as if it were a local software-defined radio, over
+// TCI: frequencies, modulation, transmit, receive audio to them and transmit audio to the box.
+// Every program hears every change of the radio's state and gets receive audio once it asks
+// for it. Transmit belongs to the program that keyed: while it transmits, another program's
+// "trx" is answered with the current state and changes nothing, and its transmit audio is not
+// taken; when the keying program leaves, transmit ends.
 //
 // Lives in its own thread. The slots fed by the panel and the CAT emulator arrive as queued
 // calls; newPcmData runs on the thread that plays receive audio and only reads flags, handing
-// its frame over by a queued signal, so the sockets are touched on the server's thread alone.
+// the block over by a queued signal, so the sockets are touched on the server's thread alone,
+// where the block is cut into frames once for each format the programs asked for.
 // Any client that reaches the server can key the transmitter, so it listens on the loopback
 // addresses unless told to listen on every address, and turns away web pages (a handshake with an
 // Origin not listed in the settings, or one naming a host that is not a loopback one). A client
@@ -57,6 +63,12 @@ public:
     // What may wait for a client and how long it may stay silent; for clients that connect later.
     void setClientLimits(const TCIClientConnection::Limits &limits) { m_clientLimits = limits; }
 
+    static constexpr int mostClients = 8;
+
+    int maxClients() const { return m_maxClients; }
+
+    int clientCount() const { return int(m_clients.size()); }
+
 signals:
     void stopped();
     // After each attempt to listen: whether the server listens, on which port, and why not.
@@ -71,7 +83,8 @@ signals:
     void modulationChanged(RadioInterface::Modulation modulation);
     void setSplitOn();
     void setSplitOff();
-    void readyAudioForClient(QByteArray data);
+    // A block of receive audio (16-bit mono samples) for the programs that asked for it.
+    void readyAudioForClient(QByteArray pcm);
 
 public slots:
     void start();
@@ -96,6 +109,9 @@ public slots:
     void setPort(quint16 port);
     // The web pages (origins, "http://localhost:8080") that may connect; none by default.
     void setAllowedOrigins(const QStringList &origins);
+    // How many programs it serves at once (1 to mostClients); those beyond a lowered limit are
+    // let go, the latest first.
+    void setMaxClients(int clients);
 
 protected slots:
     void createTCIClient();
@@ -107,9 +123,38 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    // One program: its connection, its text stream and how it wants its receive audio.
+    struct Client
+    {
+        TCIClientConnection *connection = nullptr;
+        TCI::CommandParser parser;
+        bool audioStarted = false;
+        TCI::RxAudioFormat format;
+        int valuesPerFrame = RxAudioFramer::defaultValues;
+    };
+
+    // Receive audio cut into frames of one format, shared by the programs that asked for it.
+    struct Framing
+    {
+        TCI::RxAudioFormat format;
+        int valuesPerFrame = 0;
+        RxAudioFramer framer;
+        bool used = false;
+
+        bool serves(const Client &client) const;
+    };
+
+    // To every program.
     void sendCommand(const TCI::Command &command);
-    void sendData(QByteArray data);
+    // To one program, or to every program but one.
+    void sendTo(Client *client, const TCI::Command &command);
+    void sendToOthers(const Client *client, const TCI::Command &command);
+    // Receive audio to the programs that asked for it.
+    void sendData(QByteArray pcm);
     void newPcmData(const Buffer &pcm) override;
+    Client *clientOf(const QObject *socket) const;
+    void countAudioListeners();
+    Framing &framingFor(const Client &client);
 
     bool listenOnScope();
     bool listenOnIpv6Loopback(quint16 port);
@@ -121,9 +166,10 @@ private:
     // True the first time a refusal of this origin or host is seen.
     bool firstRefusalOf(const QString &what);
     void attachClient(QWebSocket *client);
-    void announce();
-    void letGoOfStuckClient(const QString &why);
-    void detachClient(bool abort);
+    void announce(Client *client);
+    void letGoOfStuckClient(Client *client, const QString &why);
+    void detachClient(Client *client, bool abort);
+    void detachEveryClient();
     // The reply to a client's command; an invalid command when there is none.
     TCI::Command reply(const TCI::Command &command);
     TCI::Command handleTrx(const TCI::Command &command);
@@ -132,12 +178,15 @@ private:
     TCI::Command handleSplit(const TCI::Command &command);
     TCI::Command handleDrive(const TCI::Command &command);
     TCI::Command handleAudioSetting(const TCI::Command &command);
+    // The audio settings of the program speaking, or the defaults.
     TCI::RxAudioFormat rxAudioFormat() const;
     void updateSplit(bool on);
     void startChrono();
     void stopChrono();
     // A client that keyed the transmitter and went away must not leave it keyed.
-    void releaseTransmitOfGoneClient();
+    void releaseTransmitOfGoneClient(Client *client);
+    // Whether a program other than this one holds the transmitter.
+    bool keyedByAnother(const Client *client) const;
     void dropTxFrame(int refusal, const QString &header);
 
     // What the client has been told of the radio: each change is sent once.
@@ -155,20 +204,20 @@ private:
     const std::int32_t m_chronoLength = 960;
     const std::int32_t m_chronoInterval = 20;
     QMutex m_clientMutex;
-    TCI::CommandParser m_parser;
-    TCIClientConnection *m_client = nullptr;
+    std::vector<std::unique_ptr<Client>> m_clients;
+    int m_maxClients = 1;
+    // The program whose command is being handled; commands fed without a connection (a fuzzer)
+    // speak through the stand-in.
+    Client *m_speaking = nullptr;
+    Client m_standIn;
+    // The program whose "trx" keyed the transmitter, while it transmits.
+    Client *m_txOwner = nullptr;
     quint16 m_port;
-    std::atomic<bool> m_audioStarted{false};
-    // The client's receive audio: sample type, channels and values a frame, read by the thread
-    // that plays receive audio, which alone touches the framer.
-    std::atomic<std::uint32_t> m_rxSampleType{static_cast<std::uint32_t>(TCI::StreamSamplesFormat::Float32)};
-    std::atomic<int> m_rxChannels{2};
-    std::atomic<int> m_rxValuesPerFrame{RxAudioFramer::defaultValues};
-    RxAudioFramer m_rxFramer;
+    std::vector<Framing> m_framings;
     int m_chronoTimerId = -1;
 
-    // Read by the receive-audio thread: no frame is built while nobody would get it.
-    std::atomic<bool> m_clientAttached{false};
+    // Read by the receive-audio thread: no block is handed over while nobody would get it.
+    std::atomic<bool> m_audioWanted{false};
     bool m_allAddresses = false;
     // Between start() and stop(): a new port or scope is listened on at once.
     bool m_started = false;

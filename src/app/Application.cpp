@@ -16,6 +16,7 @@
 #include "RadioInterface.h"
 #include "ReadingPacer.h"
 #include "RemoteConfigModel.h"
+#include "RigctlServer.h"
 #include "TCIServer.h"
 #include "Task.h"
 #include "TcpClient.h"
@@ -119,6 +120,7 @@ bool Application::assemble()
     connectMeters(to);
     connectFootSwitchAndPaddle();
     connectCatEmulator(from, to);
+    connectRigctlServer(from, to);
     connectKeyerEmulator(cw);
     connectTransmitGuard(from, to, cw);
     connectFinalisation();
@@ -165,6 +167,10 @@ void Application::createWorkers()
 
     m_catEmulator = new CatTS2000Emulator();
     moveToNewThread(m_catEmulator, "catTS2000Emulator", "catThread");
+
+    // The rigctld server for Hamlib programs; it listens only once the operator turns it on.
+    m_rigctlServer = new RigctlServer();
+    moveToNewThread(m_rigctlServer, "RigctlServer", "rigctlThread");
 
     // The keyer emulator's constructor also stores the speeds a logging program sets.
     m_winkeyEmulator = new WinkeyEmulator();
@@ -335,6 +341,49 @@ void Application::connectCatEmulator(RadioInterface *fromGui, RadioInterface *to
     DZ_WIRE(m_wiring, cat, &CatTS2000Emulator::setTxOff, audio, &AudioManager::resetAudioCaptureType);
 }
 
+void Application::connectRigctlServer(RadioInterface *fromGui, RadioInterface *toGui)
+{
+    RigctlServer *rigctl = m_rigctlServer;
+    if (Config *config = Config::instance()) {
+        // Off, on the loopback addresses and port 4532 unless the operator set otherwise.
+        rigctl->setPort(config->rigctlPort());
+        rigctl->setListenOnAllAddresses(config->rigctlListenOnAllAddresses());
+        rigctl->setEnabled(config->rigctlEnabled());
+        DZ_WIRE(m_wiring, config, &Config::rigctlPortChanged, rigctl, &RigctlServer::setPort);
+        DZ_WIRE(m_wiring, config, &Config::rigctlListenOnAllAddressesChanged, rigctl,
+                &RigctlServer::setListenOnAllAddresses);
+        DZ_WIRE(m_wiring, config, &Config::rigctlEnabledChanged, rigctl, &RigctlServer::setEnabled);
+    }
+    if (auto *state = findInPanel<ListenerState>("rigctlState"))
+        DZ_WIRE(m_wiring, rigctl, &RigctlServer::listeningChanged, state, &ListenerState::update);
+    DZ_WIRE(m_wiring, rigctl->thread(), &QThread::started, rigctl, &RigctlServer::start);
+    // The radio's state as the CAT emulator follows it.
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::changeFreqVfoA, rigctl, &RigctlServer::setVfoA);
+    DZ_WIRE(m_wiring, fromGui, &RadioInterface::changeFreqVfoB, rigctl, &RigctlServer::setVfoB);
+    DZ_WIRE(m_wiring, toGui, &RadioInterface::modulation, rigctl, &RigctlServer::setModeA);
+    DZ_WIRE(m_wiring, toGui, &RadioInterface::changeFreqVfoA, rigctl, &RigctlServer::setVfoA);
+    DZ_WIRE(m_wiring, toGui, &RadioInterface::changeFreqVfoB, rigctl, &RigctlServer::setVfoB);
+    DZ_WIRE(m_wiring, toGui, &RadioInterface::turnOn, rigctl, &RigctlServer::radioIsOn);
+    DZ_WIRE(m_wiring, toGui, &RadioInterface::turnOff, rigctl, &RigctlServer::radioIsOff);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::txOn, rigctl, &RigctlServer::txOn);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::txOff, rigctl, &RigctlServer::txOff);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::splitOn, rigctl, &RigctlServer::splitOn);
+    DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::splitOff, rigctl, &RigctlServer::splitOff);
+    // What the programs set takes the CAT emulator's paths to the box.
+    DZ_WIRE(m_wiring, rigctl, &RigctlServer::freqVfoA, toGui, &RadioInterface::changeFreqVfoA);
+    DZ_WIRE(m_wiring, rigctl, &RigctlServer::freqVfoB, toGui, &RadioInterface::changeFreqVfoB);
+    DZ_WIRE(m_wiring, rigctl, &RigctlServer::setModulation, m_eventManager,
+            &RadioEventManager::handleModulation);
+    DZ_WIRE(m_wiring, rigctl, &RigctlServer::setSplitOn, m_eventManager, &RadioEventManager::handleSplitOn);
+    DZ_WIRE(m_wiring, rigctl, &RigctlServer::setSplitOff, m_eventManager, &RadioEventManager::handleSplitOff);
+    // A transmitter keyed by a Hamlib program takes its audio from the virtual audio cable.
+    AudioManager *audio = AudioManager::getInstance();
+    DZ_WIRE(m_wiring, rigctl, &RigctlServer::setTxOn, m_eventManager, &RadioEventManager::handleTxOn);
+    DZ_WIRE(m_wiring, rigctl, &RigctlServer::setTxOff, m_eventManager, &RadioEventManager::handleTxOff);
+    DZ_WIRE(m_wiring, rigctl, &RigctlServer::setTxOn, audio, &AudioManager::setAudioCaptureTypeToVAC);
+    DZ_WIRE(m_wiring, rigctl, &RigctlServer::setTxOff, audio, &AudioManager::resetAudioCaptureType);
+}
+
 void Application::connectKeyerEmulator(CWModel *cw)
 {
     DZ_WIRE(m_wiring, m_winkeyEmulator->thread(), &QThread::started, m_winkeyEmulator,
@@ -361,6 +410,9 @@ void Application::connectTransmitGuard(RadioInterface *fromGui, RadioInterface *
             &TransmitGuard::footSwitchReleased);
     DZ_WIRE(m_wiring, m_catEmulator, &CatTS2000Emulator::setTxOn, guard, &TransmitGuard::catTxOn);
     DZ_WIRE(m_wiring, m_catEmulator, &CatTS2000Emulator::setTxOff, guard, &TransmitGuard::catTxOff);
+    DZ_WIRE(m_wiring, m_rigctlServer, &RigctlServer::setTxOn, guard, &TransmitGuard::rigctlTxOn);
+    DZ_WIRE(m_wiring, m_rigctlServer, &RigctlServer::setTxOff, guard, &TransmitGuard::rigctlTxOff);
+    DZ_WIRE(m_wiring, m_rigctlServer, &RigctlServer::keyingEnded, guard, &TransmitGuard::rigctlTxOff);
     DZ_WIRE(m_wiring, m_cwComKeyer, &CwComKeyer::sendTask, guard, &TransmitGuard::followPaddle);
     if (cw)
         DZ_WIRE(m_wiring, cw, &CWModel::keyingChanged, guard, &TransmitGuard::followCwText);
@@ -374,6 +426,7 @@ void Application::connectTransmitGuard(RadioInterface *fromGui, RadioInterface *
             &AudioManager::resetAudioCaptureType);
     DZ_WIRE(m_wiring, guard, &TransmitGuard::releaseSources, m_footSwitch, &FootSwitch::releaseUntilLifted);
     DZ_WIRE(m_wiring, guard, &TransmitGuard::releaseSources, m_cwComKeyer, &CwComKeyer::releaseUntilLifted);
+    DZ_WIRE(m_wiring, guard, &TransmitGuard::releaseSources, m_rigctlServer, &RigctlServer::releaseTransmit);
     if (cw)
         DZ_WIRE(m_wiring, guard, &TransmitGuard::releaseSources, cw, &CWModel::forgetUnkeyed);
     DZ_WIRE(m_wiring, guard, &TransmitGuard::transmitReleased, toGui, &RadioInterface::transmitReleased);
@@ -392,14 +445,17 @@ void Application::connectFinalisation()
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_footSwitch, &FootSwitch::finalise);
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_cwComKeyer, &CwComKeyer::finalise);
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_catEmulator, &CatTS2000Emulator::finilase);
+    DZ_WIRE(m_wiring, this, &Application::stopApplication, m_rigctlServer, &RigctlServer::finalise);
     DZ_WIRE(m_wiring, this, &Application::stopApplication, m_winkeyEmulator, &WinkeyEmulator::finilase);
 }
 
 void Application::startThreads()
 {
-    // Order: "wkThread", "catThread", "TcpThread", "udp_thread", "FootSwitchThread", "CwComKeyerThread".
+    // Order: "wkThread", "catThread", "rigctlThread", "TcpThread", "udp_thread", "FootSwitchThread",
+    // "CwComKeyerThread".
     m_winkeyEmulator->thread()->start(QThread::InheritPriority);
     m_catEmulator->thread()->start(QThread::InheritPriority);
+    m_rigctlServer->thread()->start(QThread::InheritPriority);
     m_tcpClient->thread()->start(QThread::InheritPriority);
     m_udpClient->thread()->start(QThread::InheritPriority);
     m_footSwitch->thread()->start(QThread::InheritPriority);
@@ -435,6 +491,9 @@ void Application::createTciServer()
         m_tciServer->setAllowedOrigins(config->tciAllowedOrigins());
         DZ_WIRE(m_wiring, config, &Config::tciAllowedOriginsChanged, m_tciServer,
                 &TCIServer::setAllowedOrigins);
+        // One program at a time unless the operator lets more in.
+        m_tciServer->setMaxClients(config->tciClientsAtOnce());
+        DZ_WIRE(m_wiring, config, &Config::tciClientsAtOnceChanged, m_tciServer, &TCIServer::setMaxClients);
     }
     // Whether it listens, for the settings window.
     if (auto *state = findInPanel<ListenerState>("tciState"))
@@ -453,9 +512,11 @@ void Application::createTciServer()
     DZ_WIRE(m_wiring, from, &RadioInterface::changeFreqVfoB, m_tciServer, &TCIServer::updateVfoB);
     DZ_WIRE(m_wiring, m_tciServer, &TCIServer::vfoAChanged, to, &RadioInterface::changeFreqVfoA);
     DZ_WIRE(m_wiring, m_tciServer, &TCIServer::vfoBChanged, to, &RadioInterface::changeFreqVfoB);
-    // ... and so does a CAT program keying the transmitter.
+    // ... and so does a CAT or Hamlib program keying the transmitter.
     DZ_WIRE(m_wiring, m_catEmulator, &CatTS2000Emulator::setTxOn, m_tciServer, &TCIServer::pttOn);
     DZ_WIRE(m_wiring, m_catEmulator, &CatTS2000Emulator::setTxOff, m_tciServer, &TCIServer::pttOff);
+    DZ_WIRE(m_wiring, m_rigctlServer, &RigctlServer::setTxOn, m_tciServer, &TCIServer::pttOn);
+    DZ_WIRE(m_wiring, m_rigctlServer, &RigctlServer::setTxOff, m_tciServer, &TCIServer::pttOff);
     DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOn, m_eventManager, &RadioEventManager::handleTxOn);
     DZ_WIRE(m_wiring, m_tciServer, &TCIServer::setTxOff, m_eventManager, &RadioEventManager::handleTxOff);
     DZ_WIRE(m_wiring, from, &RadioInterface::txOn, m_tciServer, &TCIServer::pttOn);
@@ -489,10 +550,11 @@ void Application::createTciServer()
 
 QList<QObject *> Application::stopList() const
 {
-    // Stop order: TCIServer, UdpClient, FootSwitch, CwComKeyer, CatTS2000Emulator,
+    // Stop order: TCIServer, UdpClient, FootSwitch, CwComKeyer, CatTS2000Emulator, RigctlServer,
     // WinkeyEmulator, FlexControl, TcpClient; workers never created are skipped.
-    const QList<QObject *> inOrder{m_tciServer,   m_udpClient,      m_footSwitch,  m_cwComKeyer,
-                                   m_catEmulator, m_winkeyEmulator, m_flexControl, m_tcpClient};
+    const QList<QObject *> inOrder{m_tciServer,      m_udpClient,   m_footSwitch,
+                                   m_cwComKeyer,     m_catEmulator, m_rigctlServer,
+                                   m_winkeyEmulator, m_flexControl, m_tcpClient};
     QList<QObject *> created;
     for (QObject *worker : inOrder) {
         if (worker)

@@ -16,6 +16,7 @@ class ReadingPacer;
 class FootSwitch;
 class CwComKeyer;
 class CatTS2000Emulator;
+class RigctlServer;
 class WinkeyEmulator;
 class FlexControl;
 class RadioEventManager;
@@ -77,6 +78,7 @@ private:
     void connectMeters(RadioInterface *toGui);
     void connectFootSwitchAndPaddle();
     void connectCatEmulator(RadioInterface *fromGui, RadioInterface *toGui);
+    void connectRigctlServer(RadioInterface *fromGui, RadioInterface *toGui);
     void connectKeyerEmulator(CWModel *cw);
     void connectTransmitGuard(RadioInterface *fromGui, RadioInterface *toGui, CWModel *cw);
     void connectFinalisation();
@@ -103,6 +105,7 @@ private:
     FootSwitch *m_footSwitch = nullptr;
     CwComKeyer *m_cwComKeyer = nullptr;
     CatTS2000Emulator *m_catEmulator = nullptr;
+    RigctlServer *m_rigctlServer = nullptr;
     WinkeyEmulator *m_winkeyEmulator = nullptr;
     FlexControl *m_flexControl = nullptr;
     RadioEventManager *m_eventManager = nullptr;

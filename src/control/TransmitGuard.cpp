@@ -45,9 +45,10 @@ void TransmitGuard::setTimeoutMinutes(int minutes)
 QString TransmitGuard::holders() const
 {
     static const QList<QPair<Source, QString>> names{
-            {Panel, QStringLiteral("panel")},   {Tci, QStringLiteral("TCI")},
-            {Cat, QStringLiteral("CAT")},       {FootSwitch, QStringLiteral("foot switch")},
-            {Paddle, QStringLiteral("paddle")}, {CwText, QStringLiteral("CW text")},
+            {Panel, QStringLiteral("panel")},    {Tci, QStringLiteral("TCI")},
+            {Cat, QStringLiteral("CAT")},        {FootSwitch, QStringLiteral("foot switch")},
+            {Paddle, QStringLiteral("paddle")},  {CwText, QStringLiteral("CW text")},
+            {Rigctl, QStringLiteral("rigctld")},
     };
     QStringList held;
     for (const auto &[source, name] : names) {
@@ -87,6 +88,16 @@ void TransmitGuard::catTxOn()
 void TransmitGuard::catTxOff()
 {
     release(Cat);
+}
+
+void TransmitGuard::rigctlTxOn()
+{
+    hold(Rigctl);
+}
+
+void TransmitGuard::rigctlTxOff()
+{
+    release(Rigctl);
 }
 
 void TransmitGuard::footSwitchPressed()

@@ -13,9 +13,9 @@
 #include <log4cplus/logger.h>
 
 // Keeps the remote transmitter from being left on. Follows which local sources hold transmit
-// (the panel's push-to-talk, a TCI program, a CAT program, the foot switch, the paddle, CW text
-// the box has still to key) and whether the box reports transmitting, and switches the
-// transmitter off by itself:
+// (the panel's push-to-talk, a TCI program, a CAT program, a program on the rigctld server, the
+// foot switch, the paddle, CW text the box has still to key) and whether the box reports transmitting, and
+// switches the transmitter off by itself:
 // - after the transmit time-out of continuous transmission: every source is released too, and
 //   must be keyed anew to transmit again;
 // - when the box reports transmitting after the link came back although nothing here has keyed
@@ -34,6 +34,7 @@ public:
         FootSwitch = 1u << 3,
         Paddle = 1u << 4,
         CwText = 1u << 5,
+        Rigctl = 1u << 6,
     };
 
     static constexpr int defaultTimeoutMinutes = 3;
@@ -69,6 +70,8 @@ public slots:
     void tciTxOff();
     void catTxOn();
     void catTxOff();
+    void rigctlTxOn();
+    void rigctlTxOff();
     void footSwitchPressed();
     void footSwitchReleased();
     // A paddle element ("." or "-") holds transmit until the pause that ends a character ("]]").

@@ -523,6 +523,29 @@ def cat_seeds():
     write(target, "noise-without-end", b"\x07" + bytes(range(1, 256)) * 8)
 
 
+def rigctl_seeds():
+    target = "fuzz_rigctl"
+    # WSJT-X opening "Hamlib NET rigctl" and polling, then setting frequency, mode, split, PTT.
+    session = (b"\\chk_vfo\n\\dump_state\nv\nf\nf\ns\nm\nF 14074000.000000\nf\nv\ns\nm\nt\n"
+               b"M PKTUSB 0\nS 1 VFOB\nI 14076000.000000\nT 1\nt\nT 0\n\\get_powerstat\n"
+               b"\\get_lock_mode\nV VFOB\nf\nV Main\nq\n")
+    # The first byte sets how the socket hands the bytes over (0: all at once).
+    write(target, "session-whole", b"\x00" + session)
+    write(target, "session-byte-by-byte", b"\x01" + session)
+    write(target, "session-in-pieces", b"\x05" + session.replace(b"\n", b"\r\n"))
+    write(target, "extended-forms", b"\x00+f\n+\\get_freq\n;m\n|s\n,t\n+ v\n+F 7074000\n+\\chk_vfo\n"
+          b"+\\dump_state\n+l RFPOWER\n+\n;\n")
+    write(target, "several-on-a-line", b"\x00f m t s i x v\nF 7000000 M LSB 0 T 1 T 0 q f\n")
+    write(target, "bad-arguments", b"\x00F\nF abc\nF -1\nF 1e300\nF nan\nF inf\nF 99999999999\nM\nM FOO\n"
+          b"M USB x\nV\nV VFOZ\nS 5 VFOB\nS 1\nT 9\nT -1\nI 0\n\\set_freq\n")
+    write(target, "unknown-and-not-available", b"\x00\\frob 1 2 3\nk\nl\nL AF 0.5\nu MUTE\nU MUTE 1\n"
+          b"\\set_powerstat 0\n\\get_vfo_info VFOA\n\\\n\x00\xff\n")
+    # The reader keeps at most 1024 bytes of a line.
+    write(target, "line-at-the-bound", b"\x00" + b"f" * 1024 + b"\nf\n")
+    write(target, "line-one-over", b"\x00" + b"f" * 1025 + b"\nf\n")
+    write(target, "noise-without-end", b"\x07" + bytes(range(1, 256)) * 8)
+
+
 def knob_seeds():
     target = "fuzz_knob"
     # First byte: the pieces; second: the step (and a frequency near the top of the range).
@@ -552,6 +575,7 @@ def main():
     tci_frame_seeds()
     winkey_seeds()
     cat_seeds()
+    rigctl_seeds()
     knob_seeds()
     for target in sorted(os.listdir(CORPUS)):
         files = os.listdir(os.path.join(CORPUS, target))

@@ -291,6 +291,59 @@ TestCase {
         Config.tciListenOnAllAddresses = false
     }
 
+    // The rigctld server: off, on port 4532 and for this computer only until the operator says
+    // otherwise; each box shows the setting and writes it on every click.
+    function test_rigctldServerSettings_data() {
+        return [
+            { tag: "turned on", box: "rigctlEnabledBox", key: "rigctlEnabled" },
+            { tag: "for other computers", box: "rigctlAllAddressesBox", key: "rigctlListenOnAllAddresses" }
+        ]
+    }
+
+    function test_rigctldServerSettings(data) {
+        compare(Config[data.key], false)
+        const box = field(data.box)
+        compare(box.checked, false)
+        mouseClick(box)
+        compare(Config[data.key], true)
+        mouseClick(box)
+        compare(Config[data.key], false)
+        Config[data.key] = true
+        compare(box.checked, true)
+        Config[data.key] = false
+    }
+
+    function test_rigctldPortAndTciClients() {
+        compare(field("rigctlPortBox").value, 4532)
+        compare(field("rigctlEnabledLabel").text, "rigctld server")
+        compare(field("tciClientsLabel").text, "TCI programs at once")
+        const box = field("tciClientsBox")
+        compare(box.value, 1)
+        mouseWheel(box, box.width / 2, box.height / 2, 0, 120 * 20)
+        compare(box.value, 8)
+        compare(Config.tciClientsAtOnce, 8)
+        Config.tciClientsAtOnce = 2
+        compare(box.value, 2)
+        Config.tciClientsAtOnce = 1
+    }
+
+    // What the rigctld server reports of its listening.
+    function test_rigctldServerStateShown_data() {
+        return [
+            { tag: "not yet", update: [], text: "rigctld server: not started yet" },
+            { tag: "off", update: [false, 4532, ""], text: "rigctld server: off" },
+            { tag: "listening", update: [true, 4532, ""], text: "rigctld server: listening on port 4532" },
+            { tag: "port busy", update: [false, 4532, "The bound address is already in use"],
+              text: "rigctld server: cannot listen on port 4532 (The bound address is already in use)" }
+        ]
+    }
+
+    function test_rigctldServerStateShown(data) {
+        if (data.update.length > 0)
+            app.rigctlState.update(data.update[0], data.update[1], data.update[2])
+        compare(field("rigctlStateText").text, data.text)
+    }
+
     // The transmit time-out: three minutes until the operator sets another; 0 is none.
     function test_transmitTimeOutIsThreeMinutes() {
         compare(field("txTimeoutLabel").text, "Transmit time-out, min")
@@ -419,7 +472,8 @@ TestCase {
                        "languageBox", "logLevelBox", "themeBox", "audioApiBox", "microphoneBox", "playbackBox",
                        "audioBufferBox", "footSwitchPortBox", "cwPortBox", "cwPitchBox", "cwPitchLevelBox",
                        "winkeyPortBox", "catPortBox", "vacApiBox", "vacInputBox", "vacOutputBox", "vacBufferBox",
-                       "vacOutputLevelBox", "vacInputLevelBox", "tciPortBox", "txTimeoutBox"]
+                       "vacOutputLevelBox", "vacInputLevelBox", "tciPortBox", "txTimeoutBox",
+                       "tciClientsBox", "rigctlPortBox"]
         const height = field("addressField").height
         verify(height >= ThemeManager.current.windowFontSize + 4)
         for (const name of names) {

@@ -315,6 +315,29 @@ int Config::txTimeoutMinutes() const
     return minutes >= 0 && minutes <= longestTxTimeoutMinutes ? minutes : defaultTxTimeoutMinutes;
 }
 
+int Config::tciClientsAtOnce() const
+{
+    const int clients = readInt("tci/clients_at_once", 1, 1);
+    return std::clamp(clients, 1, maxTciClients);
+}
+
+bool Config::rigctlEnabled() const
+{
+    return read("rigctl/enabled", false).toBool();
+}
+
+ushort Config::rigctlPort() const
+{
+    bool ok = false;
+    const uint port = read("rigctl/port", defaultRigctlPort).toUInt(&ok);
+    return ok && port <= 65535 ? static_cast<ushort>(port) : defaultRigctlPort;
+}
+
+bool Config::rigctlListenOnAllAddresses() const
+{
+    return read("rigctl/listen_on_all_addresses", false).toBool();
+}
+
 // Unconditional setters: write and announce every time.
 
 void Config::setUser(const QString &user)
@@ -526,6 +549,39 @@ void Config::setTxTimeoutMinutes(int minutes)
         return;
     write("tx/timeout_minutes", minutes);
     emit txTimeoutMinutesChanged(minutes);
+}
+
+void Config::setTciClientsAtOnce(int clients)
+{
+    clients = std::clamp(clients, 1, maxTciClients);
+    if (tciClientsAtOnce() == clients)
+        return;
+    write("tci/clients_at_once", clients);
+    emit tciClientsAtOnceChanged(clients);
+}
+
+void Config::setRigctlEnabled(bool enabled)
+{
+    if (rigctlEnabled() == enabled)
+        return;
+    write("rigctl/enabled", enabled);
+    emit rigctlEnabledChanged(enabled);
+}
+
+void Config::setRigctlPort(ushort port)
+{
+    if (rigctlPort() == port)
+        return;
+    write("rigctl/port", static_cast<int>(port));
+    emit rigctlPortChanged(port);
+}
+
+void Config::setRigctlListenOnAllAddresses(bool all)
+{
+    if (rigctlListenOnAllAddresses() == all)
+        return;
+    write("rigctl/listen_on_all_addresses", all);
+    emit rigctlListenOnAllAddressesChanged(all);
 }
 
 // Silent setters.

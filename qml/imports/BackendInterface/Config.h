@@ -67,6 +67,12 @@ class Config : public QObject
                        tciAllowedOriginsChanged)
     Q_PROPERTY(int txTimeoutMinutes READ txTimeoutMinutes WRITE setTxTimeoutMinutes NOTIFY
                        txTimeoutMinutesChanged)
+    Q_PROPERTY(int tciClientsAtOnce READ tciClientsAtOnce WRITE setTciClientsAtOnce NOTIFY
+                       tciClientsAtOnceChanged)
+    Q_PROPERTY(bool rigctlEnabled READ rigctlEnabled WRITE setRigctlEnabled NOTIFY rigctlEnabledChanged)
+    Q_PROPERTY(ushort rigctlPort READ rigctlPort WRITE setRigctlPort NOTIFY rigctlPortChanged)
+    Q_PROPERTY(bool rigctlListenOnAllAddresses READ rigctlListenOnAllAddresses WRITE
+                       setRigctlListenOnAllAddresses NOTIFY rigctlListenOnAllAddressesChanged)
 
 public:
     enum ComPortType { DSR = 0, RTS = 1 };
@@ -75,6 +81,8 @@ public:
     // The transmit time-out, in minutes: its default and its range (0 is no time-out).
     static constexpr int defaultTxTimeoutMinutes = 3;
     static constexpr int longestTxTimeoutMinutes = 120;
+    static constexpr int maxTciClients = 8;
+    static constexpr ushort defaultRigctlPort = 4532;
     // The highest keying speed kept; a higher one stored reads as the default speed.
     static constexpr int maximumWpm = 300;
 
@@ -135,6 +143,13 @@ public:
     QStringList tciAllowedOrigins() const;
     // Continuous transmission longer than this is switched off; 0: never.
     int txTimeoutMinutes() const;
+    // How many TCI programs the server serves at once (1 to maxTciClients).
+    int tciClientsAtOnce() const;
+    // The rigctld server for Hamlib programs: off unless turned on, its port, and whether it
+    // admits programs on other computers (any program that reaches it can key the transmitter).
+    bool rigctlEnabled() const;
+    ushort rigctlPort() const;
+    bool rigctlListenOnAllAddresses() const;
 
     void setUser(const QString &user);
     void setPassword(const QString &password);
@@ -170,6 +185,10 @@ public:
     void setTciListenOnAllAddresses(bool all);
     void setTciAllowedOrigins(const QStringList &origins);
     void setTxTimeoutMinutes(int minutes);
+    void setTciClientsAtOnce(int clients);
+    void setRigctlEnabled(bool enabled);
+    void setRigctlPort(ushort port);
+    void setRigctlListenOnAllAddresses(bool all);
 
     Q_INVOKABLE QString theme() const;
     void setTheme(const QString &theme);
@@ -231,6 +250,10 @@ signals:
     void tciListenOnAllAddressesChanged(bool all);
     void tciAllowedOriginsChanged(QStringList origins);
     void txTimeoutMinutesChanged(int minutes);
+    void tciClientsAtOnceChanged(int clients);
+    void rigctlEnabledChanged(bool enabled);
+    void rigctlPortChanged(ushort port);
+    void rigctlListenOnAllAddressesChanged(bool all);
     // The password has become known (once per store).
     void passwordKnown();
 

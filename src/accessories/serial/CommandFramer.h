@@ -3,15 +3,16 @@
 #include <QByteArray>
 #include <QList>
 
-// Cuts the ";"-terminated texts of a serial device out of the bytes as they arrive. A text
-// split across two reads is kept until its ";" comes; empty texts (";;") are skipped.
+// Cuts the ";"-terminated texts of a serial device (or the lines of a network client, with "\n"
+// as the terminator) out of the bytes as they arrive. A text split across two reads is kept until
+// its terminator comes; empty texts (";;") are skipped.
 class CommandFramer
 {
 public:
     // Longest unterminated text kept; beyond it the bytes are line noise, not a command.
     static constexpr qsizetype defaultLongestText = 256;
 
-    explicit CommandFramer(qsizetype longestText = defaultLongestText);
+    explicit CommandFramer(qsizetype longestText = defaultLongestText, char terminator = ';');
 
     struct Result
     {
@@ -34,6 +35,7 @@ public:
 
 private:
     qsizetype m_longestText;
+    char m_terminator;
     QByteArray m_partial;
     // The text being received is already too long: dropped up to its ";".
     bool m_overlong = false;
