@@ -19,23 +19,38 @@ Window {
     readonly property alias cwModel: cwModel
     readonly property alias languageModel: lanModel
     readonly property alias remoteConfig: remoteModel
+    readonly property alias tciState: tciState
 
-    // The CW window shows only in CW mode; the CW button shows and hides it.
+    // The CW button shows and hides the CW window, in any mode: outside CW the window sends
+    // nothing and says why.
     function toggleCw() {
         if (cwWindow && cwWindow.visible)
             cwWindow.visible = false
-        else if (panel.modulation === RadioInterface.CW)
+        else
             openCw()
     }
 
-    // Made the first time it is asked for. Shown through the visible property, which a window
-    // inside the main window keeps: show() would be undone once the main window appears.
+    // The rectangle of a part of the panel on the desktop.
+    function onDesktop(item) {
+        const corner = item.mapToGlobal(0, 0)
+        return Qt.rect(corner.x, corner.y, item.width * panel.scale, item.height * panel.scale)
+    }
+
+    // Made the first time it is asked for, beside the panel where it leaves the frequencies and
+    // the bands in sight, or where the operator last left it. Shown through the visible
+    // property, which a window inside the main window keeps: show() would be undone once the
+    // main window appears.
     function openCw() {
-        if (!cwLoader.item)
-            cwLoader.setSource("CWWindow.qml", { model: cwModel, visible: false })
+        if (!cwLoader.item) {
+            cwLoader.setSource("CWWindow.qml", { model: cwModel, visible: false, transientParent: mainWindow })
+            const window = cwLoader.item
+            window.cwMode = Qt.binding(() => panel.modulation === RadioInterface.CW)
+            const beside = WindowPlaces.besideOf(Qt.rect(mainWindow.x, mainWindow.y, mainWindow.width, mainWindow.height),
+                                                 Qt.size(window.width, window.height),
+                                                 [onDesktop(panel.frequencyBox), onDesktop(panel.bandBox)])
+            window.place.restore(beside, Qt.size(window.minimumWidth, window.minimumHeight))
+        }
         const window = cwLoader.item
-        window.x = mainWindow.x + (mainWindow.width - window.width) / 2
-        window.y = mainWindow.y + mainWindow.height - window.height - 40
         window.visible = true
         window.raise()
         window.requestActivate()
@@ -51,10 +66,19 @@ Window {
         return true
     }
 
-    // Shows a window made from its file the first time it is asked for.
-    function showLoaded(loader, file, properties) {
-        if (!loader.item)
+    // Shows a window made from its file the first time it is asked for, above the panel and
+    // where the operator last left it (else at the given offset from the panel).
+    function showLoaded(loader, file, properties, offset) {
+        if (!loader.item) {
+            properties.transientParent = mainWindow
             loader.setSource(file, properties)
+            const window = loader.item
+            const fallback = offset === undefined
+                    ? Qt.rect(mainWindow.x + (mainWindow.width - window.width) / 2,
+                              mainWindow.y + (mainWindow.height - window.height) / 3, window.width, window.height)
+                    : Qt.rect(mainWindow.x + offset, mainWindow.y + offset, window.width, window.height)
+            window.place.restore(fallback, Qt.size(window.minimumWidth, window.minimumHeight))
+        }
         const window = loader.item
         window.show()
         window.raise()
@@ -62,22 +86,28 @@ Window {
     }
 
     function openSettings() {
-        showLoaded(settingsLoader, "Settings.qml", { languageModel: lanModel })
+        showLoaded(settingsLoader, "Settings.qml", { languageModel: lanModel, tciState: tciState }, 40)
     }
 
     function openRemoteSettings() {
-        showLoaded(remoteSettingsLoader, "RemoteSettingsWindow.qml", { model: remoteModel })
+        showLoaded(remoteSettingsLoader, "RemoteSettingsWindow.qml", { model: remoteModel }, 60)
     }
 
     function openAbout() {
         showLoaded(aboutLoader, "About.qml", {})
     }
 
+    // The panel's own size, at which it is drawn one to one; larger or smaller, it is scaled.
+    readonly property size panelSize: Qt.size(800, 600)
+
     x: 100
     y: 100
-    width: panel.width
-    height: panel.height
-    visible: true
+    width: panelSize.width
+    height: panelSize.height
+    minimumWidth: panelSize.width / 4
+    minimumHeight: panelSize.height / 4
+    // Shown once it stands where it was left.
+    visible: false
     flags: Qt.FramelessWindowHint | Qt.Window
     title: "ZarerOruviv"
     color: ThemeManager.current.color2
@@ -121,8 +151,20 @@ Window {
         objectName: "radioTypes"
     }
 
+    // The TCI server's state for the settings window (start-up joins it to the server).
+    ListenerState {
+        id: tciState
+        objectName: "tciState"
+    }
+
+    // The panel keeps its proportions and fills the window as far as they allow.
     ControlWindow {
         id: panel
+
+        transformOrigin: Item.TopLeft
+        scale: Math.min(mainWindow.width / mainWindow.panelSize.width, mainWindow.height / mainWindow.panelSize.height)
+        x: Math.round((mainWindow.width - mainWindow.panelSize.width * panel.scale) / 2)
+        y: Math.round((mainWindow.height - mainWindow.panelSize.height * panel.scale) / 2)
 
         onClose: mainWindow.close()
         onMove: (dx, dy) => {
@@ -143,6 +185,8 @@ Window {
                 fromGui.step(s)
         }
         onBandClicked: (b) => fromGui.band(b)
+        onPttPressed: fromGui.txOn()
+        onPttReleased: fromGui.txOff()
         onAntennaClicked: (a) => {
             if (panel.antenna !== a)
                 fromGui.antenna(a)
@@ -210,18 +254,6 @@ Window {
         }
     }
     Connections {
-        target: panel.pttArea
-        function onPressed() {
-            fromGui.txOn()
-        }
-        function onReleased() {
-            fromGui.txOff()
-        }
-        function onCanceled() {
-            fromGui.txOff()
-        }
-    }
-    Connections {
         target: panel.valcoder
         function onValLeft() {
             if (panel.step > 0)
@@ -257,6 +289,9 @@ Window {
         function onConnectOn() {
             panel.state = panel.isActive ? "PowerOn" : "PowerOff"
             resetTransmitMeters()
+            // A message about reaching the box (a refused login, a box too old) is answered now.
+            if (infoWindow && infoWindow.visible && infoWindow.aboutTheLink)
+                infoWindow.close()
         }
         // Without the link the radio's transmitter is no longer known: receive is shown at once.
         function onConnectOff() {
@@ -278,8 +313,10 @@ Window {
             panel.vfoB.value = freq
         }
         function onModulation(mode) {
+            // Leaving CW closes the CW window; opened in another mode, it stays.
+            const leavesCw = panel.modulation === RadioInterface.CW && mode !== RadioInterface.CW
             panel.modulation = mode
-            if (mode !== RadioInterface.CW && cwWindow)
+            if (leavesCw && cwWindow)
                 cwWindow.visible = false
         }
         function onStep(s) {
@@ -288,7 +325,7 @@ Window {
                 panel.step = s
         }
         function onBand(b) {
-            panel.band = (b >= RadioInterface.Band160 && b <= RadioInterface.Band70) ? b : RadioInterface.BandUNKN
+            panel.reportedBand = (b >= RadioInterface.Band160 && b <= RadioInterface.Band70) ? b : RadioInterface.BandUNKN
         }
         function onAntenna(a) {
             if (a === RadioInterface.AUTO_ON)
@@ -318,12 +355,14 @@ Window {
         }
         function onTxOn() {
             panel.transmitRelease = -1
+            panel.transmitting = true
             if (panel.valcoder.state !== "transmit") {
                 panel.valcoder.state = "transmit"
                 panel.sMeterValue = 0
             }
         }
         function onTxOff() {
+            panel.transmitting = false
             if (panel.valcoder.state !== "recive") {
                 panel.valcoder.state = "recive"
                 panel.powerValue = 0
@@ -363,6 +402,7 @@ Window {
             const window = infoLoader.item
             window.text = message
             window.hint = ""
+            window.aboutTheLink = panel.state === "unconnected"
             // Over the panel, where the operator is looking.
             window.x = mainWindow.x + (mainWindow.width - window.width) / 2
             window.y = mainWindow.y + (mainWindow.height - window.height) / 3
@@ -409,8 +449,11 @@ Window {
             property alias text: infoText.text
             // For a refused login: where the login is set, which a click on the message opens.
             property alias hint: infoHint.text
+            // Shown while the box was out of reach: it tells why, and goes once the box is reached.
+            property bool aboutTheLink: false
 
             objectName: "infoWindow"
+            transientParent: mainWindow
             resizable: false
             width: Math.max(infoBody.implicitWidth, infoHeader.implicitWidth + 35)
             height: infoBody.implicitHeight + headerHeight
@@ -470,24 +513,16 @@ Window {
     // The local settings; the language selector drives the panel's one language model.
     Loader {
         id: settingsLoader
-        onLoaded: {
-            item.x = Qt.binding(() => mainWindow.x + 40)
-            item.y = Qt.binding(() => mainWindow.y + 40)
-        }
     }
 
-    // The remote box's own configuration.
+    // The remote box's own configuration, which can be changed only while the box is there.
     Loader {
         id: remoteSettingsLoader
-        onLoaded: {
-            item.x = Qt.binding(() => mainWindow.x + 60)
-            item.y = Qt.binding(() => mainWindow.y + 60)
-        }
+        onLoaded: item.boxReachable = Qt.binding(() => panel.state !== "unconnected")
     }
 
     Loader {
         id: aboutLoader
-        onLoaded: centreOverPanel(item)
     }
 
     // Where to store the remote box's log archive.
@@ -496,7 +531,10 @@ Window {
         active: false
         source: "LogSaveDialog.qml"
         onLoaded: {
-            centreOverPanel(item)
+            item.transientParent = mainWindow
+            item.place.restore(Qt.rect(mainWindow.x + (mainWindow.width - item.width) / 2,
+                                       mainWindow.y + (mainWindow.height - item.height) / 3, item.width, item.height),
+                               Qt.size(item.minimumWidth, item.minimumHeight))
             item.open()
         }
         Connections {
@@ -511,14 +549,22 @@ Window {
         }
     }
 
-    // Keeps a secondary window centred over the panel, a third of the way down.
-    function centreOverPanel(window) {
-        window.x = Qt.binding(() => mainWindow.x + (mainWindow.width - window.width) / 2)
-        window.y = Qt.binding(() => mainWindow.y + (mainWindow.height - window.height) / 3)
+    // The window's edges resize it, the panel growing with it.
+    ResizeEdges {
+        window: mainWindow
+    }
+
+    KeptPlace {
+        id: place
+        target: mainWindow
+        name: "panel"
     }
 
     Component.onCompleted: {
         panel.micSlider.value = Config.micLevel
         panel.soundSlider.value = Config.playbackLevel
+        // Where it was left, on a screen, as large as the screen allows.
+        place.restore(Qt.rect(x, y, width, height), Qt.size(minimumWidth, minimumHeight), true)
+        visible = true
     }
 }

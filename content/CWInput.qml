@@ -9,6 +9,8 @@ FocusScope {
     id: area
 
     property CWModel model
+    // Outside CW the keys send nothing (and show nothing).
+    property bool sending: true
     // Two Escapes closer than this clear the whole text.
     property int doubleEscapeMs: 1000
     // The time of a key press in milliseconds; tests give their own clock.
@@ -26,7 +28,7 @@ FocusScope {
         memories[Qt.Key_F8] = Config.cwxF8
         if (!(key in memories))
             return false
-        model.addText(memories[key])
+        model.addMessage(memories[key])
         return true
     }
 
@@ -43,6 +45,8 @@ FocusScope {
             return
         if (event.key === Qt.Key_Escape) {
             clearOnEscape()
+        } else if (!sending) {
+            return
         } else if (!sendMemory(event.key)) {
             if (event.text === "")
                 return
@@ -76,6 +80,7 @@ FocusScope {
         delegate: Text {
             required property var txt
             required property string col
+            required property int status
 
             width: area.cellSize
             height: area.cellSize
@@ -85,6 +90,8 @@ FocusScope {
             color: col
             font.family: mono.name
             font.pixelSize: area.cellSize
+            // Never reached the box.
+            font.strikeout: status === CWModel.Unsent
         }
     }
 
@@ -94,7 +101,7 @@ FocusScope {
         anchors.fill: parent
         anchors.margins: 8
         text: qsTr("Input text to send")
-        color: "#595959"
+        color: "#7a7a7a"
         font.family: ThemeManager.current.windowFont.family
         font.pixelSize: ThemeManager.current.windowFontSize
         visible: true

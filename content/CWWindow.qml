@@ -8,6 +8,8 @@ TavroWindow {
     id: cwWindow
 
     required property CWModel model
+    // Whether the radio is in CW: only then does the window send anything.
+    property bool cwMode: true
     readonly property alias form: form
 
     objectName: "cwWindow"
@@ -21,7 +23,7 @@ TavroWindow {
         objectName: "cwHeader"
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
         text: qsTr("CW window title")
-        color: "#a0a0a0"
+        color: ThemeManager.current.headerTextColor
         font.family: ThemeManager.current.windowFont.family
         font.pixelSize: ThemeManager.current.headerFontSize
         font.bold: true
@@ -31,6 +33,7 @@ TavroWindow {
         id: form
         anchors.fill: parent
         model: cwWindow.model
+        cwMode: cwWindow.cwMode
     }
 
     // Every showing sends the speed in the box again, also when the settings already hold it

@@ -9,8 +9,10 @@ Item {
     id: form
 
     property CWModel model
+    property bool cwMode: true
     readonly property alias wpmBox: wpmBox
     readonly property alias input: input
+    readonly property alias notice: notice
 
     implicitWidth: 550
     implicitHeight: 220
@@ -84,14 +86,31 @@ Item {
             MemoryLabel {
                 text: qsTr("WPM")
             }
+            // The speeds the settings keep; the box may key at another one, which it reports
+            // and the box then shows.
             ThemedSpinBox {
                 id: wpmBox
                 objectName: "wpmBox"
-                from: 0
-                to: 1000
+                from: form.model ? form.model.minimumWpm : 1
+                to: form.model ? form.model.maximumWpm : 300
                 editable: true
                 value: Config.cwxWPM
                 onValueModified: Config.cwxWPM = value
+            }
+
+            // Why typing sends nothing now.
+            Text {
+                id: notice
+                objectName: "cwNotice"
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: !form.cwMode ? qsTr("The radio is not in CW mode: nothing is sent.")
+                                   : (form.model && !form.model.linkUp
+                                      ? qsTr("No link to the remote box: what is typed is not sent.") : "")
+                color: ThemeManager.current.textColor
+                font.family: ThemeManager.current.windowFont.family
+                font.pixelSize: ThemeManager.current.windowFontSize
+                wrapMode: Text.WordWrap
             }
         }
 
@@ -99,6 +118,7 @@ Item {
             id: input
             objectName: "cwInput"
             model: form.model
+            sending: form.cwMode
             Layout.fillWidth: true
             Layout.fillHeight: true
         }

@@ -12,6 +12,8 @@ ResizeComboBox {
     property string stored
     // Whether the list marks the entry shown here with "*" (lists of one selector only).
     property bool marksChoice: false
+    // Counts the changes of the list's texts (its first entry follows the language).
+    property int textsChanged: 0
 
     signal chosen(string value)
 
@@ -25,8 +27,7 @@ ResizeComboBox {
 
     // Shown without the marks, which belong to the list; a value the list does not hold is shown
     // as the first entry ("disabled"), for nothing can be opened on it.
-    displayText: currentIndex > 0 ? currentValue
-                                  : (currentIndex === 0 ? currentText : (count > 0 ? textAt(0) : ""))
+    displayText: textsChanged >= 0 && currentIndex > 0 ? currentValue : (count > 0 ? textAt(0) : "")
 
     onStoredChanged: select()
     onActivated: {
@@ -45,6 +46,9 @@ ResizeComboBox {
         target: box.model
         function onModelReset() {
             box.select()
+        }
+        function onDataChanged() {
+            box.textsChanged += 1
         }
     }
 }

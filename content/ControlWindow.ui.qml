@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import BackendInterface
+import "Functions.js" as Functions
 
 // The control panel. Every toggle shows what the radio reported through the report properties
 // below; clicks only announce a request, the main window decides what to send.
@@ -15,12 +16,16 @@ Rectangle {
 
     // What the radio reported.
     property int modulation: RadioInterface.UNKN
-    property int band: RadioInterface.BandUNKN
     property int antenna: RadioInterface.A_OFF_ALL
     property bool autoAntenna: false
     property bool att: false
     property bool pre: false
     property bool split: false
+    // The band the box last reported; the band lit is the one VFO A lies in (or, before any
+    // frequency is known, the reported one): none outside every band.
+    property int reportedBand: RadioInterface.BandUNKN
+    readonly property int litBand: vfoA.value > 0 ? Functions.bandOf(vfoA.value) : reportedBand
+    property bool transmitting: false
     property real sMeterValue: 0
     property real powerValue: 0
     property real swrValue: 1.0
@@ -35,13 +40,13 @@ Rectangle {
     property string lastState: ""
 
 
-    property alias powerButton: powerButton
-    property alias closeButton: closeButton
-    property alias aboutButton: aboutButton
-    property alias settingsButton: settingsButton
-    property alias profileButton: profileButton
-    property alias logButton: logButton
-    property alias remoteSettingsButton: remoteSettingsButton
+    property alias powerButton: topBar.powerButton
+    property alias closeButton: topBar.closeButton
+    property alias aboutButton: topBar.aboutButton
+    property alias settingsButton: topBar.settingsButton
+    property alias profileButton: topBar.profileButton
+    property alias logButton: topBar.logButton
+    property alias remoteSettingsButton: topBar.remoteSettingsButton
     property alias cwButton: cwButton
     property alias radioNameText: radioNameText
     property alias transmitNote: transmitNote
@@ -55,7 +60,8 @@ Rectangle {
     property alias powerMeter: meterField.powerMeter
     property alias vfoA: vfoA
     property alias vfoB: vfoB
-    property alias pttArea: pttArea
+    property alias pttButton: pttButton
+    property alias keyboard: keyboard
     property alias splitButton: splitButton
     property alias abButton: abButton
     property alias aTobButton: aTobButton
@@ -64,6 +70,8 @@ Rectangle {
     property alias valcoder: valcoder
     property alias autoAntennaButton: autoAntennaButton
     property alias overlay: overlay
+    property alias frequencyBox: frequencyBox
+    property alias bandBox: bandBox
 
     signal close()
     signal move(int x, int y)
@@ -76,6 +84,20 @@ Rectangle {
     signal stepClicked(int step)
     signal bandClicked(int band)
     signal antennaClicked(int antenna)
+    // Push to talk held (by the PTT button or Space) and let go.
+    signal pttPressed()
+    signal pttReleased()
+
+    readonly property bool pttHeld: keyboard.pttHeld || pttButton.pressed
+    onPttHeldChanged: pttHeld ? pttPressed() : pttReleased()
+    // Keys the panel answers itself; the focused frequency display takes its own first.
+    Keys.onPressed: (event) => event.accepted = keyboard.pressed(event)
+    Keys.onReleased: (event) => event.accepted = keyboard.released(event)
+    // A key let go in another window is never seen: transmitting stops when another window takes
+    // the keyboard, and when the radio's controls go.
+    readonly property bool hasKeyboard: KeyboardFocus.window !== null && KeyboardFocus.window === Window.window
+    onHasKeyboardChanged: if (!hasKeyboard) keyboard.pttHeld = false
+    onRadioControlsEnabledChanged: if (!radioControlsEnabled) keyboard.pttHeld = false
 
     width: 800
     height: 600
@@ -92,139 +114,26 @@ Rectangle {
         lastState = state
     }
 
-    // Texts of the button groups. Each is a plain translation binding of its own, so it follows
-    // a switch of the language; the groups look their texts up here by name.
-    QtObject {
+    PanelTexts {
         id: texts
-        readonly property string amModulation: qsTr("AM modulation")
-        readonly property string lsbModulation: qsTr("LSB modulation")
-        readonly property string usbModulation: qsTr("USB modulation")
-        readonly property string cwModulation: qsTr("CW modulation")
-        readonly property string nfmModulation: qsTr("NFM modulation")
-        readonly property string fmModulation: qsTr("FM modulation")
-        readonly property string step1: qsTr("step 1")
-        readonly property string step10: qsTr("step 10")
-        readonly property string step50: qsTr("step 50")
-        readonly property string step100: qsTr("step 100")
-        readonly property string step250: qsTr("step 250")
-        readonly property string step500: qsTr("step 500")
-        readonly property string step1k: qsTr("step 1k")
-        readonly property string step5k: qsTr("step 5k")
-        readonly property string step9k: qsTr("step 9k")
-        readonly property string antena1Button: qsTr("antena 1 button")
-        readonly property string antena2Button: qsTr("antena 2 button")
-        readonly property string antena3Button: qsTr("antena 3 button")
-        readonly property string antena4Button: qsTr("antena 4 button")
-        readonly property string antena5Button: qsTr("antena 5 button")
-        readonly property string antena6Button: qsTr("antena 6 button")
-        readonly property string antena7Button: qsTr("antena 7 button")
-        readonly property string antena8Button: qsTr("antena 8 button")
-        readonly property string band160: qsTr("band 160")
-        readonly property string band80: qsTr("band 80")
-        readonly property string band40: qsTr("band 40")
-        readonly property string band30: qsTr("band 30")
-        readonly property string band20: qsTr("band 20")
-        readonly property string band17: qsTr("band 17")
-        readonly property string band15: qsTr("band 15")
-        readonly property string band12: qsTr("band 12")
-        readonly property string band10: qsTr("band 10")
-        readonly property string band6: qsTr("band 6")
-        readonly property string band2: qsTr("band 2")
-        readonly property string band07: qsTr("band 0.7")
-        readonly property string noRadio: qsTr("No radio")
-        readonly property string transmitTimedOut: qsTr("transmit timed out")
-        readonly property string transmitLeftOn: qsTr("transmit left on")
-        readonly property string minutes: qsTr("%1 min")
-        readonly property string seconds: qsTr("%1 s")
+    }
+
+    PanelKeyboard {
+        id: keyboard
+        panel: root
     }
 
     // 1. Top bar: power at the left, the window's buttons at the right; dragging moves the window.
-    Rectangle {
+    PanelTopBar {
         id: topBar
-        objectName: "topBar"
         x: 0
         y: 0
         width: root.width
-        height: 30
-        color: ThemeManager.current.headerColor
-
-        MouseArea {
-            anchors.fill: parent
-            onPressed: root.Window.window ? root.Window.window.startSystemMove() : undefined
-        }
-
-        ActionButton {
-            id: powerButton
-            objectName: "powerButton"
-            x: 5
-            anchors.verticalCenter: parent.verticalCenter
-            source: "icons/pwr_off.svg"
-            toolTipText: qsTr("Tranceiver power on/off")
-        }
-
-        Text {
-            anchors.left: powerButton.right
-            anchors.leftMargin: 12
-            anchors.verticalCenter: parent.verticalCenter
-            text: "ZarerOruviv"
-            color: ThemeManager.current.headerTextColor
-            font.family: ThemeManager.current.windowFont.family
-            font.pixelSize: ThemeManager.current.windowFontSize
-            font.bold: true
-        }
-
-        Row {
-            anchors.right: closeButton.left
-            anchors.rightMargin: 12
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 6
-
-            ActionButton {
-                id: remoteSettingsButton
-                objectName: "remoteSettingsButton"
-                source: "icons/remote_settings.svg"
-                toolTipText: qsTr("Change remote settings")
-                onClicked: root.openRemoteSettings()
-            }
-            ActionButton {
-                id: logButton
-                objectName: "logButton"
-                source: "icons/get_log3.svg"
-                toolTipText: qsTr("Load remote log file")
-                onClicked: root.saveLogsRequested()
-            }
-            ActionButton {
-                id: profileButton
-                objectName: "profileButton"
-                source: "icons/profile.png"
-            }
-            ActionButton {
-                id: settingsButton
-                objectName: "settingsButton"
-                source: "icons/settings.png"
-                toolTipText: qsTr("Settings button")
-                onClicked: root.openSettings()
-            }
-            ActionButton {
-                id: aboutButton
-                objectName: "aboutButton"
-                source: "icons/info.png"
-                toolTipText: qsTr("About")
-                onClicked: root.openAbout()
-            }
-        }
-
-        ActionButton {
-            id: closeButton
-            objectName: "closeButton"
-            anchors.right: parent.right
-            anchors.rightMargin: 5
-            anchors.verticalCenter: parent.verticalCenter
-            width: 20
-            height: 20
-            source: "icons/close.svg"
-            onClicked: root.close()
-        }
+        onClose: root.close()
+        onOpenSettings: root.openSettings()
+        onOpenAbout: root.openAbout()
+        onSaveLogsRequested: root.saveLogsRequested()
+        onOpenRemoteSettings: root.openRemoteSettings()
     }
 
     // 2. Tool bar: CW window, the radio's name, mute buttons with their levels, the link.
@@ -255,7 +164,7 @@ Rectangle {
             anchors.leftMargin: 14
             anchors.verticalCenter: parent.verticalCenter
             text: root.radioName !== "" ? root.radioName : texts.noRadio
-            color: ThemeManager.current.headerTextColor
+            color: ThemeManager.current.textColor
             font.family: ThemeManager.current.windowFont.family
             font.pixelSize: ThemeManager.current.windowFontSize
         }
@@ -394,18 +303,13 @@ Rectangle {
             border.color: ThemeManager.current.headerTextColor
             border.width: 1
             enabled: root.radioControlsEnabled
+            focus: true
+            step: root.step
             toolTipText: qsTr("vFoA")
-        }
-
-        // Pressing the VFO A digits keys the transmitter; the rightmost part is left for tuning.
-        MouseArea {
-            id: pttArea
-            objectName: "pttArea"
-            x: vfoA.x
-            y: vfoA.y
-            width: vfoA.width - 86
-            height: vfoA.height
-            enabled: root.radioControlsEnabled
+            // Over the meters, the tip would hide the power reading.
+            toolTipAllowed: !root.transmitting
+            KeyNavigation.tab: vfoB
+            KeyNavigation.backtab: vfoB
         }
 
         Column {
@@ -449,7 +353,23 @@ Rectangle {
             height: 42
             fontSize: 34
             enabled: root.radioControlsEnabled
+            step: root.step
             toolTipText: qsTr("vFoB")
+            KeyNavigation.tab: vfoA
+            KeyNavigation.backtab: vfoA
+        }
+
+        // Push to talk: held down, the radio transmits; Space does the same.
+        AnyButton {
+            id: pttButton
+            objectName: "pttButton"
+            x: 449
+            y: 113
+            width: 126
+            text: "PTT"
+            checked: root.transmitting
+            enabled: root.radioControlsEnabled
+            toolTipText: qsTr("push to talk button")
         }
 
         Row {
@@ -589,7 +509,7 @@ Rectangle {
         title: qsTr("Current band")
         namePrefix: "band"
         tips: texts
-        current: root.band
+        current: root.litBand
         controlsEnabled: root.radioControlsEnabled
         onChosen: (value) => root.bandClicked(value)
         columns: 6
@@ -613,35 +533,14 @@ Rectangle {
     }
 
     // 9. Shown while there is no link to the remote box.
-    Rectangle {
+    NotConnectedOverlay {
         id: overlay
-        objectName: "overlay"
         x: 0
         y: 60
         width: root.width
         height: root.height - 60
-        color: "#b84c4c4c"
         visible: false
-
-        // Nothing under the veil can be reached.
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: Qt.AllButtons
-            onWheel: (wheel) => wheel.accepted = true
-        }
-
-        Text {
-            anchors.centerIn: parent
-            width: parent.width - 40
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
-            text: qsTr("Radio is not connected")
-            color: "#b03115"
-            font.family: ThemeManager.current.windowFont.family
-            font.pixelSize: 2 * ThemeManager.current.headerFontSize
-            font.bold: true
-        }
+        onOpenSettings: root.openSettings()
     }
 
     states: [

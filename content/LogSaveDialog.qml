@@ -4,16 +4,23 @@ import QtQuick.Layouts
 import Qt.labs.folderlistmodel
 import BackendInterface
 
-// Asks where the remote box's log archive is to be stored: a folder, shown with its folders and
-// log files, and a file name. Enter in the name, or Save, chooses the file; a name without a
-// suffix gets ".log".
+// Asks where the remote box's log archive (a tar archive) is to be stored: a folder, shown with
+// its folders and archives, and a file name. Enter in the name, or Save, chooses the file; a name
+// without a suffix gets ".tar". A name may be a path ("logs/box", "/tmp/box", "~/box"); a folder's
+// name goes to that folder. A file that is there already is replaced only when the operator says
+// so.
 TavroWindow {
     id: dialog
 
     // Starts in the working directory, beside the program's own log.
     property alias folder: files.folder
-    readonly property string defaultSuffix: "log"
-    readonly property string nameFilter: "*.log"
+    readonly property string defaultSuffix: "tar"
+    readonly property string nameFilter: "*.tar"
+    // Why the name typed leads nowhere; empty when it does.
+    property string problem: ""
+    // The file that is there already and waits for the operator's word; empty when none does.
+    property string replacing: ""
+    property string replacingName: ""
 
     // The file chosen, as a file URL.
     signal fileChosen(string file)
@@ -26,24 +33,33 @@ TavroWindow {
         nameField.forceActiveFocus()
     }
 
-    // The file URL for a name typed in the current folder.
-    function fileFor(name) {
-        const withSuffix = name.indexOf(".") > 0 ? name : name + "." + defaultSuffix
-        return String(files.folder).replace(/\/$/, "") + "/" + encodeURIComponent(withSuffix)
-    }
-
     // The folder shown, as a path; the list's status only marks when to read it again.
     function folderPath(status) {
         return decodeURIComponent(String(files.folder).replace(/^file:\/\//, ""))
     }
 
-    function accept() {
-        const name = nameField.text.trim()
-        if (name === "" || name.indexOf("/") >= 0)
-            return
+    function choose(url) {
         chosen = true
         close()
-        fileChosen(fileFor(name))
+        fileChosen(url)
+    }
+
+    function accept() {
+        const target = SavePath.resolve(files.folder, nameField.text, defaultSuffix)
+        problem = ""
+        if (target.kind === "folder") {
+            files.folder = target.url
+            nameField.text = ""
+        } else if (target.kind === "noFolder") {
+            problem = qsTr("There is no folder %1").arg(target.path)
+        } else if (target.kind === "file") {
+            if (target.exists && replacing !== target.url) {
+                replacing = target.url
+                replacingName = target.name
+            } else {
+                choose(target.url)
+            }
+        }
     }
 
     property bool chosen: false
@@ -51,11 +67,12 @@ TavroWindow {
     objectName: "logSaveDialog"
     title: qsTr("Load remote log file")
     modality: Qt.ApplicationModal
-    width: 520
+    width: Math.max(520, minimumWidth)
     height: 420
     onClosing: if (!chosen) rejected()
 
     header: Text {
+        objectName: "logDialogTitle"
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
         text: dialog.title
         color: ThemeManager.current.headerTextColor
@@ -88,8 +105,9 @@ TavroWindow {
                     text: ".."
                     Layout.preferredWidth: 2 * Constants.fieldHeight
                     Layout.preferredHeight: Constants.fieldHeight
-                    enabled: String(files.parentFolder) !== ""
-                    onClicked: files.folder = files.parentFolder
+                    // Read again with the list: the starting folder is not announced.
+                    enabled: files.status === FolderListModel.Ready && dialog.folderPath(files.status) !== "/"
+                    onClicked: files.folder = SavePath.resolve(files.folder, "..", "").url
                 }
                 Label {
                     objectName: "folderText"
@@ -168,7 +186,45 @@ TavroWindow {
                     objectName: "fileNameField"
                     Layout.fillWidth: true
                     onAccepted: dialog.accept()
-                    Keys.onEscapePressed: dialog.close()
+                    onTextChanged: {
+                        dialog.problem = ""
+                        dialog.replacing = ""
+                    }
+                    Keys.onEscapePressed: {
+                        if (dialog.replacing !== "")
+                            dialog.replacing = ""
+                        else
+                            dialog.close()
+                    }
+                }
+            }
+
+            // Why the name leads nowhere.
+            Label {
+                objectName: "problemText"
+                Layout.fillWidth: true
+                visible: dialog.problem !== ""
+                text: dialog.problem
+                wrapMode: Text.Wrap
+            }
+
+            // A file of that name is there: replaced only on the operator's word (Enter again
+            // or Replace).
+            RowLayout {
+                objectName: "replaceQuestion"
+                spacing: 8
+                visible: dialog.replacing !== ""
+                Label {
+                    objectName: "replaceText"
+                    Layout.fillWidth: true
+                    text: qsTr("%1 is there already. Replace it?").arg(dialog.replacingName)
+                    wrapMode: Text.Wrap
+                }
+                AnyButton {
+                    objectName: "replaceButton"
+                    text: qsTr("Replace")
+                    Layout.preferredWidth: Math.max(90, contentItem.implicitWidth + 24)
+                    onClicked: dialog.choose(dialog.replacing)
                 }
             }
 
@@ -177,7 +233,7 @@ TavroWindow {
                 Label {
                     objectName: "filterText"
                     Layout.fillWidth: true
-                    text: qsTr("Log files") + " (" + dialog.nameFilter + ")"
+                    text: qsTr("Log archives") + " (" + dialog.nameFilter + ")"
                 }
                 AnyButton {
                     objectName: "saveButton"

@@ -71,4 +71,35 @@ ComboBox {
         border.color: control.activeFocus ? ThemeManager.current.btnPressed.border : ThemeManager.current.btnNormal.border
         radius: 3
     }
+
+    // The entries of the list that drops down, the one under the pointer or the keys in the
+    // theme's pressed colours, the current one in bold. (The style's own entries take their
+    // background from the window, not from the box: white in the list's white text.)
+    delegate: ItemDelegate {
+        id: entry
+
+        required property int index
+
+        width: ListView.view ? ListView.view.width : control.width
+        height: Constants.fieldHeight
+        highlighted: control.highlightedIndex === index
+        hoverEnabled: control.hoverEnabled
+
+        contentItem: Text {
+            objectName: "entryText"
+            leftPadding: 6
+            text: control.textAt(entry.index)
+            font.family: control.font.family
+            font.pixelSize: control.font.pixelSize
+            font.bold: control.currentIndex === entry.index
+            color: entry.highlighted ? ThemeManager.current.btnPressed.text : ThemeManager.current.btnNormal.text
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
+
+        background: Rectangle {
+            color: entry.highlighted ? ThemeManager.current.btnPressed.background
+                                     : ThemeManager.current.btnNormal.background
+        }
+    }
 }

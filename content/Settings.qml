@@ -12,6 +12,8 @@ TavroWindow {
 
     // The panel's language model; choosing an entry switches the language of the program.
     property LanguageModel languageModel
+    // What the TCI server reports about its listening.
+    property ListenerState tciState
 
     readonly property var logLevels: [
         { txt: qsTr("off"), value: 60000 },
@@ -181,6 +183,14 @@ TavroWindow {
                     valueRole: "lang"
                     // No entry is current until the stored language is chosen on completion.
                     currentIndex: -1
+                    // Counts the changes of the names, which follow the language.
+                    property int namesChanged: 0
+                    Connections {
+                        target: settingsWindow.languageModel
+                        function onDataChanged() {
+                            languageBox.namesChanged += 1
+                        }
+                    }
                     onCurrentIndexChanged: {
                         if (currentIndex >= 0 && settingsWindow.languageModel)
                             settingsWindow.languageModel.setCurrent(currentIndex)
@@ -210,7 +220,7 @@ TavroWindow {
                         Text {
                             objectName: "languageText"
                             anchors.verticalCenter: parent.verticalCenter
-                            text: settingsWindow.languageModel
+                            text: settingsWindow.languageModel && languageBox.namesChanged >= 0
                                   ? settingsWindow.languageModel.getText(languageBox.currentIndex) : ""
                             font: languageBox.font
                             color: ThemeManager.current.btnNormal.text
@@ -218,12 +228,17 @@ TavroWindow {
                     }
 
                     delegate: ItemDelegate {
+                        id: languageEntry
                         required property int index
                         required property string name
                         required property string flag
 
                         width: languageBox.width
                         highlighted: languageBox.highlightedIndex === index
+                        background: Rectangle {
+                            color: languageEntry.highlighted ? ThemeManager.current.btnPressed.background
+                                                             : ThemeManager.current.btnNormal.background
+                        }
                         contentItem: Row {
                             spacing: 6
                             Image {
@@ -239,7 +254,8 @@ TavroWindow {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: name
                                 font: languageBox.font
-                                color: ThemeManager.current.btnNormal.text
+                                color: languageEntry.highlighted ? ThemeManager.current.btnPressed.text
+                                                                 : ThemeManager.current.btnNormal.text
                             }
                         }
                     }
@@ -260,11 +276,15 @@ TavroWindow {
                     Layout.fillWidth: true
                     model: settingsWindow.logLevels
                     currentIndex: -1
-                    // The operator's choice is the level, kept for the next starts; the level in
-                    // use (LOG_LEVEL's, maybe) is not stored by showing it, nor by refilling the
-                    // list in another language.
+                    // Only the operator's choice sets the level: the list is made anew when the
+                    // language changes, and then shows the level in force again.
                     onActivated: Config.setLogLevel(currentValue)
-                    Component.onCompleted: currentIndex = indexOfValue(Number(Config.logLevel()))
+                    onModelChanged: showLevelInForce()
+                    Component.onCompleted: showLevelInForce()
+
+                    function showLevelInForce() {
+                        currentIndex = indexOfValue(Number(Config.logLevel()))
+                    }
                 }
 
                 FieldLabel {
@@ -439,6 +459,23 @@ TavroWindow {
                         field: tciPortBox
                         text: qsTr("tci port input tip")
                     }
+                }
+
+                // Whether local programs can reach the TCI server now, and if not, why.
+                Text {
+                    objectName: "tciStateText"
+                    Layout.columnSpan: 2
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 420
+                    // One line: the layout knows a text's height only at its width unwrapped.
+                    elide: Text.ElideRight
+                    readonly property ListenerState listener: settingsWindow.tciState
+                    text: !listener || !listener.known ? qsTr("TCI server: not started yet")
+                          : listener.listening ? qsTr("TCI server: listening on port %1").arg(listener.port)
+                          : qsTr("TCI server: cannot listen on port %1 (%2)").arg(listener.port).arg(listener.problem)
+                    color: ThemeManager.current.textColor
+                    font.family: ThemeManager.current.windowFont.family
+                    font.pixelSize: ThemeManager.current.windowFontSize
                 }
 
                 FieldLabel {

@@ -10,13 +10,21 @@ Window {
     property Item content
     property bool resizable: true
     readonly property int headerHeight: 30
-    readonly property int edge: 5
+    // The name its place is kept under; the panel restores it (place.restore) when it makes it.
+    property string placeName: objectName
+    readonly property alias place: keptPlace
 
     flags: Qt.FramelessWindowHint | Qt.Window
     color: ThemeManager.current.color2
     minimumHeight: (content ? content.implicitHeight : 0) + headerHeight
-    minimumWidth: content ? content.implicitWidth : 0
+    // Wide enough for its content, and for the header beside the close button.
+    minimumWidth: Math.max(content ? content.implicitWidth : 0,
+                           header ? header.implicitWidth + headerArea.anchors.leftMargin + headerArea.anchors.rightMargin : 0)
 
+    // Never smaller than its content, also when the content grows (another language).
+    // (Only once shown: while it is made, its own size may not be set yet.)
+    onMinimumWidthChanged: if (visible && width < minimumWidth) width = minimumWidth
+    onMinimumHeightChanged: if (visible && height < minimumHeight) height = minimumHeight
     onHeaderChanged: if (header) header.parent = headerArea
     onContentChanged: if (content) content.parent = contentArea
 
@@ -68,29 +76,15 @@ Window {
         border.width: 1
     }
 
-    // Resize edges and corners, handed to the window system.
-    Repeater {
-        objectName: "resizeEdges"
-        model: window.resizable ? [
-            { edges: Qt.LeftEdge, x: 0, y: 1, w: 0, h: 1, cursor: Qt.SizeHorCursor },
-            { edges: Qt.RightEdge, x: 2, y: 1, w: 0, h: 1, cursor: Qt.SizeHorCursor },
-            { edges: Qt.TopEdge, x: 1, y: 0, w: 1, h: 0, cursor: Qt.SizeVerCursor },
-            { edges: Qt.BottomEdge, x: 1, y: 2, w: 1, h: 0, cursor: Qt.SizeVerCursor },
-            { edges: Qt.LeftEdge | Qt.TopEdge, x: 0, y: 0, w: 0, h: 0, cursor: Qt.SizeFDiagCursor },
-            { edges: Qt.RightEdge | Qt.BottomEdge, x: 2, y: 2, w: 0, h: 0, cursor: Qt.SizeFDiagCursor },
-            { edges: Qt.RightEdge | Qt.TopEdge, x: 2, y: 0, w: 0, h: 0, cursor: Qt.SizeBDiagCursor },
-            { edges: Qt.LeftEdge | Qt.BottomEdge, x: 0, y: 2, w: 0, h: 0, cursor: Qt.SizeBDiagCursor }
-        ] : []
+    KeptPlace {
+        id: keptPlace
+        target: window
+        name: window.placeName
+    }
 
-        MouseArea {
-            required property var modelData
-            // Column/row 0 is the left/top edge, 1 the span between the corners, 2 the far edge.
-            x: modelData.x === 0 ? 0 : (modelData.x === 1 ? window.edge : window.width - window.edge)
-            y: modelData.y === 0 ? 0 : (modelData.y === 1 ? window.edge : window.height - window.edge)
-            width: modelData.w === 1 ? window.width - 2 * window.edge : window.edge
-            height: modelData.h === 1 ? window.height - 2 * window.edge : window.edge
-            cursorShape: modelData.cursor
-            onPressed: window.startSystemResize(modelData.edges)
-        }
+    // Resize edges and corners, handed to the window system.
+    ResizeEdges {
+        window: window
+        active: window.resizable
     }
 }

@@ -10,7 +10,10 @@ TextField {
     font.family: ThemeManager.current.windowFont.family
     font.pixelSize: ThemeManager.current.windowFontSize
     color: ThemeManager.current.btnNormal.text
-    placeholderTextColor: ThemeManager.current.headerTextColor
+    // The field's own text colour, which is readable on the field; slanted, it is told from a
+    // typed text.
+    placeholderTextColor: ThemeManager.current.btnNormal.text
+    font.italic: text === "" && placeholderText !== ""
     selectionColor: ThemeManager.current.btnPressed.background
     selectedTextColor: ThemeManager.current.btnPressed.text
     verticalAlignment: TextInput.AlignVCenter

@@ -24,6 +24,90 @@
         <translation>Made by the ZarerOruviv developers.  
 Built on Qt, PortAudio, Opus, MessagePack and log4cplus.</translation>
     </message>
+    <message>
+        <source>Space (held)</source>
+        <translation>Space (held)</translation>
+    </message>
+    <message>
+        <source>transmit</source>
+        <translation>transmit</translation>
+    </message>
+    <message>
+        <source>0-9 . , Enter</source>
+        <translation>0-9 . , Enter</translation>
+    </message>
+    <message>
+        <source>type a frequency in kHz, or in MHz with a point (14074 or 14.074); Escape drops it</source>
+        <translation>type a frequency in kHz, or in MHz with a point (14074 or 14.074); Escape drops it</translation>
+    </message>
+    <message>
+        <source>Up / Down</source>
+        <translation>Up / Down</translation>
+    </message>
+    <message>
+        <source>tune by the step</source>
+        <translation>tune by the step</translation>
+    </message>
+    <message>
+        <source>Page Up / Page Down</source>
+        <translation>Page Up / Page Down</translation>
+    </message>
+    <message>
+        <source>tune by ten steps</source>
+        <translation>tune by ten steps</translation>
+    </message>
+    <message>
+        <source>Tab</source>
+        <translation>Tab</translation>
+    </message>
+    <message>
+        <source>VFO A or VFO B for the keys above</source>
+        <translation>VFO A or VFO B for the keys above</translation>
+    </message>
+    <message>
+        <source>B / Shift+B</source>
+        <translation>B / Shift+B</translation>
+    </message>
+    <message>
+        <source>band up / down</source>
+        <translation>band up / down</translation>
+    </message>
+    <message>
+        <source>M / Shift+M</source>
+        <translation>M / Shift+M</translation>
+    </message>
+    <message>
+        <source>next / previous mode</source>
+        <translation>next / previous mode</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>swap VFO A and VFO B</source>
+        <translation>swap VFO A and VFO B</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>S</translation>
+    </message>
+    <message>
+        <source>split on / off</source>
+        <translation>split on / off</translation>
+    </message>
+    <message>
+        <source>F1 F4 F5 F8, Escape</source>
+        <translation>F1 F4 F5 F8, Escape</translation>
+    </message>
+    <message>
+        <source>in the CW window: send a memory, stop (twice: clear)</source>
+        <translation>in the CW window: send a memory, stop (twice: clear)</translation>
+    </message>
+    <message>
+        <source>Keys of the panel</source>
+        <translation>Keys of the panel</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
@@ -157,6 +241,14 @@ Built on Qt, PortAudio, Opus, MessagePack and log4cplus.</translation>
         <source>WPM</source>
         <translation>WPM</translation>
     </message>
+    <message>
+        <source>The radio is not in CW mode: nothing is sent.</source>
+        <translation>The radio is not in CW mode: nothing is sent.</translation>
+    </message>
+    <message>
+        <source>No link to the remote box: what is typed is not sent.</source>
+        <translation>No link to the remote box: what is typed is not sent.</translation>
+    </message>
 </context>
 <context>
     <name>ConfirmDialog</name>
@@ -168,32 +260,8 @@ Built on Qt, PortAudio, Opus, MessagePack and log4cplus.</translation>
 <context>
     <name>ControlWindow.ui</name>
     <message>
-        <source>Tranceiver power on/off</source>
-        <translation>Power On/Off button</translation>
-    </message>
-    <message>
-        <source>Change remote settings</source>
-        <translation>Remote box settings</translation>
-    </message>
-    <message>
-        <source>Load remote log file</source>
-        <translation>Load logs from tavroremote box</translation>
-    </message>
-    <message>
-        <source>Settings button</source>
-        <translation>Settings</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>About</translation>
-    </message>
-    <message>
         <source>CW button</source>
         <translation>Show/hide CW work panel</translation>
-    </message>
-    <message>
-        <source>No radio</source>
-        <translation>No radio</translation>
     </message>
     <message>
         <source>micraphone on/off</source>
@@ -218,30 +286,6 @@ Built on Qt, PortAudio, Opus, MessagePack and log4cplus.</translation>
     <message>
         <source>Active modulation</source>
         <translation>Modulation</translation>
-    </message>
-    <message>
-        <source>AM modulation</source>
-        <translation>AM modulation</translation>
-    </message>
-    <message>
-        <source>LSB modulation</source>
-        <translation>lower sideband</translation>
-    </message>
-    <message>
-        <source>USB modulation</source>
-        <translation>upper sideband</translation>
-    </message>
-    <message>
-        <source>CW modulation</source>
-        <translation>CW modulation</translation>
-    </message>
-    <message>
-        <source>NFM modulation</source>
-        <translation>Narrow FM</translation>
-    </message>
-    <message>
-        <source>FM modulation</source>
-        <translation>Wide FM</translation>
     </message>
     <message>
         <source>vFoA</source>
@@ -280,6 +324,126 @@ Built on Qt, PortAudio, Opus, MessagePack and log4cplus.</translation>
         <translation>Freq step</translation>
     </message>
     <message>
+        <source>Active antena select</source>
+        <translation>Select antenna (&quot;A&quot;-automatic)</translation>
+    </message>
+    <message>
+        <source>Auto antena button</source>
+        <translation>Automatic antenna selector mode</translation>
+    </message>
+    <message>
+        <source>Current band</source>
+        <translation>Band</translation>
+    </message>
+    <message>
+        <source>push to talk button</source>
+        <translation>Transmit while held (Space does the same)</translation>
+    </message>
+</context>
+<context>
+    <name>LanguageModel</name>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>Russian</source>
+        <translation>Russian</translation>
+    </message>
+</context>
+<context>
+    <name>LogSaveDialog</name>
+    <message>
+        <source>Load remote log file</source>
+        <translation>Load logs from the remote box</translation>
+    </message>
+    <message>
+        <source>File name</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>There is no folder %1</source>
+        <translation>There is no folder %1</translation>
+    </message>
+    <message>
+        <source>%1 is there already. Replace it?</source>
+        <translation>%1 is there already. Replace it?</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>Log archives</source>
+        <translation>Log archives</translation>
+    </message>
+</context>
+<context>
+    <name>MeterField</name>
+    <message>
+        <source>S meter</source>
+        <translation>Signal level meter</translation>
+    </message>
+    <message>
+        <source>swr meter</source>
+        <translation>swr meter</translation>
+    </message>
+</context>
+<context>
+    <name>NotConnectedOverlay</name>
+    <message>
+        <source>Radio is not connected</source>
+        <translation>Not connected to
+the remote box</translation>
+    </message>
+    <message>
+        <source>No remote box address is set: enter the address and login in the settings.</source>
+        <translation>No remote box address is set: enter the address and login in the settings.</translation>
+    </message>
+    <message>
+        <source>Looking for the remote box at %1, port %2. Its address and login are in the settings.</source>
+        <translation>Looking for the remote box at %1, port %2. Its address and login are in the settings.</translation>
+    </message>
+    <message>
+        <source>Open settings</source>
+        <translation>Open settings</translation>
+    </message>
+</context>
+<context>
+    <name>PanelTexts</name>
+    <message>
+        <source>AM modulation</source>
+        <translation>AM modulation</translation>
+    </message>
+    <message>
+        <source>LSB modulation</source>
+        <translation>lower sideband</translation>
+    </message>
+    <message>
+        <source>USB modulation</source>
+        <translation>upper sideband</translation>
+    </message>
+    <message>
+        <source>CW modulation</source>
+        <translation>CW modulation</translation>
+    </message>
+    <message>
+        <source>NFM modulation</source>
+        <translation>Narrow FM</translation>
+    </message>
+    <message>
+        <source>FM modulation</source>
+        <translation>Wide FM</translation>
+    </message>
+    <message>
         <source>step 1</source>
         <translation>Step 1Hz</translation>
     </message>
@@ -316,14 +480,6 @@ Built on Qt, PortAudio, Opus, MessagePack and log4cplus.</translation>
         <translation>Step 9kHz</translation>
     </message>
     <message>
-        <source>Active antena select</source>
-        <translation>Select antenna (&quot;A&quot;-automatic)</translation>
-    </message>
-    <message>
-        <source>Auto antena button</source>
-        <translation>Automatic antenna selector mode</translation>
-    </message>
-    <message>
         <source>antena 1 button</source>
         <translation>Turn antenna №1</translation>
     </message>
@@ -354,10 +510,6 @@ Built on Qt, PortAudio, Opus, MessagePack and log4cplus.</translation>
     <message>
         <source>antena 8 button</source>
         <translation>Turn antenna №8</translation>
-    </message>
-    <message>
-        <source>Current band</source>
-        <translation>Band</translation>
     </message>
     <message>
         <source>band 160</source>
@@ -408,13 +560,16 @@ Built on Qt, PortAudio, Opus, MessagePack and log4cplus.</translation>
         <translation>Switch to 70сm band</translation>
     </message>
     <message>
-        <source>Radio is not connected</source>
-        <translation>Not connect to
-control unit</translation>
+        <source>No radio</source>
+        <translation>No radio</translation>
     </message>
     <message>
         <source>transmit timed out</source>
         <translation>TX time-out: the transmitter was switched off after %1</translation>
+    </message>
+    <message>
+        <source>transmit left on</source>
+        <translation>The box was still transmitting: switched off</translation>
     </message>
     <message>
         <source>%1 min</source>
@@ -424,43 +579,28 @@ control unit</translation>
         <source>%1 s</source>
         <translation>%1 s</translation>
     </message>
-    <message>
-        <source>transmit left on</source>
-        <translation>The box was still transmitting: switched off</translation>
-    </message>
 </context>
 <context>
-    <name>LogSaveDialog</name>
+    <name>PanelTopBar</name>
+    <message>
+        <source>Tranceiver power on/off</source>
+        <translation>Power On/Off button</translation>
+    </message>
+    <message>
+        <source>Change remote settings</source>
+        <translation>Remote box settings</translation>
+    </message>
     <message>
         <source>Load remote log file</source>
-        <translation>Load logs from tavroremote box</translation>
+        <translation>Load logs from the remote box</translation>
     </message>
     <message>
-        <source>File name</source>
-        <translation>File name</translation>
+        <source>Settings button</source>
+        <translation>Settings</translation>
     </message>
     <message>
-        <source>Log files</source>
-        <translation>Log files</translation>
-    </message>
-    <message>
-        <source>Save</source>
-        <translation>Save</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancel</translation>
-    </message>
-</context>
-<context>
-    <name>MeterField</name>
-    <message>
-        <source>S meter</source>
-        <translation>Signal level meter</translation>
-    </message>
-    <message>
-        <source>swr meter</source>
-        <translation>swr meter</translation>
+        <source>About</source>
+        <translation>About</translation>
     </message>
 </context>
 <context>
@@ -476,6 +616,13 @@ control unit</translation>
     <message>
         <source>CW</source>
         <translation>CW</translation>
+    </message>
+</context>
+<context>
+    <name>RadioEventManager</name>
+    <message>
+        <source>Authorisation error. </source>
+        <translation>Authorisation error. </translation>
     </message>
 </context>
 <context>
@@ -598,10 +745,41 @@ control unit</translation>
     </message>
 </context>
 <context>
+    <name>RemoteItemModel</name>
+    <message>
+        <source>IS_DEFAULT</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Even</source>
+        <translation>Even</translation>
+    </message>
+    <message>
+        <source>Odd</source>
+        <translation>Odd</translation>
+    </message>
+    <message>
+        <source>Mark</source>
+        <translation>Mark</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Space</translation>
+    </message>
+</context>
+<context>
     <name>RemoteSettingsWindow</name>
     <message>
         <source>Remote config title</source>
         <translation>Remote box settings</translation>
+    </message>
+    <message>
+        <source>the box is not connected</source>
+        <translation>the box is not connected</translation>
     </message>
 </context>
 <context>
@@ -774,6 +952,18 @@ control unit</translation>
         <translation>Lets programs on other computers reach the TCI server. Any of them can then key the transmitter: turn it on only on a network you trust</translation>
     </message>
     <message>
+        <source>TCI server: not started yet</source>
+        <translation>TCI server: not started yet</translation>
+    </message>
+    <message>
+        <source>TCI server: listening on port %1</source>
+        <translation>TCI server: listening on port %1</translation>
+    </message>
+    <message>
+        <source>TCI server: cannot listen on port %1 (%2)</source>
+        <translation>TCI server: cannot listen on port %1 (%2)</translation>
+    </message>
+    <message>
         <source>transmit time-out, min</source>
         <translation>Transmit time-out, min</translation>
     </message>
@@ -801,7 +991,7 @@ Tranciever is RX only</translation>
     <name>VacConfig</name>
     <message>
         <source>VAC Audio config</source>
-        <translation>Virtual auido cabble</translation>
+        <translation>Virtual audio cable</translation>
     </message>
     <message>
         <source>Api</source>

@@ -24,6 +24,90 @@
         <translation>Разработчики: команда ZarerOruviv.  
 Построено на Qt, PortAudio, Opus, MessagePack и log4cplus.</translation>
     </message>
+    <message>
+        <source>Space (held)</source>
+        <translation>Пробел (удерживать)</translation>
+    </message>
+    <message>
+        <source>transmit</source>
+        <translation>передача</translation>
+    </message>
+    <message>
+        <source>0-9 . , Enter</source>
+        <translation>0-9 . , Enter</translation>
+    </message>
+    <message>
+        <source>type a frequency in kHz, or in MHz with a point (14074 or 14.074); Escape drops it</source>
+        <translation>ввод частоты в кГц, или в МГц с точкой (14074 или 14.074); Escape отменяет</translation>
+    </message>
+    <message>
+        <source>Up / Down</source>
+        <translation>Вверх / Вниз</translation>
+    </message>
+    <message>
+        <source>tune by the step</source>
+        <translation>перестройка на шаг</translation>
+    </message>
+    <message>
+        <source>Page Up / Page Down</source>
+        <translation>Page Up / Page Down</translation>
+    </message>
+    <message>
+        <source>tune by ten steps</source>
+        <translation>перестройка на десять шагов</translation>
+    </message>
+    <message>
+        <source>Tab</source>
+        <translation>Tab</translation>
+    </message>
+    <message>
+        <source>VFO A or VFO B for the keys above</source>
+        <translation>VFO A или VFO B для клавиш выше</translation>
+    </message>
+    <message>
+        <source>B / Shift+B</source>
+        <translation>B / Shift+B</translation>
+    </message>
+    <message>
+        <source>band up / down</source>
+        <translation>диапазон выше / ниже</translation>
+    </message>
+    <message>
+        <source>M / Shift+M</source>
+        <translation>M / Shift+M</translation>
+    </message>
+    <message>
+        <source>next / previous mode</source>
+        <translation>следующий / предыдущий вид модуляции</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>swap VFO A and VFO B</source>
+        <translation>поменять местами VFO A и VFO B</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>S</translation>
+    </message>
+    <message>
+        <source>split on / off</source>
+        <translation>разнос частот (split) вкл / выкл</translation>
+    </message>
+    <message>
+        <source>F1 F4 F5 F8, Escape</source>
+        <translation>F1 F4 F5 F8, Escape</translation>
+    </message>
+    <message>
+        <source>in the CW window: send a memory, stop (twice: clear)</source>
+        <translation>в окне CW: передать сообщение из памяти, остановить (дважды: очистить)</translation>
+    </message>
+    <message>
+        <source>Keys of the panel</source>
+        <translation>Клавиши панели</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
@@ -157,6 +241,14 @@
         <source>WPM</source>
         <translation>WPM</translation>
     </message>
+    <message>
+        <source>The radio is not in CW mode: nothing is sent.</source>
+        <translation>Трансивер не в режиме CW: ничего не передаётся.</translation>
+    </message>
+    <message>
+        <source>No link to the remote box: what is typed is not sent.</source>
+        <translation>Нет связи с удалённым блоком: набранный текст не передаётся.</translation>
+    </message>
 </context>
 <context>
     <name>ConfirmDialog</name>
@@ -168,32 +260,8 @@
 <context>
     <name>ControlWindow.ui</name>
     <message>
-        <source>Tranceiver power on/off</source>
-        <translation>Включение и выключение трансивера</translation>
-    </message>
-    <message>
-        <source>Change remote settings</source>
-        <translation>Настройки удалённого блока</translation>
-    </message>
-    <message>
-        <source>Load remote log file</source>
-        <translation>Загрузить журналы с удалённого блока</translation>
-    </message>
-    <message>
-        <source>Settings button</source>
-        <translation>Настройки</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>О программе</translation>
-    </message>
-    <message>
         <source>CW button</source>
         <translation>Показать или скрыть панель CW</translation>
-    </message>
-    <message>
-        <source>No radio</source>
-        <translation>Трансивер не выбран</translation>
     </message>
     <message>
         <source>micraphone on/off</source>
@@ -218,30 +286,6 @@
     <message>
         <source>Active modulation</source>
         <translation>Вид модуляции</translation>
-    </message>
-    <message>
-        <source>AM modulation</source>
-        <translation>Амплитудная модуляция (AM)</translation>
-    </message>
-    <message>
-        <source>LSB modulation</source>
-        <translation>Нижняя боковая полоса (LSB)</translation>
-    </message>
-    <message>
-        <source>USB modulation</source>
-        <translation>Верхняя боковая полоса (USB)</translation>
-    </message>
-    <message>
-        <source>CW modulation</source>
-        <translation>Телеграф (CW)</translation>
-    </message>
-    <message>
-        <source>NFM modulation</source>
-        <translation>Узкополосная ЧМ (NFM)</translation>
-    </message>
-    <message>
-        <source>FM modulation</source>
-        <translation>Широкополосная ЧМ (FM)</translation>
     </message>
     <message>
         <source>vFoA</source>
@@ -280,6 +324,126 @@
         <translation>Шаг настройки</translation>
     </message>
     <message>
+        <source>Active antena select</source>
+        <translation>Выбор антенны («A» — автоматически)</translation>
+    </message>
+    <message>
+        <source>Auto antena button</source>
+        <translation>Автоматический выбор антенны</translation>
+    </message>
+    <message>
+        <source>Current band</source>
+        <translation>Диапазон</translation>
+    </message>
+    <message>
+        <source>push to talk button</source>
+        <translation>Передача, пока кнопка нажата (так же действует пробел)</translation>
+    </message>
+</context>
+<context>
+    <name>LanguageModel</name>
+    <message>
+        <source>English</source>
+        <translation>Английский</translation>
+    </message>
+    <message>
+        <source>Russian</source>
+        <translation>Русский</translation>
+    </message>
+</context>
+<context>
+    <name>LogSaveDialog</name>
+    <message>
+        <source>Load remote log file</source>
+        <translation>Загрузить журналы с удалённого блока</translation>
+    </message>
+    <message>
+        <source>File name</source>
+        <translation>Имя файла</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>There is no folder %1</source>
+        <translation>Папки %1 нет</translation>
+    </message>
+    <message>
+        <source>%1 is there already. Replace it?</source>
+        <translation>%1 уже есть. Заменить?</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Заменить</translation>
+    </message>
+    <message>
+        <source>Log archives</source>
+        <translation>Архивы журналов</translation>
+    </message>
+</context>
+<context>
+    <name>MeterField</name>
+    <message>
+        <source>S meter</source>
+        <translation>Измеритель уровня сигнала (S-метр)</translation>
+    </message>
+    <message>
+        <source>swr meter</source>
+        <translation>Измеритель КСВ</translation>
+    </message>
+</context>
+<context>
+    <name>NotConnectedOverlay</name>
+    <message>
+        <source>Radio is not connected</source>
+        <translation>Нет связи
+с удалённым блоком</translation>
+    </message>
+    <message>
+        <source>No remote box address is set: enter the address and login in the settings.</source>
+        <translation>Адрес удалённого блока не задан: введите адрес и логин в настройках.</translation>
+    </message>
+    <message>
+        <source>Looking for the remote box at %1, port %2. Its address and login are in the settings.</source>
+        <translation>Поиск удалённого блока по адресу %1, порт %2. Адрес и логин задаются в настройках.</translation>
+    </message>
+    <message>
+        <source>Open settings</source>
+        <translation>Открыть настройки</translation>
+    </message>
+</context>
+<context>
+    <name>PanelTexts</name>
+    <message>
+        <source>AM modulation</source>
+        <translation>Амплитудная модуляция (AM)</translation>
+    </message>
+    <message>
+        <source>LSB modulation</source>
+        <translation>Нижняя боковая полоса (LSB)</translation>
+    </message>
+    <message>
+        <source>USB modulation</source>
+        <translation>Верхняя боковая полоса (USB)</translation>
+    </message>
+    <message>
+        <source>CW modulation</source>
+        <translation>Телеграф (CW)</translation>
+    </message>
+    <message>
+        <source>NFM modulation</source>
+        <translation>Узкополосная ЧМ (NFM)</translation>
+    </message>
+    <message>
+        <source>FM modulation</source>
+        <translation>Широкополосная ЧМ (FM)</translation>
+    </message>
+    <message>
         <source>step 1</source>
         <translation>Шаг 1 Гц</translation>
     </message>
@@ -316,14 +480,6 @@
         <translation>Шаг 9 кГц</translation>
     </message>
     <message>
-        <source>Active antena select</source>
-        <translation>Выбор антенны («A» — автоматически)</translation>
-    </message>
-    <message>
-        <source>Auto antena button</source>
-        <translation>Автоматический выбор антенны</translation>
-    </message>
-    <message>
         <source>antena 1 button</source>
         <translation>Включить антенну №1</translation>
     </message>
@@ -354,10 +510,6 @@
     <message>
         <source>antena 8 button</source>
         <translation>Включить антенну №8</translation>
-    </message>
-    <message>
-        <source>Current band</source>
-        <translation>Диапазон</translation>
     </message>
     <message>
         <source>band 160</source>
@@ -408,13 +560,16 @@
         <translation>Перейти на диапазон 70 см</translation>
     </message>
     <message>
-        <source>Radio is not connected</source>
-        <translation>Нет связи
-с блоком управления</translation>
+        <source>No radio</source>
+        <translation>Трансивер не выбран</translation>
     </message>
     <message>
         <source>transmit timed out</source>
         <translation>Тайм-аут передачи: передатчик выключен через %1</translation>
+    </message>
+    <message>
+        <source>transmit left on</source>
+        <translation>Блок оставался на передаче: передача выключена</translation>
     </message>
     <message>
         <source>%1 min</source>
@@ -424,43 +579,28 @@
         <source>%1 s</source>
         <translation>%1 с</translation>
     </message>
-    <message>
-        <source>transmit left on</source>
-        <translation>Блок оставался на передаче: передача выключена</translation>
-    </message>
 </context>
 <context>
-    <name>LogSaveDialog</name>
+    <name>PanelTopBar</name>
+    <message>
+        <source>Tranceiver power on/off</source>
+        <translation>Включение и выключение трансивера</translation>
+    </message>
+    <message>
+        <source>Change remote settings</source>
+        <translation>Настройки удалённого блока</translation>
+    </message>
     <message>
         <source>Load remote log file</source>
         <translation>Загрузить журналы с удалённого блока</translation>
     </message>
     <message>
-        <source>File name</source>
-        <translation>Имя файла</translation>
+        <source>Settings button</source>
+        <translation>Настройки</translation>
     </message>
     <message>
-        <source>Log files</source>
-        <translation>Файлы журналов</translation>
-    </message>
-    <message>
-        <source>Save</source>
-        <translation>Сохранить</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Отмена</translation>
-    </message>
-</context>
-<context>
-    <name>MeterField</name>
-    <message>
-        <source>S meter</source>
-        <translation>Измеритель уровня сигнала (S-метр)</translation>
-    </message>
-    <message>
-        <source>swr meter</source>
-        <translation>Измеритель КСВ</translation>
+        <source>About</source>
+        <translation>О программе</translation>
     </message>
 </context>
 <context>
@@ -476,6 +616,13 @@
     <message>
         <source>CW</source>
         <translation>CW</translation>
+    </message>
+</context>
+<context>
+    <name>RadioEventManager</name>
+    <message>
+        <source>Authorisation error. </source>
+        <translation>Ошибка авторизации. </translation>
     </message>
 </context>
 <context>
@@ -598,10 +745,41 @@
     </message>
 </context>
 <context>
+    <name>RemoteItemModel</name>
+    <message>
+        <source>IS_DEFAULT</source>
+        <translation>По умолчанию</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Нет</translation>
+    </message>
+    <message>
+        <source>Even</source>
+        <translation>Чётная</translation>
+    </message>
+    <message>
+        <source>Odd</source>
+        <translation>Нечётная</translation>
+    </message>
+    <message>
+        <source>Mark</source>
+        <translation>Единица (mark)</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Ноль (space)</translation>
+    </message>
+</context>
+<context>
     <name>RemoteSettingsWindow</name>
     <message>
         <source>Remote config title</source>
         <translation>Настройки удалённого блока</translation>
+    </message>
+    <message>
+        <source>the box is not connected</source>
+        <translation>блок не подключён</translation>
     </message>
 </context>
 <context>
@@ -772,6 +950,18 @@
     <message>
         <source>tci all addresses tip</source>
         <translation>Разрешает программам на других компьютерах подключаться к серверу TCI. Любая из них сможет включить передачу: включайте только в сети, которой доверяете</translation>
+    </message>
+    <message>
+        <source>TCI server: not started yet</source>
+        <translation>Сервер TCI: ещё не запущен</translation>
+    </message>
+    <message>
+        <source>TCI server: listening on port %1</source>
+        <translation>Сервер TCI: ожидает подключений на порту %1</translation>
+    </message>
+    <message>
+        <source>TCI server: cannot listen on port %1 (%2)</source>
+        <translation>Сервер TCI: порт %1 недоступен (%2)</translation>
     </message>
     <message>
         <source>transmit time-out, min</source>

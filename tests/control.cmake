@@ -13,9 +13,23 @@ add_dependencies(dz_test_box remote-box-sim)
 
 dz_add_test(tst_remotebox SOURCES tst_remotebox.cpp LIBS dz_control dz_test_box Qt6::Network)
 
+# The whole program as its tests drive it: its windows, their items, keys and clicks.
+add_library(dz_test_program STATIC RunningProgram.h RunningProgram.cpp)
+target_link_libraries(dz_test_program PUBLIC dz_app Qt6::Quick Qt6::Test)
+target_include_directories(dz_test_program PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+dz_warnings(dz_test_program)
+
 # The whole program against the simulated box: the assembly's wiring and what a user does.
 dz_add_test(tst_assembly SOURCES tst_assembly.cpp
-    LIBS dz_app BackendInterfaceplugin contentplugin dz_test_box dz_test_tci dz_test_serial Qt6::Quick)
+    LIBS dz_app dz_test_program BackendInterfaceplugin contentplugin dz_test_box dz_test_tci dz_test_serial Qt6::Quick)
+
+# The CW window of the whole program against the simulated box: speeds and a link that comes back.
+dz_add_test(tst_cwwindowbox SOURCES tst_cwwindowbox.cpp
+    LIBS dz_app dz_test_program BackendInterfaceplugin contentplugin dz_test_box Qt6::Quick)
+
+# Settings changed while the program runs: another box, login or TCI port is taken at once.
+dz_add_test(tst_livesettings SOURCES tst_livesettings.cpp
+    LIBS dz_app dz_test_program BackendInterfaceplugin contentplugin dz_test_box dz_test_tci Qt6::Quick Qt6::Network)
 
 # The standby client of the local relay service, against a listener on loopback.
 dz_add_test(tst_cloudclient SOURCES tst_cloudclient.cpp LIBS dz_control Qt6::Network)

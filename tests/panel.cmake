@@ -18,3 +18,8 @@ foreach(suite IN ITEMS panel screens)
     target_compile_definitions(tst_${suite} PRIVATE QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${folder}"
         DZ_VERSION="${PROJECT_VERSION}")
 endforeach()
+
+# Where the windows go on the desktop; the panel on a 1600 x 1000 screen at twice the scale.
+dz_add_test(tst_windowplaces SOURCES tst_windowplaces.cpp
+    LIBS Qt6::Quick Qt6::QuickControls2 BackendInterface BackendInterfaceplugin contentplugin
+    RUNNER ${CMAKE_CURRENT_SOURCE_DIR}/on-virtual-display --screen 1600x1000)

@@ -8,6 +8,7 @@
 #include "PtyPair.h"
 #include "RadioInterface.h"
 #include "RemoteConfigModel.h"
+#include "RunningProgram.h"
 #include "SimulatedBox.h"
 #include "TciTestClient.h"
 
@@ -88,10 +89,18 @@ const Connection expectedWiring[] = {
         // before its changes are stored.
         {"Config", "cwxWPMChanged", "cwModel", "sendWpm", Auto},
         {"toGui", "step", "Config", "setStep", Auto},
+        // Another box, port or login is gone to at once.
+        {"Config", "addressChanged", "TcpClient", "handleSettingsChanged", Auto},
+        {"Config", "tcpPortChanged", "TcpClient", "handleSettingsChanged", Auto},
+        {"Config", "udpPortChanged", "TcpClient", "handleSettingsChanged", Auto},
+        {"Config", "userChanged", "TcpClient", "handleSettingsChanged", Auto},
+        {"Config", "passwordChanged", "TcpClient", "handleSettingsChanged", Auto},
         // The datagram channel follows the link.
         {"RadioEventManager", "connectOn", "UdpClient", "startUdp", Auto},
         {"RadioEventManager", "connectOff", "UdpClient", "stopUdp", Auto},
         {"RadioEventManager", "connectOn", "cwModel", "sendCurrentWpm", Auto},
+        {"RadioEventManager", "connectOn", "cwModel", "handleConnectOn", Auto},
+        {"RadioEventManager", "connectOff", "cwModel", "handleConnectOff", Auto},
         // Audio.
         {"fromGui", "txOn", "AudioManager", "setAudioCaptureTypeToMic", Auto},
         {"fromGui", "txOff", "AudioManager", "resetAudioCaptureType", Auto},
@@ -187,6 +196,7 @@ const Connection expectedWiring[] = {
         {"Config", "tciListenOnAllAddressesChanged", "TCIServer", "setListenOnAllAddresses", Auto},
         {"Config", "tciPortChanged", "TCIServer", "setPort", Auto},
         {"Config", "tciAllowedOriginsChanged", "TCIServer", "setAllowedOrigins", Auto},
+        {"TCIServer", "listeningChanged", "tciState", "update", Auto},
         {"TCIServer", "stopped", "TCIServerWorker", "quit", Direct},
         {"TCIServerWorker", "started", "TCIServer", "start", Auto},
         {"TCIServer", "setTxOn", "AudioManager", "setAudioCaptureTypeToTCI", Auto},
@@ -232,6 +242,7 @@ const QHash<QString, QString> expectedThreads{
         {"catThread", "MainTh"},        {"catTS2000Emulator", "catThread"},
         {"flexcontrol_th", "MainTh"},   {"FlexControl", "flexcontrol_th"},
         {"TransmitGuard", "MainTh"},
+        {"tciState", "MainTh"},
 };
 
 QString describe(const QString &sender, const QString &signal, const QString &receiver, const QString &slot)
@@ -250,26 +261,7 @@ QString describe(const Wiring::Row &row)
     return describe(row.sender, row.signal, row.receiver, row.slot);
 }
 
-// First object named so under the item, among child objects and child items (a popup's items
-// hang under the window's overlay).
-QObject *findNamed(QObject *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QObject *child : root->children()) {
-        if (QObject *found = findNamed(child, name))
-            return found;
-    }
-    if (auto *item = qobject_cast<QQuickItem *>(root)) {
-        for (QQuickItem *child : item->childItems()) {
-            if (QObject *found = findNamed(child, name))
-                return found;
-        }
-    }
-    return nullptr;
-}
+using RunningProgram::findNamed;
 
 // A local program or device that sets frequencies on toGui from a thread of its own, as the CAT
 // emulator, the TCI server and the tuning knob do.
@@ -534,7 +526,7 @@ void TestAssembly::logArchiveSavedUnderANewName()
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    QFile(folder.filePath("older.log")).open(QIODevice::WriteOnly);
+    QFile(folder.filePath("older.tar")).open(QIODevice::WriteOnly);
     QFile(folder.filePath("notes.txt")).open(QIODevice::WriteOnly);
 
     clickOn(panelItem("logButton"));
@@ -543,7 +535,7 @@ void TestAssembly::logArchiveSavedUnderANewName()
                                      && dialog->isVisible(),
                              waitMs);
     dialog->setProperty("folder", QUrl::fromLocalFile(folder.path()));
-    // Only the log file is offered.
+    // Only the archive is offered.
     QQuickItem *list = qobject_cast<QQuickItem *>(findNamed(dialog->contentItem(), "fileList"));
     QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 1, waitMs);
 
@@ -558,7 +550,7 @@ void TestAssembly::logArchiveSavedUnderANewName()
             return save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint();
         }());
 
-    const QString saved = folder.filePath("box archive.log");
+    const QString saved = folder.filePath("box archive.tar");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved) && QFileInfo(saved).size() > 0, waitMs);
     QFile archive(saved);
     QVERIFY(archive.open(QIODevice::ReadOnly));
@@ -670,7 +662,7 @@ void TestAssembly::sMeterRestsWhileTransmitting()
     QQuickItem *dial = panelItem("valcoder");
     QTRY_VERIFY_WITH_TIMEOUT(panel->property("sMeterValue").toReal() > 0, waitMs);
 
-    QQuickItem *ptt = panelItem("pttArea");
+    QQuickItem *ptt = panelItem("pttButton");
     const QPoint digits = ptt->mapToScene(QPointF(20, ptt->height() / 2)).toPoint();
     QTest::mousePress(window(), Qt::LeftButton, {}, digits);
     QTRY_COMPARE_WITH_TIMEOUT(dial->property("state").toString(), QString("transmit"), waitMs);

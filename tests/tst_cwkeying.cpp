@@ -258,6 +258,8 @@ void TestCwKeying::startClient()
     connect(m_client, &TcpClient::receiveCwxTask, m_model, &CWModel::handleTask);
     connect(m_config.get(), &Config::cwxWPMChanged, m_model, &CWModel::sendWpm);
     connect(m_manager, &RadioInterface::connectOn, m_model, &CWModel::sendCurrentWpm);
+    connect(m_manager, &RadioInterface::connectOn, m_model, &CWModel::handleConnectOn);
+    connect(m_manager, &RadioInterface::connectOff, m_model, &CWModel::handleConnectOff);
     QThread *keyer = inThread(m_keyer, "CwComKeyerThread");
     connect(keyer, &QThread::started, m_keyer, &CwComKeyer::initialize);
     connect(m_keyer, &CwComKeyer::sendTask, m_client, &TcpClient::sendTask);

@@ -29,7 +29,7 @@ TaskPtr echoFromBox(const QString &keyed)
     return fromBox(Task(Destination::Cwx, CommandsCWX::Text, keyed).serialize());
 }
 
-// What the model shows: each character followed by its state's letter (q, s, m).
+// What the model shows: each character followed by its state's letter (q, s, m, u).
 QString shown(const CWModel &model)
 {
     QString text;
@@ -37,9 +37,18 @@ QString shown(const CWModel &model)
         const QModelIndex index = model.index(row);
         text += index.data(CWModel::TextRole).toChar();
         const QString colour = index.data(CWModel::ColorRole).toString();
-        text += colour == "#cecece" ? 'q' : colour == "#97d201" ? 's' : colour == "#ee1010" ? 'm' : '?';
+        text += colour == "#cecece"   ? 'q'
+                : colour == "#97d201" ? 's'
+                : colour == "#ee1010" ? 'm'
+                : colour == "#7f93c0" ? 'u'
+                                      : '?';
     }
     return text;
+}
+
+TaskPtr speedFromBox(int wpm)
+{
+    return fromBox(Task(Destination::Cwx, CommandsCWX::Wpm, wpm).serialize());
 }
 
 } // namespace
@@ -61,10 +70,17 @@ private slots:
     void fullCleanEmptiesWithoutTask();
     void saysWhileTextWaitsToBeKeyed();
     void forgettingWhatIsNotKeyedSendsNothing();
-    void speedFromTheBoxIsStoredAndSentBackOnce();
+    void speedFromTheBoxIsStoredNotAnswered();
     void storedSpeedIsSent();
+    void speedRange();
+    void loginSpeedDoesNotFlicker();
     void speedsCrossingOnTheLinkSettle_data();
     void speedsCrossingOnTheLinkSettle();
+    void textTypedWithoutTheLinkIsNotSent();
+    void linkLostWhileKeying_data();
+    void linkLostWhileKeying();
+    void messagesStandApartFromTheTextBefore_data();
+    void messagesStandApartFromTheTextBefore();
     void unhandledCommandsAreOnlyLogged_data();
     void unhandledCommandsAreOnlyLogged();
     void rolesAndFlags();
@@ -95,6 +111,8 @@ void TestCwModel::init()
     connect(m_config.get(), &Config::cwxWPMChanged, m_model.get(), &CWModel::sendWpm);
     m_sent = std::make_unique<QSignalSpy>(m_model.get(), &CWModel::sendTask);
     m_log = std::make_unique<LogCapture>("CWModel");
+    // Logged in to the box.
+    m_model->handleConnectOn();
 }
 
 void TestCwModel::cleanup()
@@ -261,15 +279,23 @@ void TestCwModel::fullCleanEmptiesWithoutTask()
     QCOMPARE(shown(*m_model), "Es");
 }
 
-void TestCwModel::speedFromTheBoxIsStoredAndSentBackOnce()
+void TestCwModel::speedFromTheBoxIsStoredNotAnswered()
 {
-    const QByteArray wpm25 = QByteArray::fromHex("93050119");
-    m_model->handleTask(fromBox(wpm25));
+    // Set at the box, or the box's answer to a speed it does not key at: the box's word is
+    // stored, and answering it would start an exchange without end.
+    QSignalSpy stored(m_config.get(), &Config::cwxWPMChanged);
+    m_model->handleTask(fromBox(QByteArray::fromHex("93050119")));
     QCOMPARE(m_config->cwxWPM(), 25);
-    QCOMPARE(wires(), QList<QByteArray>{wpm25});
+    QCOMPARE(stored.count(), 1);
+    QVERIFY(wires().isEmpty());
 
-    m_model->handleTask(fromBox(wpm25));
-    QCOMPARE(wires().size(), 1);
+    m_model->handleTask(speedFromBox(25));
+    QCOMPARE(stored.count(), 1);
+    QVERIFY(wires().isEmpty());
+
+    // A speed set here afterwards goes out as before.
+    m_config->setCwxWPM(30);
+    QCOMPARE(wires(), QList<QByteArray>{QByteArray::fromHex("9305011e")});
 }
 
 void TestCwModel::storedSpeedIsSent()
@@ -280,6 +306,39 @@ void TestCwModel::storedSpeedIsSent()
     QCOMPARE(wires(), QList<QByteArray>{QByteArray::fromHex("93050120")});
     m_model->sendWpm(300);
     QCOMPARE(wires().last(), QByteArray::fromHex("930501cd012c"));
+}
+
+void TestCwModel::speedRange()
+{
+    // Every speed of the range is kept by the settings as it is.
+    QCOMPARE(CWModel::minimumWpm(), 1);
+    QCOMPARE(CWModel::maximumWpm(), 300);
+    m_config->setCwxWPM(CWModel::maximumWpm());
+    QCOMPARE(m_config->cwxWPM(), CWModel::maximumWpm());
+    m_config->setCwxWPM(CWModel::minimumWpm());
+    QCOMPARE(m_config->cwxWPM(), CWModel::minimumWpm());
+    QCOMPARE(m_model->property("minimumWpm").toInt(), 1);
+    QCOMPARE(m_model->property("maximumWpm").toInt(), 300);
+}
+
+void TestCwModel::loginSpeedDoesNotFlicker()
+{
+    // The box greets with its own speed before it reads the stored one: the stored speed stays
+    // as it is, for the paddle too, which follows every change.
+    m_config->setCwxWPM(40);
+    QSignalSpy stored(m_config.get(), &Config::cwxWPMChanged);
+    m_model->sendCurrentWpm();
+    m_model->handleTask(speedFromBox(20));
+    QCOMPARE(m_config->cwxWPM(), 40);
+    m_model->handleTask(speedFromBox(40));
+    QCOMPARE(m_config->cwxWPM(), 40);
+    QCOMPARE(stored.count(), 0);
+    // A box that keys slower than asked: its answer after the greeting wins.
+    m_config->setCwxWPM(99);
+    m_model->sendCurrentWpm();
+    m_model->handleTask(speedFromBox(40));
+    m_model->handleTask(speedFromBox(60));
+    QCOMPARE(m_config->cwxWPM(), 60);
 }
 
 void TestCwModel::speedsCrossingOnTheLinkSettle_data()
@@ -296,10 +355,23 @@ void TestCwModel::speedsCrossingOnTheLinkSettle_data()
     // A speed box turned quickly: the box's answers to the older speeds change nothing.
     QTest::newRow("quick changes") << QList<int>{21, 22, 23} << false << QList<int>{21, 22, 23} << 23
                                    << QList<int>{21, 22, 23};
-    // The box changes its speed by itself: stored, and confirmed once.
-    QTest::newRow("box changes") << QList<int>{} << false << QList<int>{28, 28} << 28 << QList<int>{28};
+    // The box changes its speed by itself: stored, not answered.
+    QTest::newRow("box changes") << QList<int>{} << false << QList<int>{28, 28} << 28 << QList<int>{};
     // A speed the box does not take is not waited for.
-    QTest::newRow("zero") << QList<int>{0} << false << QList<int>{18} << 18 << QList<int>{0, 18};
+    QTest::newRow("zero") << QList<int>{0} << false << QList<int>{18} << 18 << QList<int>{0};
+    // The box keys at another speed than the one asked for: its word wins, once nothing newer
+    // is on its way.
+    QTest::newRow("box answers 60 with 50")
+            << QList<int>{60} << false << QList<int>{50} << 50 << QList<int>{60};
+    QTest::newRow("last of two answered with its limit")
+            << QList<int>{40, 70} << false << QList<int>{40, 60} << 60 << QList<int>{40, 70};
+    QTest::newRow("first of two answered with its limit")
+            << QList<int>{70, 40} << false << QList<int>{60, 40} << 40 << QList<int>{70, 40};
+    // Turned at the box while a speed is on its way: the answer to that speed comes last.
+    QTest::newRow("turned at the box meanwhile")
+            << QList<int>{30} << false << QList<int>{45, 30} << 30 << QList<int>{30};
+    QTest::newRow("turned at the box afterwards")
+            << QList<int>{30} << false << QList<int>{30, 45} << 45 << QList<int>{30};
 }
 
 void TestCwModel::speedsCrossingOnTheLinkSettle()
@@ -315,12 +387,104 @@ void TestCwModel::speedsCrossingOnTheLinkSettle()
     if (linkComesUp)
         m_model->sendCurrentWpm();
     for (const int wpm : reported)
-        m_model->handleTask(fromBox(Task(Destination::Cwx, CommandsCWX::Wpm, wpm).serialize()));
+        m_model->handleTask(speedFromBox(wpm));
     QCOMPARE(m_config->cwxWPM(), stored);
     QList<int> speeds;
     for (const QList<QVariant> &call : *m_sent)
         speeds.append(call.first().value<TaskPtr>()->data().toInt());
     QCOMPARE(speeds, sent);
+}
+
+void TestCwModel::textTypedWithoutTheLinkIsNotSent()
+{
+    m_model->handleConnectOff();
+    QVERIFY(!m_model->linkUp());
+    QSignalSpy scrolled(m_model.get(), &CWModel::newText);
+    m_model->addText("abc");
+    QCOMPARE(shown(*m_model), "AuBuCu");
+    QVERIFY(wires().isEmpty());
+    QCOMPARE(scrolled.count(), 1);
+    // Escape has nothing to stop at the box.
+    m_model->clean(false);
+    QVERIFY(wires().isEmpty());
+    QCOMPARE(shown(*m_model), "AuBuCu");
+
+    // Back on the link, the box's echo of the next text is matched against that text.
+    QSignalSpy link(m_model.get(), &CWModel::linkUpChanged);
+    m_model->handleConnectOn();
+    QCOMPARE(link.count(), 1);
+    m_model->addText("test");
+    QCOMPARE(wires(), QList<QByteArray>{QByteArray::fromHex("930503a454455354")});
+    m_model->handleTask(echoFromBox("TEST"));
+    QCOMPARE(shown(*m_model), "AuBuCuTsEsSsTs");
+}
+
+void TestCwModel::linkLostWhileKeying_data()
+{
+    QTest::addColumn<QString>("keyedBefore");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("nothing keyed yet") << ""
+                                       << "CuQuTsEsSsTs";
+    QTest::newRow("partly keyed") << "C"
+                                  << "CsQuTsEsSsTs";
+    QTest::newRow("all keyed") << "CQ"
+                               << "CsQsTsEsSsTs";
+}
+
+void TestCwModel::linkLostWhileKeying()
+{
+    QFETCH(QString, keyedBefore);
+    QFETCH(QString, expected);
+    m_model->addText("CQ");
+    m_model->handleTask(echoFromBox(keyedBefore));
+
+    // The box's buffer went with the link: what it had not keyed never will be.
+    QSignalSpy changed(m_model.get(), &CWModel::dataChanged);
+    m_model->handleConnectOff();
+    QCOMPARE(changed.count(), keyedBefore.size() < 2 ? 1 : 0);
+    m_model->handleConnectOn();
+    m_model->addText("TEST");
+    m_model->handleTask(echoFromBox("TEST"));
+    QCOMPARE(shown(*m_model), expected);
+}
+
+void TestCwModel::messagesStandApartFromTheTextBefore_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("sent");
+
+    QTest::newRow("after a call") << "r2abc" << QStringList{"cq"} << "R2ABC CQ"
+                                  << QStringList{"R2ABC", " CQ"};
+    QTest::newRow("after a blank") << "r2abc " << QStringList{"cq"} << "R2ABC CQ"
+                                   << QStringList{"R2ABC ", "CQ"};
+    QTest::newRow("first of all") << "" << QStringList{"cq test"} << "CQ TEST" << QStringList{"CQ TEST"};
+    QTest::newRow("two in a row") << "" << QStringList{"tu", "73"} << "TU 73" << QStringList{"TU", " 73"};
+    QTest::newRow("message starting with a blank")
+            << "ab" << QStringList{" k"} << "AB K" << QStringList{"AB", " K"};
+    QTest::newRow("empty message") << "ab" << QStringList{""} << "AB" << QStringList{"AB"};
+    QTest::newRow("nothing sendable") << "ab" << QStringList{"#"} << "AB" << QStringList{"AB"};
+}
+
+void TestCwModel::messagesStandApartFromTheTextBefore()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, text);
+    QFETCH(QStringList, sent);
+    m_model->addText(typed);
+    for (const QString &message : messages)
+        m_model->addMessage(message);
+    QString characters;
+    for (const CWModel::Symbol &symbol : m_model->symbols())
+        characters += symbol.character;
+    QCOMPARE(characters, text);
+    QStringList texts;
+    for (const QList<QVariant> &call : *m_sent)
+        texts.append(call.first().value<TaskPtr>()->data().toString());
+    QCOMPARE(texts, sent);
 }
 
 void TestCwModel::unhandledCommandsAreOnlyLogged_data()
@@ -355,12 +519,13 @@ void TestCwModel::unhandledCommandsAreOnlyLogged()
 
 void TestCwModel::rolesAndFlags()
 {
-    const QHash<int, QByteArray> roles{{256, "txt"}, {257, "col"}};
+    const QHash<int, QByteArray> roles{{256, "txt"}, {257, "col"}, {258, "status"}};
     QCOMPARE(m_model->roleNames(), roles);
     m_model->addText("k");
     const QModelIndex first = m_model->index(0);
     QCOMPARE(first.data(256).toChar(), QChar('K'));
     QCOMPARE(first.data(257).toString(), QString("#cecece"));
+    QCOMPARE(first.data(258).toInt(), int(CWModel::Queued));
     QVERIFY(!first.data(Qt::DisplayRole).isValid());
     QCOMPARE(m_model->flags(first), Qt::ItemIsSelectable);
     QCOMPARE(m_model->flags(QModelIndex()), Qt::NoItemFlags);

@@ -1,11 +1,14 @@
 // Runs the panel's QML tests (tests/qml/tst_*.qml) against the panel and front-end modules that
 // the program links in statically.
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QObject>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTranslator>
+#include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
@@ -54,6 +57,25 @@ private:
     QVariantList m_sent;
 };
 
+// Keys as a keyboard of another layout sends them: the key's code and its text, which the test
+// framework's own key functions know only for Latin letters.
+class LayoutKeys : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE void click(QWindow *window, int key, const QString &text, int modifiers = 0)
+    {
+        const auto mods = Qt::KeyboardModifiers(modifiers);
+        QKeyEvent press(QEvent::KeyPress, key, mods, text);
+        QGuiApplication::sendEvent(window, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+        QGuiApplication::sendEvent(window, &release);
+    }
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -74,6 +96,7 @@ public slots:
         engine->addImportPath("qrc:/qt/qml");
         engine->rootContext()->setContextProperty("panelLanguage", new PanelLanguage(engine));
         engine->rootContext()->setContextProperty("box", new BoxStandIn(engine));
+        engine->rootContext()->setContextProperty("layoutKeys", new LayoutKeys(engine));
     }
 };
 

@@ -230,12 +230,12 @@ void TestRadioEventManager::reportsBecomeState_data()
     QTest::newRow("login accepted") << hex("930101") + hex("92c3a26f6b") << QStringList{"connectOn"}
                                     << "INFO [RadioEventManager] Autrhorization state changed to: ok";
     QTest::newRow("login refused") << hex("930101") + hex("92c2a664656e696564")
-                                   << QStringList{"connectOff", "infoMessage Authiorisation error. denied",
+                                   << QStringList{"connectOff", "infoMessage Authorisation error. denied",
                                                   "loginRefused denied"}
                                    << "ERROR [RadioEventManager] Autrhorization state changed to: denied";
     QTest::newRow("login refused without text")
             << hex("93010191c2")
-            << QStringList{"connectOff", "infoMessage Authiorisation error. ", "loginRefused "}
+            << QStringList{"connectOff", "infoMessage Authorisation error. ", "loginRefused "}
             << "ERROR [RadioEventManager] Autrhorization state changed to: ";
     QTest::newRow("login state empty") << hex("93010190") << QStringList{} << QString();
     QTest::newRow("radio busy") << hex("930102a3626f62") << QStringList{"infoMessage Radio by BUSY. bob"}
@@ -250,7 +250,7 @@ void TestRadioEventManager::reportsBecomeState_data()
     QTest::newRow("long busy message")
             << hex("930102") + megabyte << QStringList{"infoMessage Radio by BUSY. " + shown} << QString();
     QTest::newRow("long refusal") << hex("93010192c2") + megabyte
-                                  << QStringList{"connectOff", "infoMessage Authiorisation error. " + shown,
+                                  << QStringList{"connectOff", "infoMessage Authorisation error. " + shown,
                                                  "loginRefused " + shown}
                                   << "ERROR [RadioEventManager] Autrhorization state changed to: " + shown;
     QTest::newRow("text of 1000 characters kept whole")

@@ -207,7 +207,7 @@ void TestRemoteBox::refusesAWrongPassword()
     QSignalSpy messages(&side.toGui, &RadioInterface::infoMessage);
     QSignalSpy connected(&side.toGui, &RadioInterface::connectOn);
     QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), waitMs);
-    QCOMPARE(messages.first().first().toString(), QString("Authiorisation error. Wrong user or password"));
+    QCOMPARE(messages.first().first().toString(), QString("Authorisation error. Wrong user or password"));
     QCOMPARE(connected.count(), 0);
     m_config->setPassword("secret");
 }
@@ -294,7 +294,9 @@ void TestRemoteBox::takesOneWayWithTheTransmitter()
 
 void TestRemoteBox::keysCwAndSendsItsLogs()
 {
-    SimulatedBox box(boxArguments());
+    // A keyer that keys fast, to keep the test short.
+    SimulatedBox box(boxArguments() << "--wpm-range"
+                                    << "5-300");
     QVERIFY2(pointClientAt(box), qPrintable(box.output()));
 
     ClientSide side;

@@ -235,7 +235,7 @@ private slots:
     void listensOnLoopbackUnlessOpened_data();
     void listensOnLoopbackUnlessOpened();
     void scopeChangesWhileRunning();
-    void portTakenIsLogged();
+    void portTakenIsLoggedAndReported();
     void receiveAudioFrames_data();
     void receiveAudioFrames();
     void chronoFramesWhileTheClientTransmits_data();
@@ -723,13 +723,14 @@ void TestTciServer::scopeChangesWhileRunning()
     QVERIFY(again.open(TciTestClient::urlOf(QHostAddress::LocalHost, port)));
 }
 
-void TestTciServer::portTakenIsLogged()
+void TestTciServer::portTakenIsLoggedAndReported()
 {
     QTcpServer holder;
     QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
     cleanup();
     m_log->clear();
     m_server = new TCIServer(holder.serverPort());
+    QSignalSpy reported(m_server, &TCIServer::listeningChanged);
     m_thread = new QThread;
     m_server->moveToThread(m_thread);
     handOverWhenFinished(m_thread);
@@ -738,6 +739,23 @@ void TestTciServer::portTakenIsLogged()
     m_thread->start();
     QTRY_VERIFY(m_log->contains("server start failed", log4cplus::ERROR_LOG_LEVEL));
     QVERIFY(!m_log->contains("server started"));
+    QTRY_COMPARE(reported.count(), 1);
+    QCOMPARE(reported.at(0).at(0).toBool(), false);
+    QCOMPARE(reported.at(0).at(1).value<quint16>(), holder.serverPort());
+    QVERIFY(!reported.at(0).at(2).toString().isEmpty());
+
+    // Another port: listened on at once, without a restart, and a program reaches it there.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 free = probe.serverPort();
+    probe.close();
+    QMetaObject::invokeMethod(m_server, "setPort", Q_ARG(quint16, free));
+    QTRY_COMPARE(reported.count(), 2);
+    QCOMPARE(reported.at(1).at(0).toBool(), true);
+    QCOMPARE(reported.at(1).at(1).value<quint16>(), free);
+    TciTestClient program;
+    QVERIFY(program.open(TciTestClient::urlOf(QHostAddress::LocalHost, free)));
+    QVERIFY(program.waitForText("start;"));
 }
 
 // Audio

@@ -13,6 +13,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(BackendInterfacePlugin)
@@ -92,6 +93,47 @@ QString probe(const Theme *theme, const QString &path)
     return value.isValid() ? render(value) : QStringLiteral("no property");
 }
 
+// The relative luminance of a colour, as the contrast of text is measured (WCAG 2).
+double luminance(const QColor &colour)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
+           + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double lighter = std::max(luminance(a), luminance(b));
+    const double darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// A colour laid over another with its alpha, as the panel's boxes tint the window's colour.
+QColor over(const QColor &top, const QColor &bottom)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+// A colour of a theme by its path ("textColor", "btnNormal.text"); an invalid colour of a
+// button falls back to the normal state's, as the buttons draw it.
+QColor colourOf(const Theme *theme, const QString &path)
+{
+    const QStringList parts = path.split('.');
+    if (parts.size() == 1)
+        return theme->property(parts[0].toLatin1()).value<QColor>();
+    const auto *colours = qvariant_cast<ButtonColors *>(theme->property(parts[0].toLatin1()));
+    const QColor colour = colours ? colours->property(parts[1].toLatin1()).value<QColor>() : QColor();
+    if (colour.isValid() || !parts[0].endsWith("Pressed"))
+        return colour;
+    const QString normal = parts[0].chopped(int(qstrlen("Pressed"))) + "Normal." + parts[1];
+    return colourOf(theme, normal);
+}
+
 QString expectation(const QString &text)
 {
     return text.startsWith('#') ? QColor::fromString(text).name(QColor::HexArgb) : text;
@@ -110,6 +152,8 @@ private slots:
 
     void builtInThemes();
     void builtInThemesInQml();
+    void builtInThemesAreReadable_data();
+    void builtInThemesAreReadable();
     void themeFiles_data();
     void themeFiles();
     void colours_data();
@@ -195,7 +239,7 @@ void TestThemes::builtInThemes()
             "windowFont=FreeSans",     "antBtnFont=FreeSans", "selBtnFont=FreeSans", "btnFont=FreeSans",
             "checkBtnFont=FreeSans",   "windowFontSize=16",   "headerFontSize=24",   "antBtnFontSize=48",
             "selBtnFontSize=20",       "checkBtnFontSize=20", "btnFontSize=14",      "headerColor=#4c4c4c",
-            "headerTextColor=#a0a0a0", "textColor=#000000",   "color1=#3a3838",      "color2=#616161",
+            "headerTextColor=#d0d0d0", "textColor=#ffffff",   "color1=#3a3838",      "color2=#616161",
             "borderColor=#000000",
     };
     for (const QString &value : defaultValues) {
@@ -219,8 +263,14 @@ void TestThemes::builtInThemes()
     // The alternate theme changes a few values, one of them to a colour without "#", and
     // takes every other value from the default theme.
     const QStringList alternateValues = {
-            "windowFont=Tahoma", "windowFontSize=12",       "headerColor=#CF5E5E",
-            "btnFontSize=18",    "btnPressed.text=#a879f6", "selBtnPressed.text=invalid",
+            "windowFont=Tahoma",
+            "windowFontSize=12",
+            "headerColor=#CF5E5E",
+            "headerTextColor=#101010",
+            "btnFontSize=18",
+            "btnPressed.text=#a879f6",
+            "btnPressed.background=#24212b",
+            "selBtnPressed.text=invalid",
     };
     QStringList changed;
     for (const QString &value : alternateValues) {
@@ -234,7 +284,6 @@ void TestThemes::builtInThemes()
             "selBtnFontSize",
             "checkBtnFontSize",
             "headerFontSize",
-            "headerTextColor",
             "textColor",
             "borderColor",
             "antBtnNormal.text",
@@ -242,7 +291,6 @@ void TestThemes::builtInThemes()
             "selBtnPressed.background",
             "selBtnPressed.border",
             "btnNormal.text",
-            "btnPressed.background",
             "checkBtnDisabled.border",
     };
     for (const QString &property : inherited)
@@ -284,6 +332,58 @@ void TestThemes::builtInThemesInQml()
     QCOMPARE(probe->property("family").toString(), QString("Tahoma"));
     QCOMPARE(probe->property("antennaSize").toInt(), 48);
     QCOMPARE(Config().theme(), QString("alternate"));
+}
+
+void TestThemes::builtInThemesAreReadable_data()
+{
+    QTest::addColumn<QString>("themeName");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("background");
+
+    // Every text the panel draws in a theme's colours, on what it draws it on ("box" is the
+    // window's colour under the panel's boxes' white tint).
+    const QList<QPair<QString, QString>> pairs{
+            {"headerTextColor", "headerColor"},           // window titles
+            {"textColor", "color2"},                      // labels, messages, the About box
+            {"textColor", "box"},                         // the titles of the panel's boxes
+            {"textColor", "color1"},                      // the radio's name in the tool bar
+            {"btnNormal.text", "btnNormal.background"},   // fields, drop-downs and their entries
+            {"btnPressed.text", "btnPressed.background"}, // the current entry, selected text
+            {"btnNormal.text", "color1"},                 // tool tips
+            {"selBtnNormal.text", "selBtnNormal.background"},
+            {"selBtnPressed.text", "selBtnPressed.background"},
+            {"checkBtnNormal.text", "checkBtnNormal.background"},
+            {"checkBtnPressed.text", "checkBtnPressed.background"},
+            {"antBtnNormal.text", "antBtnNormal.background"},
+            {"antBtnPressed.text", "antBtnPressed.background"},
+    };
+    // Every theme of the built-in file.
+    QFile builtIn(":/themes/default.theme");
+    QVERIFY(builtIn.open(QIODevice::ReadOnly));
+    const QJsonArray themes = QJsonDocument::fromJson(builtIn.readAll()).array();
+    QVERIFY(themes.size() >= 2);
+    for (const QJsonValue &entry : themes) {
+        const QString name = entry.toObject().value("name").toString();
+        for (const auto &[text, background] : pairs)
+            QTest::newRow(qPrintable(name + ": " + text + " on " + background)) << name << text << background;
+    }
+}
+
+void TestThemes::builtInThemesAreReadable()
+{
+    QFETCH(QString, themeName);
+    QFETCH(QString, text);
+    QFETCH(QString, background);
+    ThemeManager manager;
+    const Theme *chosen = theme(manager, themeName);
+    QVERIFY(chosen);
+    const QColor under = background == "box" ? over(QColor("#1effffff"), colourOf(chosen, "color2"))
+                                             : colourOf(chosen, background);
+    const QColor on = colourOf(chosen, text);
+    QVERIFY(on.isValid() && under.isValid());
+    const double ratio = contrast(on, under);
+    QVERIFY2(ratio >= 4.5,
+             qPrintable(QString("%1 on %2: %3:1").arg(on.name(), under.name()).arg(ratio, 0, 'f', 2)));
 }
 
 void TestThemes::themeFiles_data()

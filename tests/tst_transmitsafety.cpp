@@ -340,7 +340,7 @@ bool TransmitRun::key(const QString &source)
     if (source == "cat") {
         // The emulator opens its port as its thread starts: "ID;" is answered once it listens.
         m_catProgram
-                = openProgramPort(m_catLine, QSerialPort::Baud57600, "ID;", "ID021;", "the CAT emulator");
+                = openProgramPort(m_catLine, QSerialPort::Baud57600, "ID;", "ID019;", "the CAT emulator");
         if (!m_catProgram)
             return false;
         m_catProgram->write("TX;");

@@ -62,6 +62,7 @@ TCIServer::~TCIServer()
 
 void TCIServer::start()
 {
+    m_started = true;
     if (!listenOnScope())
         return;
     LOG4CPLUS_INFO(m_logger, "server started");
@@ -75,6 +76,7 @@ bool TCIServer::listenOnScope()
         LOG4CPLUS_ERROR(m_logger, "server start failed");
         LOG4CPLUS_ERROR(m_logger, "cannot listen on " << address.toString().toStdString() << " port "
                                                       << m_port << ": " << errorString().toStdString());
+        emit listeningChanged(false, m_port, errorString());
         return false;
     }
     limitSendBuffer(socketDescriptor());
@@ -88,6 +90,7 @@ bool TCIServer::listenOnScope()
     } else {
         LOG4CPLUS_INFO(m_logger, "listening on the loopback address 127.0.0.1, port " << port);
     }
+    emit listeningChanged(true, port, QString());
     return true;
 }
 
@@ -118,6 +121,7 @@ void TCIServer::closeListeners()
 
 void TCIServer::stop()
 {
+    m_started = false;
     stopChrono();
     closeListeners();
     // The listeners report closed() through the event queue, which the thread's loop, quit on
@@ -151,7 +155,7 @@ void TCIServer::setAllowedOrigins(const QStringList &origins)
 
 void TCIServer::listenAnew()
 {
-    if (!isListening())
+    if (!m_started)
         return;
     closeListeners();
     listenOnScope();

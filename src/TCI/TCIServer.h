@@ -59,6 +59,8 @@ public:
 
 signals:
     void stopped();
+    // After each attempt to listen: whether the server listens, on which port, and why not.
+    void listeningChanged(bool listening, quint16 port, QString problem);
     void attemptTxWhenReadonly();
     void stopRadio();
     void startRadio();
@@ -89,7 +91,8 @@ public slots:
     // Listen on every address (true) or on the loopback addresses only; a running server listens
     // anew at once, which drops a client that the new scope no longer admits.
     void setListenOnAllAddresses(bool all);
-    // Another port; a running server listens anew at once (the client is dropped).
+    // Another port; a started server listens anew at once (the client is dropped), also when it
+    // could not listen on the port before.
     void setPort(quint16 port);
     // The web pages (origins, "http://localhost:8080") that may connect; none by default.
     void setAllowedOrigins(const QStringList &origins);
@@ -167,6 +170,8 @@ private:
     // Read by the receive-audio thread: no frame is built while nobody would get it.
     std::atomic<bool> m_clientAttached{false};
     bool m_allAddresses = false;
+    // Between start() and stop(): a new port or scope is listened on at once.
+    bool m_started = false;
     // Takes connections on ::1 beside the server's own socket on 127.0.0.1.
     QTcpServer *m_ipv6Loopback = nullptr;
     // Transmit audio of the last frame, kept to spare an allocation per frame.

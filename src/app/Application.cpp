@@ -11,6 +11,7 @@
 #include "FlexControl.h"
 #include "FootSwitch.h"
 #include "HappensBefore.h"
+#include "ListenerState.h"
 #include "RadioEventManager.h"
 #include "RadioInterface.h"
 #include "ReadingPacer.h"
@@ -224,6 +225,12 @@ void Application::connectSettings(RadioInterface *toGui, CWModel *cw)
     if (cw)
         DZ_WIRE(m_wiring, config, &Config::cwxWPMChanged, cw, &CWModel::sendWpm);
     DZ_WIRE(m_wiring, toGui, &RadioInterface::step, config, &Config::setStep);
+    // Another box, login or port: the control channel goes to it at once.
+    DZ_WIRE(m_wiring, config, &Config::addressChanged, m_tcpClient, &TcpClient::handleSettingsChanged);
+    DZ_WIRE(m_wiring, config, &Config::tcpPortChanged, m_tcpClient, &TcpClient::handleSettingsChanged);
+    DZ_WIRE(m_wiring, config, &Config::udpPortChanged, m_tcpClient, &TcpClient::handleSettingsChanged);
+    DZ_WIRE(m_wiring, config, &Config::userChanged, m_tcpClient, &TcpClient::handleSettingsChanged);
+    DZ_WIRE(m_wiring, config, &Config::passwordChanged, m_tcpClient, &TcpClient::handleSettingsChanged);
 }
 
 void Application::announceStoredStep(RadioInterface *toGui)
@@ -236,9 +243,12 @@ void Application::connectDatagramLink(CWModel *cw)
 {
     DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOn, m_udpClient, &UdpClient::startUdp);
     DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOff, m_udpClient, &UdpClient::stopUdp);
-    // The stored keying speed goes out whenever the link comes up.
-    if (cw)
+    // The stored keying speed goes out whenever the link comes up; text goes out only while it is.
+    if (cw) {
         DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOn, cw, &CWModel::sendCurrentWpm);
+        DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOn, cw, &CWModel::handleConnectOn);
+        DZ_WIRE(m_wiring, m_eventManager, &RadioInterface::connectOff, cw, &CWModel::handleConnectOff);
+    }
 }
 
 void Application::connectAudio(RadioInterface *fromGui)
@@ -426,6 +436,9 @@ void Application::createTciServer()
         DZ_WIRE(m_wiring, config, &Config::tciAllowedOriginsChanged, m_tciServer,
                 &TCIServer::setAllowedOrigins);
     }
+    // Whether it listens, for the settings window.
+    if (auto *state = findInPanel<ListenerState>("tciState"))
+        DZ_WIRE(m_wiring, m_tciServer, &TCIServer::listeningChanged, state, &ListenerState::update);
     RadioInterface *from = fromGui();
     RadioInterface *to = toGui();
     AudioManager *audio = AudioManager::getInstance();

@@ -296,7 +296,7 @@ void RadioEventManager::handleClientTask(const Task &task)
         } else {
             LOG4CPLUS_ERROR(m_logger, line);
             emit connectOff();
-            emit infoMessage(QStringLiteral("Authiorisation error. ") + text);
+            emit infoMessage(tr("Authorisation error. ") + text);
             emit loginRefused(text);
         }
         break;

@@ -48,6 +48,7 @@ TcpClient::~TcpClient()
     delete m_reconnectTimer;
     delete m_connectTimer;
     delete m_resumeTimer;
+    delete m_settleTimer;
 }
 
 void TcpClient::setRetryInterval(int milliseconds)
@@ -72,6 +73,56 @@ void TcpClient::setHandOutBudget(qint64 bytes)
 void TcpClient::setUnkeyHandshake(std::shared_ptr<UnkeyHandshake> handshake)
 {
     m_unkeyHandshake = std::move(handshake);
+}
+
+void TcpClient::setSettleInterval(int milliseconds)
+{
+    m_settleIntervalMs = milliseconds;
+    if (m_settleTimer)
+        m_settleTimer->setInterval(milliseconds);
+}
+
+TcpClient::Target TcpClient::targetInSettings()
+{
+    const Config *config = Config::instance();
+    if (!config)
+        return {};
+    return {config->address(), config->tcpPort(), config->udpPort(), config->user(), config->password()};
+}
+
+void TcpClient::handleSettingsChanged()
+{
+    if (m_finalised || !m_socket)
+        return;
+    if (!m_settleTimer) {
+        m_settleTimer = new QTimer(this);
+        m_settleTimer->setSingleShot(true);
+        m_settleTimer->setInterval(m_settleIntervalMs);
+        connect(m_settleTimer, &QTimer::timeout, this, &TcpClient::applySettledSettings);
+    }
+    m_settleTimer->start();
+}
+
+void TcpClient::applySettledSettings()
+{
+    if (m_finalised)
+        return;
+    const Target wanted = targetInSettings();
+    if (wanted == m_target)
+        return;
+    LOG4CPLUS_INFO(m_logger, "Remote box settings changed: connecting to " << wanted.address.toStdString()
+                                                                           << ":" << wanted.tcpPort << " as "
+                                                                           << wanted.user.toStdString());
+    const bool wasConnected = m_socket->state() == QAbstractSocket::ConnectedState;
+    m_reconnectTimer->stop();
+    m_connectTimer->stop();
+    // The link to the old box ends here: the panel and the datagram channel follow it.
+    m_socket->blockSignals(true);
+    m_socket->abort();
+    m_socket->blockSignals(false);
+    if (wasConnected)
+        emit disconnectedRadio();
+    connectToRadio();
 }
 
 void TcpClient::createConnection()
@@ -112,8 +163,9 @@ void TcpClient::connectToRadio()
         LOG4CPLUS_FATAL(m_logger, "Cannot connect, config not inited");
         return;
     }
-    const QString address = config->address();
-    const quint16 port = config->tcpPort();
+    m_target = targetInSettings();
+    const QString address = m_target.address;
+    const quint16 port = m_target.tcpPort;
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " Connect to host " << address.toStdString() << ":" << port);
 
     if (!m_socket)
@@ -256,6 +308,9 @@ void TcpClient::login()
     const Config *config = Config::instance();
     const QStringList credentials
             = config ? QStringList{config->user(), config->password()} : QStringList{QString(), QString()};
+    // Logged in as these, whatever the settings held when the connection began.
+    m_target.user = credentials.at(0);
+    m_target.password = credentials.at(1);
     Task(Protocol::Destination::Server, Protocol::CommandsToServerApp::Login, credentials).write(*m_socket);
     m_socket->flush();
 }
@@ -455,6 +510,8 @@ void TcpClient::disconnectFromRadio()
         m_connectTimer->stop();
     if (m_resumeTimer)
         m_resumeTimer->stop();
+    if (m_settleTimer)
+        m_settleTimer->stop();
     if (m_socket) {
         if (m_socket->state() == QAbstractSocket::ConnectedState)
             m_socket->disconnectFromHost();

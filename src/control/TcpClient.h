@@ -24,6 +24,9 @@ class TcpClient : public QObject
 
 public:
     static constexpr int defaultRetryIntervalMs = 3000;
+    // How long the box's address, ports and login must stay unchanged before the channel goes
+    // to them: an address is typed a character at a time.
+    static constexpr int defaultSettleIntervalMs = 1000;
     static constexpr int defaultConnectTimeoutMs = 5000;
 
     // Oldest and newest box software accepted, as major << 16 | minor << 8 | patch.
@@ -50,6 +53,7 @@ public:
     void setHandOutBudget(qint64 bytes);
     // Where unkeyBeforeLeaving() answers; set before the thread starts.
     void setUnkeyHandshake(std::shared_ptr<UnkeyHandshake> handshake);
+    void setSettleInterval(int milliseconds);
 
     // Bytes of decoded tasks that receivers still hold.
     qint64 handedOutBytes() const { return m_handedOut->load(); }
@@ -78,14 +82,32 @@ public slots:
     // the box has reported receive when the handshake asks for that.
     void unkeyBeforeLeaving();
     void finalise();
+    // The box's address, a port or the login changed in the settings: once they settle, the
+    // channel connects anew if they are not those it uses.
+    void handleSettingsChanged();
 
 private slots:
     void handleSocketError(QAbstractSocket::SocketError error);
     void handleConnectTimeout();
     void handlePasswordKnown();
     void handleDisconnected();
+    void applySettledSettings();
 
 private:
+    // Where and as whom the channel connects.
+    struct Target
+    {
+        QString address;
+        quint16 tcpPort = 0;
+        quint16 udpPort = 0;
+        QString user;
+        QString password;
+
+        bool operator==(const Target &) const = default;
+    };
+
+    static Target targetInSettings();
+
     void createConnection();
     // Reads the three version bytes; true when the box's version is accepted and login was sent.
     bool checkVersion();
@@ -116,6 +138,9 @@ private:
     QTimer *m_reconnectTimer = nullptr;
     QTimer *m_connectTimer = nullptr;
     QTimer *m_resumeTimer = nullptr;
+    QTimer *m_settleTimer = nullptr;
+    // What the current (or last) connection was made to; the password as logged in with.
+    Target m_target;
     bool m_awaitingVersion = true;
     // The box accepted our version; the login waits for the password.
     bool m_awaitingPassword = false;
@@ -131,6 +156,7 @@ private:
 
     int m_retryIntervalMs = defaultRetryIntervalMs;
     int m_connectTimeoutMs = defaultConnectTimeoutMs;
+    int m_settleIntervalMs = defaultSettleIntervalMs;
     qint64 m_handOutBudget = defaultHandOutBudget;
     // Shared with the tasks handed out, which may outlive the channel.
     std::shared_ptr<std::atomic<qint64>> m_handedOut = std::make_shared<std::atomic<qint64>>(0);

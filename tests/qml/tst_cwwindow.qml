@@ -56,6 +56,8 @@ TestCase {
 
     function inCwMode() {
         app.reports.connectOn()
+        // As the assembly joins the model to the link.
+        model.handleConnectOn()
         app.reports.turnOn()
         app.reports.modulation(RadioInterface.CW)
     }
@@ -83,30 +85,91 @@ TestCase {
         return text
     }
 
-    function test_hiddenUntilAskedForInCwMode() {
+    function test_cwButtonOpensItInAnyMode() {
         compare(cw, null, "not even made before it is asked for")
         app.reports.connectOn()
+        model.handleConnectOn()
         app.reports.turnOn()
         app.reports.modulation(RadioInterface.USB)
-        mouseClick(app.panel.cwButton)
-        wait(0)
-        verify(!cwShown())
-
-        app.reports.modulation(RadioInterface.CW)
         mouseClick(app.panel.cwButton)
         tryVerify(() => cwShown())
         compare(cw.width, 600)
         compare(cw.height, 300)
         compare(cw.minimumWidth, 550)
         compare(cw.minimumHeight, 250)
+        // Outside CW it sends nothing, and says so.
+        compare(cw.form.notice.text, "The radio is not in CW mode: nothing is sent.")
+        tryCompare(testCase, "tasks", 1) // the speed, sent again on showing
+        input.forceActiveFocus()
+        tasks = 0
+        type("ab")
+        keyClick(Qt.Key_F1)
+        compare(tasks, 0)
+        compare(shown(), "")
+        // In CW it sends.
+        app.reports.modulation(RadioInterface.CW)
+        verify(!cw.form.notice.visible)
+        type("ab")
+        compare(shown(), "AB")
         // The button shows and hides it.
         mouseClick(app.panel.cwButton)
         tryVerify(() => !cwShown())
         mouseClick(app.panel.cwButton)
         tryVerify(() => cwShown())
-        // Any other mode closes it.
+        // Leaving CW closes it.
         app.reports.modulation(RadioInterface.LSB)
         tryVerify(() => !cwShown())
+    }
+
+    // Text that never reached the box shows as such, and the window says why.
+    function test_textWithoutTheLinkShowsUnsent() {
+        openAndFocus()
+        model.handleConnectOff()
+        compare(cw.form.notice.text, "No link to the remote box: what is typed is not sent.")
+        tasks = 0
+        type("abc")
+        compare(tasks, 0)
+        compare(shown(), "ABC")
+        waitForRendering(input.grid)
+        for (let i = 0; i < 3; ++i) {
+            verify(input.grid.itemAtIndex(i).font.strikeout)
+            compare(input.grid.itemAtIndex(i).color, Qt.color("#7f93c0"))
+        }
+        model.handleConnectOn()
+        verify(!cw.form.notice.visible)
+        type("d")
+        compare(tasks, 1)
+        waitForRendering(input.grid)
+        verify(!input.grid.itemAtIndex(3).font.strikeout)
+    }
+
+    // F1 after a typed call: the call and the message stay two words.
+    function test_memoryAfterTypedText() {
+        openAndFocus()
+        type("r2abc")
+        keyClick(Qt.Key_F1)
+        compare(shown(), "R2ABC CQ TEST")
+        keyClick(Qt.Key_F4)
+        compare(shown(), "R2ABC CQ TEST TU 73")
+    }
+
+    // The speed box takes only speeds the settings keep.
+    function test_speedBoxStaysInItsRange() {
+        openAndFocus()
+        const box = cw.form.wpmBox
+        compare(box.from, 1)
+        compare(box.to, 300)
+        box.forceActiveFocus()
+        box.contentItem.selectAll()
+        tasks = 0
+        type("999")
+        keyClick(Qt.Key_Return)
+        verify(Config.cwxWPM <= 300, Config.cwxWPM)
+        compare(box.value, Config.cwxWPM)
+        verify(tasks <= 1, tasks)
+        box.value = 300
+        keyClick(Qt.Key_Up)
+        compare(box.value, 300)
     }
 
     function test_openedByName() {
@@ -251,8 +314,8 @@ TestCase {
         // Once laid out again.
         tryVerify(() => cw.form.wpmBox.height === findChild(cw.form, "f1Field").height)
         // A speed is no amount: no thousands separator.
-        cw.form.wpmBox.value = 1000
-        compare(cw.form.wpmBox.displayText, "1000")
+        cw.form.wpmBox.value = 300
+        compare(cw.form.wpmBox.displayText, "300")
     }
 
     function test_texts_data() {
@@ -268,6 +331,6 @@ TestCase {
         compare(findChild(cw, "cwHeader").text, row.header)
         compare(cw.title, row.header)
         compare(findChild(input, "cwPlaceholder").text, row.placeholder)
-        compare(findChild(input, "cwPlaceholder").color, Qt.color("#595959"))
+        compare(findChild(input, "cwPlaceholder").color, Qt.color("#7a7a7a"))
     }
 }

@@ -188,6 +188,26 @@ TestCase {
             compare(app.panel.step, row.step)
     }
 
+    // A band is lit only while VFO A lies in it; outside every band none is.
+    function test_bandLitOnlyInItsBand_data() {
+        return [
+            { tag: "20 m reported, in it", band: RadioInterface.Band20, freq: 14074000, lit: "band_20" },
+            { tag: "20 m reported, tuned to 25 MHz", band: RadioInterface.Band20, freq: 25000000, lit: "" },
+            { tag: "40 m reported, tuned to 30 m", band: RadioInterface.Band40, freq: 10136000, lit: "band_30" },
+            { tag: "70 cm", band: RadioInterface.Band70, freq: 432174000, lit: "band_0.7" },
+            { tag: "no frequency yet: the report", band: RadioInterface.Band17, freq: 0, lit: "band_17" }
+        ]
+    }
+
+    function test_bandLitOnlyInItsBand(row) {
+        powerOn()
+        app.reports.band(row.band)
+        app.reports.changeFreqVfoA(row.freq)
+        const bands = ["160", "80", "40", "30", "20", "17", "15", "12", "10", "6", "2", "0.7"]
+        for (const band of bands)
+            compare(button("band_" + band).checked, "band_" + band === row.lit, "band_" + band)
+    }
+
     function test_offReportsUncheck_data() {
         return [
             { tag: "ATT", on: "attOn", off: "attOff", name: "attButton" },
@@ -364,6 +384,50 @@ TestCase {
         app.infoWindow.close()
     }
 
+    // A refused login shows why; once the box takes the login, the message has had its day.
+    function test_loginErrorGoesOnceLoggedIn() {
+        app.reports.connectOff()
+        app.reports.infoMessage("Authorisation error. Wrong user or password")
+        tryVerify(() => app.infoWindow.visible)
+        app.reports.connectOn()
+        tryVerify(() => !app.infoWindow.visible)
+        // A message while the box is there stays until it is read.
+        app.reports.infoMessage("Received logs. /tmp/box.tar")
+        tryVerify(() => app.infoWindow.visible)
+        app.reports.connectOn()
+        wait(50)
+        verify(app.infoWindow.visible)
+        app.infoWindow.close()
+    }
+
+    function test_profileButtonIsNotOffered() {
+        verify(!app.panel.profileButton.visible)
+    }
+
+    // Without a box to reach, the veil says where to set one.
+    function test_overlayLeadsToTheSettings_data() {
+        return [
+            { tag: "no address", address: "", hint: "No remote box address is set: enter the address and login in the settings." },
+            { tag: "address set", address: "10.0.0.7", hint: "Looking for the remote box at 10.0.0.7, port 6991. Its address and login are in the settings." }
+        ]
+    }
+
+    function test_overlayLeadsToTheSettings(row) {
+        const address = Config.address
+        const port = Config.tcpPort
+        Config.address = row.address
+        Config.tcpPort = 6991
+        const overlay = app.panel.overlay
+        verify(overlay.visible)
+        compare(findChild(overlay, "overlayMessage").text, "Not connected to\nthe remote box")
+        compare(findChild(overlay, "overlayHint").text, row.hint)
+        mouseClick(findChild(overlay, "overlaySettingsButton"))
+        tryVerify(() => app.settingsWindow !== null && app.settingsWindow.visible)
+        app.settingsWindow.close()
+        Config.address = address
+        Config.tcpPort = port
+    }
+
     function test_toolTipsFollowTheMouse() {
         powerOn()
         const lsb = button("mode_LSB")
@@ -448,15 +512,6 @@ TestCase {
         compare(sentNames(), [])
     }
 
-    function test_pushToTalk() {
-        powerOn()
-        mousePress(app.panel.pttArea, 20, 20)
-        compare(sentNames(), ["txOn"])
-        mouseRelease(app.panel.pttArea, 20, 20)
-        compare(sentNames(), ["txOn", "txOff"])
-        verify(app.panel.pttArea.width === app.panel.vfoA.width - 86)
-    }
-
     function test_muteButtons() {
         mouseClick(app.panel.soundButton)
         mouseClick(app.panel.micButton)
@@ -467,66 +522,6 @@ TestCase {
         compare(sentNames(), ["volumeOff", "microphoneOff", "volumeOn", "microphoneOn"])
         mouseClick(app.panel.soundButton, 5, 5, Qt.RightButton)
         compare(sent.length, 4, "only a left click toggles")
-    }
-
-    // The save dialog as the operator uses it: a new name typed into it, then Enter or Save.
-    function test_logDownload_data() {
-        return [
-            { tag: "Enter", name: "box-archive", key: Qt.Key_Return, file: "box-archive.log" },
-            { tag: "Save button", name: "other", button: "saveButton", file: "other.log" },
-            { tag: "name with its suffix", name: "mine.log", key: Qt.Key_Enter, file: "mine.log" },
-            { tag: "blank and hash in the name", name: "box #2", key: Qt.Key_Return, file: "box%20%232.log" },
-            { tag: "no name", name: "", key: Qt.Key_Return, stays: true },
-            { tag: "Cancel", name: "unwanted", button: "cancelButton" },
-            { tag: "Escape", name: "unwanted", key: Qt.Key_Escape }
-        ]
-    }
-
-    function test_logDownload(row) {
-        powerOn()
-        mouseClick(app.panel.logButton)
-        tryVerify(() => app.logDialog !== null && app.logDialog.visible)
-        const dialog = app.logDialog
-        compare(dialog.modality, Qt.ApplicationModal)
-        // This folder holds files, but none of them a log file: the list shows nothing.
-        const folder = String(Qt.resolvedUrl(".")).replace(/\/$/, "")
-        dialog.folder = folder
-        const list = findChild(dialog.contentItem, "fileList")
-        tryCompare(list, "count", 0)
-        compare(findChild(dialog.contentItem, "filterText").text, "Log files (*.log)")
-        const save = findChild(dialog.contentItem, "saveButton")
-        compare(save.text, "Save")
-
-        tryVerify(() => dialog.active)
-        const nameField = findChild(dialog.contentItem, "fileNameField")
-        tryVerify(() => nameField.activeFocus)
-        for (const c of row.name)
-            keyClick(c)
-        compare(nameField.text, row.name)
-        compare(save.enabled, row.name !== "")
-        if (row.key !== undefined)
-            keyClick(row.key)
-        else
-            mouseClick(findChild(dialog.contentItem, row.button))
-
-        if (row.file !== undefined) {
-            compare(sentNames(), ["saveLogs"])
-            compare(sent[0].args[0], folder + "/" + row.file)
-            tryVerify(() => app.logDialog === null)
-        } else if (row.stays) {
-            compare(sentNames(), [])
-            verify(app.logDialog.visible, "the dialog waits for a name")
-            app.logDialog.close()
-            tryVerify(() => app.logDialog === null)
-        } else {
-            compare(sentNames(), [])
-            tryVerify(() => app.logDialog === null)
-        }
-    }
-
-    function test_logButtonNeedsTheLink() {
-        mouseClick(app.panel.logButton)
-        compare(app.logDialog, null)
     }
 
     function test_slidersWriteSettings() {

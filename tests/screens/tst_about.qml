@@ -44,8 +44,8 @@ TestCase {
     function test_showsWhatAndWhichVersion(data) {
         panelLanguage.use(data.locale)
         const about = app.aboutWindow
-        compare(about.width, 500)
-        compare(about.height, 300)
+        verify(about.width >= 500)
+        verify(about.height >= 300)
         // The version the program reports on its command line and in its package.
         verify(Qt.application.version !== "")
         tryCompare(findChild(about.contentItem, "versionText"), "text", data.version + Qt.application.version)
@@ -53,6 +53,33 @@ TestCase {
         compare(text("nameText"), "ZarerOruviv")
         verify(text("authorsText").indexOf("ZarerOruviv") >= 0)
         verify(Qt.colorEqual(about.color, ThemeManager.current.color2))
+    }
+
+    // The panel's keys are listed, in the panel's language, and all of them can be read.
+    function test_listsTheKeys_data() {
+        return [
+            { tag: "English", locale: "en", space: "Space (held)", transmit: "transmit" },
+            { tag: "Russian", locale: "ru_RU", space: "Пробел (удерживать)", transmit: "передача" }
+        ]
+    }
+
+    function test_listsTheKeys(data) {
+        panelLanguage.use(data.locale)
+        const about = app.aboutWindow
+        const grid = findChild(about.contentItem, "keysGrid")
+        verify(grid)
+        compare(grid.children.length - 1, 2 * about.keys.length) // and the repeater
+        tryCompare(grid.children[0], "text", data.space)
+        compare(grid.children[1].text, data.transmit)
+        const keys = about.keys.map(entry => entry.keys)
+        for (const key of ["B / Shift+B", "M / Shift+M", "A", "S", "Tab", "Page Up / Page Down"])
+            verify(keys.indexOf(key) >= 0, key)
+        // Everything fits the window, the authors below the keys.
+        const authors = findChild(about.contentItem, "authorsText")
+        tryVerify(() => about.height >= about.minimumHeight)
+        waitForRendering(about.contentItem)
+        verify(grid.y + grid.height <= authors.y, grid.y + grid.height + " " + authors.y)
+        verify(authors.y + authors.height <= about.height)
     }
 
     function test_opensOnceAndAgain() {

@@ -29,7 +29,7 @@ TestCase {
 
     // What the panel hears when the box refuses a login.
     function refuse(reason) {
-        app.reports.infoMessage("Authiorisation error. " + reason)
+        app.reports.infoMessage("Authorisation error. " + reason)
         app.reports.loginRefused(reason)
         tryVerify(() => app.infoWindow !== null && app.infoWindow.visible)
     }
@@ -52,7 +52,7 @@ TestCase {
     function test_refusalNamesTheFields(data) {
         verify(panelLanguage.use(data.locale))
         refuse("Wrong user or password")
-        compare(findChild(app.infoWindow.contentItem, "infoText").text, "Authiorisation error. Wrong user or password")
+        compare(findChild(app.infoWindow.contentItem, "infoText").text, "Authorisation error. Wrong user or password")
         verify(hint().visible)
         compare(hint().text, data.text)
         // The names are the ones the settings window shows.

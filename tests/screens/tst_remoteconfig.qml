@@ -38,6 +38,8 @@ TestCase {
         remote = app.remoteConfig
         box.listen(remote)
         tryVerify(() => app.visible)
+        // The box is there: its settings can be changed.
+        app.reports.connectOn()
     }
 
     function open() {
@@ -289,6 +291,52 @@ TestCase {
         compare(sent.length, 1)
         compare(sent[0].destination, server)
         compare(sent[0].command, data.command)
+    }
+
+    // While the box is away nothing can be changed that would reach nobody; back, it can.
+    function test_disabledWhileTheBoxIsAway() {
+        open()
+        reportConfiguration()
+        app.reports.connectOff()
+        verify(!window.content.enabled)
+        verify(field("remoteSettingsHeader").text.indexOf("the box is not connected") > 0)
+        const mtu = field("mtuBox")
+        mouseWheel(mtu, mtu.width / 2, mtu.height / 2, 0, 120)
+        mouseClick(field("compressBox"))
+        mouseClick(field("rebootButton"))
+        compare(box.sent(), [])
+        compare(mtu.value, 1200)
+        app.reports.connectOn()
+        verify(window.content.enabled)
+        compare(field("remoteSettingsHeader").text, "Remote box settings")
+        mouseWheel(mtu, mtu.width / 2, mtu.height / 2, 0, 120)
+        compare(box.sent().length, 1)
+    }
+
+    // The box's own words in its lists are shown in the panel's language; what goes back to the
+    // box is the box's word.
+    function test_boxWordsInTheLanguage_data() {
+        return [
+            { tag: "English", locale: "en", soundDefault: "Default", none: "None" },
+            { tag: "Russian", locale: "ru_RU", soundDefault: "По умолчанию", none: "Нет" }
+        ]
+    }
+
+    function test_boxWordsInTheLanguage(data) {
+        open()
+        reportConfiguration()
+        box.report(remote, command.TtyParityList, ["None", "Even", "Odd"])
+        box.report(remote, command.TtyParity, "None")
+        box.report(remote, command.SoundIn, "USB Audio CODEC")
+        panelLanguage.use(data.locale)
+        tryCompare(field("ttyParityBox"), "currentText", data.none)
+        const soundIn = field("soundInBox")
+        tryCompare(soundIn, "currentText", "USB Audio CODEC")
+        compare(soundIn.textAt(soundIn.indexOfValue("IS_DEFAULT")), data.soundDefault)
+        choose(soundIn, data.soundDefault)
+        const sent = box.sent()
+        compare(sent.length, 1)
+        compare(sent[0].value, "IS_DEFAULT")
     }
 
     function test_panelShowsTheRadio() {

@@ -156,7 +156,7 @@ TestCase {
         compare(field("addressLabel").text, "IP address")
         box.currentIndex = 1
         compare(switchedTo[switchedTo.length - 1], "ru_RU")
-        compare(field("languageText").text, "Russian")
+        tryCompare(field("languageText"), "text", "Русский")
         tryCompare(field("addressLabel"), "text", "IP-адрес")
         compare(field("settingsHeader").text, "Настройки")
         compare(field("themeLabel").text, "Цветовая тема")
@@ -169,7 +169,7 @@ TestCase {
 
     function test_languageSelectorStartsAtStoredLanguage_data() {
         return [
-            { tag: "russian", locale: "ru_RU", row: 1, text: "Russian", label: "IP-адрес" },
+            { tag: "russian", locale: "ru_RU", row: 1, text: "Русский", label: "IP-адрес" },
             { tag: "english", locale: "en_US", row: 0, text: "English", label: "IP address" },
             { tag: "no translation", locale: "de_DE", row: 0, text: "English", label: "IP address" }
         ]
@@ -179,7 +179,7 @@ TestCase {
         Config.lang = Qt.locale(data.locale)
         reopen()
         compare(field("languageBox").currentIndex, data.row)
-        compare(field("languageText").text, data.text)
+        tryCompare(field("languageText"), "text", data.text)
         tryCompare(field("addressLabel"), "text", data.label)
         Config.lang = Qt.locale("en_US")
     }
@@ -198,7 +198,8 @@ TestCase {
 
     // Each language is offered by its name beside its flag, in either language of the panel.
     function test_languagesListedByNameAndFlag_data() {
-        return [{ tag: "English panel", row: 0 }, { tag: "Russian panel", row: 1 }]
+        return [{ tag: "English panel", row: 0, names: ["English", "Russian"] },
+                { tag: "Russian panel", row: 1, names: ["Английский", "Русский"] }]
     }
 
     function test_languagesListedByNameAndFlag(data) {
@@ -218,7 +219,7 @@ TestCase {
             tryCompare(flag, "status", Image.Ready)
             compare(flag.height, 20)
         }
-        compare(shown, ["English", "Russian"])
+        compare(shown, data.names)
         keyClick(Qt.Key_Escape)
         compare(field("languageText").text, shown[data.row])
         verify(field("languageFlag").source.toString().endsWith(flags[data.row]))
@@ -350,7 +351,7 @@ TestCase {
 
     function test_blocksAndTheirTitles_data() {
         return [
-            { tag: "English", locale: "en", sound: "Sound", cable: "Virtual auido cabble", driver: "Driver", mic: "Mic" },
+            { tag: "English", locale: "en", sound: "Sound", cable: "Virtual audio cable", driver: "Driver", mic: "Mic" },
             { tag: "Russian", locale: "ru_RU", sound: "Звук", cable: "Виртуальный аудиокабель", driver: "Драйвер", mic: "Микрофон" }
         ]
     }
@@ -475,6 +476,95 @@ TestCase {
         tryVerify(() => !box.popup.visible)
         compare(box.currentValue, data.value)
         compare(Number(Config.logLevel()), data.value)
+    }
+
+    // The language changes the names of the levels, not the level.
+    function test_languageSwitchKeepsTheLogLevel() {
+        Config.setLogLevel(20000)
+        reopen()
+        const box = field("logLevelBox")
+        compare(box.currentText, "info")
+        field("languageBox").currentIndex = 1
+        tryCompare(box, "currentText", "сведения")
+        compare(Number(Config.logLevel()), 20000)
+        field("languageBox").currentIndex = 0
+        tryCompare(box, "currentText", "info")
+        compare(Number(Config.logLevel()), 20000)
+    }
+
+    // The sound devices' boxes show their entries in the language chosen.
+    function test_soundDevicesFollowTheLanguage_data() {
+        return [
+            { tag: "microphone", box: "microphoneBox" },
+            { tag: "speakers", box: "playbackBox" },
+            { tag: "driver", box: "audioApiBox" },
+            { tag: "cable input", box: "vacInputBox" }
+        ]
+    }
+
+    function test_soundDevicesFollowTheLanguage(data) {
+        const box = field(data.box)
+        compare(box.displayText, "disabled")
+        field("languageBox").currentIndex = 1
+        tryCompare(box, "displayText", "отключено")
+        field("languageBox").currentIndex = 0
+        tryCompare(box, "displayText", "disabled")
+    }
+
+    // What the TCI server reports of its listening.
+    function test_tciServerStateShown_data() {
+        return [
+            { tag: "not yet", update: [], text: "TCI server: not started yet" },
+            { tag: "listening", update: [true, 40001, ""], text: "TCI server: listening on port 40001" },
+            { tag: "port busy", update: [false, 40001, "The bound address is already in use"],
+              text: "TCI server: cannot listen on port 40001 (The bound address is already in use)" }
+        ]
+    }
+
+    function test_tciServerStateShown(data) {
+        if (data.update.length > 0)
+            app.tciState.update(data.update[0], data.update[1], data.update[2])
+        compare(field("tciStateText").text, data.text)
+    }
+
+    function luminance(c) {
+        const linear = (v) => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+        return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b)
+    }
+
+    function contrast(a, b) {
+        const la = luminance(a)
+        const lb = luminance(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+
+    // Every entry of a list that drops down, the current one too, can be read in both themes.
+    function test_dropDownEntriesReadable_data() {
+        const rows = []
+        for (const theme of ["default", "alternate"]) {
+            for (const box of ["logLevelBox", "themeBox", "languageBox", "audioApiBox"])
+                rows.push({ tag: theme + ", " + box, theme: theme, box: box })
+        }
+        return rows
+    }
+
+    function test_dropDownEntriesReadable(data) {
+        ThemeManager.setCurrent(data.theme)
+        const box = field(data.box)
+        mouseClick(box)
+        tryVerify(() => box.popup.opened)
+        const list = box.popup.contentItem
+        for (let row = 0; row < box.count; ++row) {
+            let entry = null
+            tryVerify(() => (entry = list.itemAtIndex(row)) !== null)
+            // The entry's text: the whole content of a plain entry, the name beside the flag.
+            const text = findChild(entry, "languageEntryText") || entry.contentItem
+            verify(text && text.color !== undefined, "the entry's text")
+            const under = entry.background && entry.background.visible ? entry.background.color : box.popup.background.color
+            const ratio = contrast(text.color, under)
+            verify(ratio >= 4.5, row + ": " + text.text + " " + text.color + " on " + under + ", " + ratio.toFixed(2))
+        }
+        keyClick(Qt.Key_Escape)
     }
 
     function test_logLevelStartsAtStoredLevel() {

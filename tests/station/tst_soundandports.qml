@@ -306,7 +306,7 @@ TestCase {
         compare(Config.catPort, port)
         compare(box.displayText, port)
         compare(box.contentItem.text, port)
-        tryVerify(() => station.askCat("ID;") === "ID021;", 10000)
+        tryVerify(() => station.askCat("ID;") === "ID019;", 10000)
         // Held by the emulator now: marked in the list, still shown by its name.
         openList(box)
         compare(box.textAt(box.indexOfValue(port)), "*" + port)

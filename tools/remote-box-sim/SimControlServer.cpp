@@ -314,6 +314,14 @@ void SimControlServer::handleLogin(const Task &task)
         logLine(QStringLiteral("send %1 raw bytes").arg(m_options.afterLogin.size()));
         m_client->write(m_options.afterLogin);
     }
+    if (m_options.wpmTurnedAfterMs >= 0) {
+        QTimer::singleShot(m_options.wpmTurnedAfterMs, m_client, [this] {
+            if (m_loggedIn) {
+                logLine(QStringLiteral("keyer speed turned at the box to %1 wpm").arg(m_options.wpmTurnedTo));
+                sendToClient(m_state.turnWpm(m_options.wpmTurnedTo));
+            }
+        });
+    }
     followTransmitState();
 }
 

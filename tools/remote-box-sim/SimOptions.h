@@ -26,6 +26,9 @@ struct SimOptions
     // Whether the radio stops transmitting when its operator's connection goes; a real box may
     // not, so by default the transmitter stays on until an operator switches it off.
     bool dropTxOnDisconnect = false;
+    // The keyer's speed turned at the box this long after each login (to a speed), -1 for never.
+    int wpmTurnedAfterMs = -1;
+    int wpmTurnedTo = 0;
     // Bytes sent as they are, unchecked, after each accepted login (to try the client on
     // messages no real box sends); empty for none.
     QByteArray afterLogin;

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 using namespace Protocol;
 
 namespace {
@@ -120,14 +122,25 @@ QList<TaskPtr> SimRadioState::apply(const Task &task)
     case Destination::RemoteSettings:
         return applySetting(task.command(), value);
     case Destination::Cwx:
-        if (task.commandAs<CommandsCWX>() == CommandsCWX::Wpm && value.toInt() > 0) {
-            m_wpm = value.toInt();
-            return {report(Destination::Cwx, CommandsCWX::Wpm, m_wpm)};
-        }
+        if (task.commandAs<CommandsCWX>() == CommandsCWX::Wpm && value.toInt() > 0)
+            return turnWpm(value.toInt());
         return {};
     default:
         return {};
     }
+}
+
+void SimRadioState::setWpmRange(int lowest, int highest)
+{
+    m_lowestWpm = lowest;
+    m_highestWpm = highest;
+    m_wpm = std::clamp(m_wpm, lowest, highest);
+}
+
+QList<TaskPtr> SimRadioState::turnWpm(int wpm)
+{
+    m_wpm = std::clamp(wpm, m_lowestWpm, m_highestWpm);
+    return {report(Destination::Cwx, CommandsCWX::Wpm, m_wpm)};
 }
 
 QList<TaskPtr> SimRadioState::applyRadio(CommandsRadioSettings command, const QVariant &value)

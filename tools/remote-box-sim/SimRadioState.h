@@ -37,6 +37,11 @@ public:
 
     int wpm() const { return m_wpm; }
 
+    // The speeds the keyer keys at: a speed asked for outside them is keyed at the nearest one.
+    void setWpmRange(int lowest, int highest);
+    // The keyer's speed turned at the box itself; what the box reports.
+    QList<TaskPtr> turnWpm(int wpm);
+
     int freqVfoA() const { return m_vfoA; }
 
     // The mode the radio starts in (RadioInterface::Modulation values).
@@ -67,5 +72,7 @@ private:
     int m_antenna = 1;
     bool m_autoAntenna = false;
     int m_wpm = 20;
+    int m_lowestWpm = 5;
+    int m_highestWpm = 60;
     unsigned m_meterTick = 0;
 };

@@ -194,12 +194,22 @@ int main(int argc, char **argv)
             QStringLiteral("stats-ms"),
             QStringLiteral("Print what the datagram side received and sent every ms milliseconds."),
             QStringLiteral("ms"), QStringLiteral("0"));
-    parser.addOptions(
-            {addressOption,    portOption,        audioPortOption, versionOption, userOption,
-             passwordOption,   greetingOption,    rebootOption,    meterOption,   replyDelayOption,
-             configureOption,  clockOffsetOption, delayOption,     echoOption,    echoDelayOption,
-             dropOption,       reorderOption,     programmeOption, recordOption,  modeOption,
-             afterLoginOption, statsOption,       jitterOption,    burstOption,   clientSettingsOption, keepTxOption, dropTxOption});
+    const QCommandLineOption wpmRangeOption(
+            QStringLiteral("wpm-range"),
+            QStringLiteral("Speeds the keyer keys at; a speed asked for outside them is keyed and "
+                           "reported at the nearest one (default 5-60)."),
+            QStringLiteral("min-max"), QStringLiteral("5-60"));
+    const QCommandLineOption turnWpmOption(
+            QStringLiteral("turn-wpm"),
+            QStringLiteral("Turn the keyer's speed at the box to WPM, MS milliseconds after each login."),
+            QStringLiteral("ms:wpm"));
+    parser.addOptions({wpmRangeOption, turnWpmOption});
+    parser.addOptions({addressOption,    portOption,        audioPortOption, versionOption, userOption,
+                       passwordOption,   greetingOption,    rebootOption,    meterOption,   replyDelayOption,
+                       configureOption,  clockOffsetOption, delayOption,     echoOption,    echoDelayOption,
+                       dropOption,       reorderOption,     programmeOption, recordOption,  modeOption,
+                       afterLoginOption, statsOption,       jitterOption,    burstOption,
+ clientSettingsOption, keepTxOption, dropTxOption});
     parser.process(app);
 
     bool ok = options.address.setAddress(parser.value(addressOption));
@@ -273,8 +283,31 @@ int main(int argc, char **argv)
         return badUsage;
     }
 
+    const QStringList wpmRange = parser.value(wpmRangeOption).split(QLatin1Char('-'));
+    bool lowestOk = false;
+    bool highestOk = false;
+    const int lowestWpm = wpmRange.value(0).toInt(&lowestOk);
+    const int highestWpm = wpmRange.value(1).toInt(&highestOk);
+    if (wpmRange.size() != 2 || !lowestOk || !highestOk || lowestWpm < 1 || highestWpm < lowestWpm) {
+        std::fprintf(stderr, "bad --wpm-range; see --help\n");
+        return badUsage;
+    }
+    if (parser.isSet(turnWpmOption)) {
+        const QStringList turn = parser.value(turnWpmOption).split(QLatin1Char(':'));
+        bool afterOk = false;
+        bool toOk = false;
+        options.wpmTurnedAfterMs = turn.value(0).toInt(&afterOk);
+        options.wpmTurnedTo = turn.value(1).toInt(&toOk);
+        if (turn.size() != 2 || !afterOk || !toOk || options.wpmTurnedAfterMs < 0
+            || options.wpmTurnedTo < 1) {
+            std::fprintf(stderr, "bad --turn-wpm; see --help\n");
+            return badUsage;
+        }
+    }
+
     SimRadioState state(options.versionText());
     state.setModulation(mode);
+    state.setWpmRange(lowestWpm, highestWpm);
     SimControlServer control(options, state);
     if (!control.start())
         return 1;

@@ -5,6 +5,8 @@
 
 #include <log4cplus/loggingmacros.h>
 
+#include <utility>
+
 using Protocol::CommandsCWX;
 
 namespace {
@@ -26,7 +28,8 @@ CWModel::CWModel(QObject *parent)
     , m_sendable(sendableCharacters())
     , m_colors{{Queued, QStringLiteral("#cecece")},
                {Sent, QStringLiteral("#97d201")},
-               {Mismatch, QStringLiteral("#ee1010")}}
+               {Mismatch, QStringLiteral("#ee1010")},
+               {Unsent, QStringLiteral("#7f93c0")}}
     , m_logger(log4cplus::Logger::getInstance("CWModel"))
 {}
 
@@ -45,6 +48,8 @@ QVariant CWModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(symbol.character);
     case ColorRole:
         return m_colors.value(symbol.state);
+    case StateRole:
+        return static_cast<int>(symbol.state);
     default:
         return {};
     }
@@ -57,10 +62,20 @@ Qt::ItemFlags CWModel::flags(const QModelIndex &index) const
 
 QHash<int, QByteArray> CWModel::roleNames() const
 {
-    return {{TextRole, "txt"}, {ColorRole, "col"}};
+    return {{TextRole, "txt"}, {ColorRole, "col"}, {StateRole, "status"}};
 }
 
-void CWModel::addText(const QString &text)
+int CWModel::minimumWpm()
+{
+    return 1;
+}
+
+int CWModel::maximumWpm()
+{
+    return Config::maximumWpm;
+}
+
+QString CWModel::sendable(const QString &text) const
 {
     QString filtered;
     filtered.reserve(text.size());
@@ -69,12 +84,38 @@ void CWModel::addText(const QString &text)
         if (m_sendable.contains(upper))
             filtered.append(upper);
     }
+    return filtered;
+}
+
+void CWModel::addText(const QString &text)
+{
+    append(sendable(text));
+}
+
+void CWModel::addMessage(const QString &text)
+{
+    QString message = sendable(text);
+    if (message.trimmed().isEmpty())
+        return;
+    const bool followsAWord = !m_symbols.isEmpty() && m_symbols.last().character != QLatin1Char(' ');
+    if (followsAWord && !message.startsWith(QLatin1Char(' ')))
+        message.prepend(QLatin1Char(' '));
+    append(message);
+}
+
+void CWModel::append(const QString &filtered)
+{
     if (filtered.isEmpty())
         return;
-    for (const QChar c : std::as_const(filtered))
-        m_symbols.append({c, Queued});
+    // Without the link the text cannot go out: it is shown as not sent, and no echo will come.
+    const State state = m_linkUp ? Queued : Unsent;
+    for (const QChar c : filtered)
+        m_symbols.append({c, state});
+    if (!m_linkUp)
+        m_echoPosition = static_cast<int>(m_symbols.size());
     emit layoutChanged();
-    send(CommandsCWX::Text, filtered);
+    if (m_linkUp)
+        send(CommandsCWX::Text, filtered);
     emit newText();
     followKeying();
 }
@@ -101,7 +142,8 @@ void CWModel::clean(bool all)
         return;
     }
     // What the box has not keyed yet goes, and the box stops and forgets its own buffer.
-    send(CommandsCWX::StopClearBuffer);
+    if (m_linkUp)
+        send(CommandsCWX::StopClearBuffer);
     forgetUnkeyed();
 }
 
@@ -127,6 +169,10 @@ void CWModel::clean()
 
 void CWModel::sendWpm(int value)
 {
+    // A speed the box reported is the box's already: answering it would start an exchange
+    // without end whenever the box does not keep the speed it is sent.
+    if (m_storingReportedWpm)
+        return;
     // Only a speed the box takes is answered.
     if (value > 0) {
         m_speedsInFlight.append(value);
@@ -138,26 +184,71 @@ void CWModel::sendWpm(int value)
 
 void CWModel::sendCurrentWpm()
 {
-    // The link has just come up: nothing sent before will be answered.
+    // The link has just come up: nothing sent before will be answered, and the box's own speed,
+    // which it reports with the login, is on its way before the answer to this one.
     m_speedsInFlight.clear();
+    m_greetingExpected = true;
     if (Config *config = Config::instance())
         sendWpm(config->cwxWPM());
 }
 
 void CWModel::takeReportedWpm(int value)
 {
-    // A report of a speed sent earlier, while a newer one is on its way, would store the older
-    // speed and send it again, and the two would chase each other for ever.
+    // The box answers each speed it is sent, in order, with the speed it then keys at (which
+    // may not be the one asked for). A report of a speed still on its way answers it and every
+    // older one; any other report answers the oldest. While a newer speed is on its way, the
+    // box's word is about to change again: only the last answer is stored.
     const qsizetype answered = m_speedsInFlight.indexOf(value);
-    if (answered >= 0)
+    const bool greeting = std::exchange(m_greetingExpected, false);
+    if (answered >= 0) {
         m_speedsInFlight.remove(0, answered + 1);
+    } else if (greeting && !m_speedsInFlight.isEmpty()) {
+        LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " speed " << value << " of the login, before the box read "
+                                              << m_speedsInFlight.last());
+        return;
+    } else if (!m_speedsInFlight.isEmpty()) {
+        m_speedsInFlight.removeFirst();
+    }
     if (!m_speedsInFlight.isEmpty()) {
         LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " speed " << value << " superseded by "
                                               << m_speedsInFlight.last() << ", on its way to the box");
         return;
     }
-    if (Config *config = Config::instance())
-        config->setCwxWPM(value);
+    Config *config = Config::instance();
+    if (!config)
+        return;
+    m_storingReportedWpm = true;
+    config->setCwxWPM(value);
+    m_storingReportedWpm = false;
+}
+
+void CWModel::handleConnectOn()
+{
+    if (m_linkUp)
+        return;
+    m_linkUp = true;
+    emit linkUpChanged();
+}
+
+void CWModel::handleConnectOff()
+{
+    giveUpWaitingForEcho();
+    if (!m_linkUp)
+        return;
+    m_linkUp = false;
+    emit linkUpChanged();
+}
+
+void CWModel::giveUpWaitingForEcho()
+{
+    // Whatever the box had not keyed when the link went is gone with its buffer.
+    const int first = m_echoPosition;
+    const int last = static_cast<int>(m_symbols.size()) - 1;
+    for (int row = first; row <= last; ++row)
+        m_symbols[row].state = Unsent;
+    m_echoPosition = static_cast<int>(m_symbols.size());
+    if (first <= last)
+        emit dataChanged(index(first), index(last));
 }
 
 void CWModel::handleTask(TaskPtr task)
@@ -174,7 +265,6 @@ void CWModel::handleTask(TaskPtr task)
         break;
     }
     case CommandsCWX::Wpm:
-        // A changed speed goes back to the box once, through the settings' change signal.
         takeReportedWpm(task->data().toInt());
         break;
     case CommandsCWX::SequenceDashDot:

@@ -17,7 +17,6 @@ namespace {
 std::atomic<Config *> lastInstance{nullptr};
 std::atomic<bool> passwordReadOnRequest{false};
 
-constexpr int maxWpm = 300;
 constexpr int fallbackWpm = 20;
 
 } // namespace
@@ -234,7 +233,7 @@ Config::ComPortType Config::footSwitchPortType() const
 int Config::cwxWPM() const
 {
     const int wpm = read("cwx/wpm", fallbackWpm).toInt();
-    if (wpm > maxWpm) {
+    if (wpm > maximumWpm) {
         LOG4CPLUS_WARN(m_logger,
                        "Unsupported wpm value " << wpm << ". Interpreting as value " << fallbackWpm);
         return fallbackWpm;
@@ -544,6 +543,35 @@ void Config::setLang(const QLocale &lang)
 void Config::setTheme(const QString &theme)
 {
     write("theme", theme);
+}
+
+QRect Config::windowPlace(const QString &window) const
+{
+    // Kept as plain numbers: the settings file takes no serialized objects.
+    const QStringList numbers = readString("windows/" + window).split(QLatin1Char(','));
+    if (numbers.size() != 4)
+        return {};
+    int values[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = numbers.at(i).trimmed().toInt(&ok);
+        if (!ok)
+            return {};
+    }
+    const QRect frame(values[0], values[1], values[2], values[3]);
+    return frame.isEmpty() ? QRect() : frame;
+}
+
+void Config::setWindowPlace(const QString &window, const QRect &frame)
+{
+    const QString key = "windows/" + window;
+    if (frame.isEmpty()) {
+        QMutexLocker lock(&m_mutex);
+        m_settings->remove(key);
+        return;
+    }
+    write(key,
+          QStringLiteral("%1,%2,%3,%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
 }
 
 unsigned long Config::logLevel() const

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QMutex>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -74,6 +75,8 @@ public:
     // The transmit time-out, in minutes: its default and its range (0 is no time-out).
     static constexpr int defaultTxTimeoutMinutes = 3;
     static constexpr int longestTxTimeoutMinutes = 120;
+    // The highest keying speed kept; a higher one stored reads as the default speed.
+    static constexpr int maximumWpm = 300;
 
     explicit Config(QObject *parent = nullptr);
     ~Config() override;
@@ -173,6 +176,11 @@ public:
 
     // The level of the log, set on every logger and kept in the settings for the next start.
     static constexpr const char *logLevelKey = "main/log_level";
+    // Where a window of the panel was left on the desktop ("panel", "cw", ...): a null frame when
+    // none is stored. Setting an empty frame forgets it.
+    Q_INVOKABLE QRect windowPlace(const QString &window) const;
+    Q_INVOKABLE void setWindowPlace(const QString &window, const QRect &frame);
+
     Q_INVOKABLE unsigned long logLevel() const;
     Q_INVOKABLE void setLogLevel(int level);
     // The level chosen last, read straight from the settings file (for the start, before the

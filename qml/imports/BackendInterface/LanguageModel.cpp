@@ -1,13 +1,30 @@
 #include "LanguageModel.h"
 
+#include "LanguageChangeWatcher.h"
+
+#include <QCoreApplication>
+
 #include <log4cplus/loggingmacros.h>
 
 LanguageModel::LanguageModel(QObject *parent)
     : QAbstractListModel(parent)
-    , m_items{LanguageItem("English", QLocale(QLocale::English), "icons/flag_en.svg"),
-              LanguageItem("Russian", QLocale(QLocale::Russian, QLocale::Russia), "icons/flag_ru_RU.svg")}
+    , m_items{LanguageItem(QT_TRANSLATE_NOOP("LanguageModel", "English"), QLocale(QLocale::English),
+                           "icons/flag_en.svg"),
+              LanguageItem(QT_TRANSLATE_NOOP("LanguageModel", "Russian"),
+                           QLocale(QLocale::Russian, QLocale::Russia), "icons/flag_ru_RU.svg")}
     , m_logger(log4cplus::Logger::getInstance("QmlModel"))
-{}
+{
+    // The names are shown in the panel's language, which may change at any time.
+    new LanguageChangeWatcher(this, [this] {
+        if (!m_items.isEmpty())
+            emit dataChanged(index(0), index(static_cast<int>(m_items.size()) - 1), {Name});
+    });
+}
+
+QString LanguageModel::shownName(int row) const
+{
+    return QCoreApplication::translate("LanguageModel", m_items.at(row).name().toUtf8().constData());
+}
 
 int LanguageModel::rowCount(const QModelIndex &parent) const
 {
@@ -21,7 +38,7 @@ QVariant LanguageModel::data(const QModelIndex &index, int role) const
     const LanguageItem &item = m_items.at(index.row());
     switch (role) {
     case Name:
-        return item.name();
+        return shownName(index.row());
     case Lang:
         return item.lang();
     case Flag:
@@ -46,7 +63,7 @@ QHash<int, QByteArray> LanguageModel::roleNames() const
 
 QString LanguageModel::getText(int row) const
 {
-    return isRow(row) ? m_items.at(row).name() : QString();
+    return isRow(row) ? shownName(row) : QString();
 }
 
 QString LanguageModel::getFlag(int row) const

@@ -37,6 +37,9 @@ signals:
 private:
     bool isRow(int row) const { return row >= 0 && row < m_items.size(); }
 
+    // The language's name in the panel's language.
+    QString shownName(int row) const;
+
     QList<LanguageItem> m_items;
     log4cplus::Logger m_logger;
 };

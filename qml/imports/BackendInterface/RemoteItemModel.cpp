@@ -1,10 +1,40 @@
 #include "RemoteItemModel.h"
 
+#include "LanguageChangeWatcher.h"
+
+#include <QCoreApplication>
+
 #include <algorithm>
+
+namespace {
+
+// The words of the box's lists that are the box's own rather than names (of radios, ports,
+// sound cards): shown in the panel's language.
+const char *const boxWords[] = {
+        QT_TRANSLATE_NOOP("RemoteItemModel", "IS_DEFAULT"), QT_TRANSLATE_NOOP("RemoteItemModel", "None"),
+        QT_TRANSLATE_NOOP("RemoteItemModel", "Even"),       QT_TRANSLATE_NOOP("RemoteItemModel", "Odd"),
+        QT_TRANSLATE_NOOP("RemoteItemModel", "Mark"),       QT_TRANSLATE_NOOP("RemoteItemModel", "Space"),
+};
+
+QString shown(const QString &text)
+{
+    for (const char *word : boxWords) {
+        if (text == QLatin1String(word))
+            return QCoreApplication::translate("RemoteItemModel", word);
+    }
+    return text;
+}
+
+} // namespace
 
 RemoteItemModel::RemoteItemModel(QObject *parent)
     : QmlAbstractModel(parent)
-{}
+{
+    new LanguageChangeWatcher(this, [this] {
+        if (!m_items.isEmpty())
+            emit dataChanged(index(0), index(static_cast<int>(m_items.size()) - 1));
+    });
+}
 
 int RemoteItemModel::rowCount(const QModelIndex &parent) const
 {
@@ -18,7 +48,7 @@ QVariant RemoteItemModel::data(const QModelIndex &index, int role) const
     const RemoteItem &item = m_items.at(index.row());
     switch (role) {
     case Text:
-        return item.text;
+        return shown(item.text);
     case Value:
         return item.value;
     default:
