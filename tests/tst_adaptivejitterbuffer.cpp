@@ -129,6 +129,7 @@ private slots:
     void startsDeepUntilTheLinkIsKnown();
     void growsAtOnceOnALateFrame();
     void shrinksSlowlyAfterTheLateFramesEnd();
+    void aLoneOutlierIsHeldThreeSecondsRepeatedOnesTwenty();
     void runningDryGrowsTheDepth();
     void aConcealedFrameCountsAsLateness();
     void aPauseStartsTheTimingAfresh();
@@ -144,7 +145,7 @@ void TestAdaptiveJitterBuffer::depthFollowsTheJitter_data()
     QTest::addColumn<int>("jitterMs");
     QTest::addColumn<int>("lowest");
     QTest::addColumn<int>("highest");
-    // The greatest lateness of three seconds plus the 8 ms margin.
+    // The greatest lateness of twenty seconds plus the 8 ms margin.
     QTest::newRow("clean") << 0 << 8 << 8;
     QTest::newRow("5 ms") << 5 << 11 << 13;
     QTest::newRow("20 ms") << 20 << 25 << 28;
@@ -208,19 +209,17 @@ void TestAdaptiveJitterBuffer::shrinksSlowlyAfterTheLateFramesEnd()
     QVERIFY(deep >= 44);
     const int waitingBefore = playout.waiting();
     const int splicesBefore = playout.splices;
-    // The link turns clean: for three seconds the depth stays, as the late frames are still in
-    // the window.
+    // The link turns clean: the depth stays while the late frames are in the window.
     Schedule clean(0);
     std::int64_t cleanUs = 0;
     int frame = 500;
-    for (; frame < 500 + 145; ++frame) {
+    for (; frame < 500 + 400; ++frame) {
         cleanUs = std::max(lastUs, clean.arrivalUs(frame));
         QVERIFY(playout.arrive(cleanUs).depthPieces >= 44);
     }
-    // Then the depth falls, and the waiting audio follows it one piece a tenth of a second at
-    // most.
+    // Then the depth falls, and the waiting audio follows it one piece in 50 ms at most.
     const std::int64_t shrinkStartUs = cleanUs;
-    for (; frame < 500 + 1000; ++frame)
+    for (; frame < 500 + 1800; ++frame)
         playout.arrive(std::max(lastUs, clean.arrivalUs(frame)));
     QCOMPARE(buffer.depthPieces(), AdaptiveJitterBuffer::marginPieces);
     const int spliced = playout.splices - splicesBefore;
@@ -228,6 +227,46 @@ void TestAdaptiveJitterBuffer::shrinksSlowlyAfterTheLateFramesEnd()
     QVERIFY(spliced <= int((frame * 20 * ms - shrinkStartUs) / AdaptiveJitterBuffer::shrinkIntervalUs) + 1);
     QVERIFY(playout.waiting() < waitingBefore);
     QCOMPARE(playout.dryOuts, 0);
+}
+
+void TestAdaptiveJitterBuffer::aLoneOutlierIsHeldThreeSecondsRepeatedOnesTwenty()
+{
+    constexpr int margin = AdaptiveJitterBuffer::marginPieces;
+    AdaptiveJitterBuffer buffer;
+    int frame = 0;
+    const auto clean = [&](int frames) {
+        int depth = 0;
+        for (int end = frame + frames; frame < end; ++frame)
+            depth = buffer.arrived(frame * 20 * ms, framePieces, 100).depthPieces;
+        return depth;
+    };
+    const auto late = [&](int lateMs) { return buffer.arrived(frame++ * 20 * ms + lateMs * ms, framePieces, 100); };
+    QCOMPARE(clean(100), margin);
+    QCOMPARE(late(50).depthPieces, 50 + margin);
+    // Held for two to three seconds, wherever it fell in its second.
+    QCOMPARE(clean(99), 50 + margin);
+    QCOMPARE(clean(51), margin);
+    // Twice in twenty seconds (a fresh start): held until the first of them has left the window.
+    AdaptiveJitterBuffer twice;
+    for (int arrival = 0; arrival < 1152; ++arrival) {
+        const int lateMs = arrival == 100 ? 50 : arrival == 401 ? 40 : 0;
+        const int depth = twice.arrived(arrival * 20 * ms + lateMs * ms, framePieces, 100).depthPieces;
+        if (arrival == 1001)
+            QCOMPARE(depth, 40 + margin);
+        if (arrival == 1151)
+            QCOMPARE(depth, margin);
+    }
+
+    // A stall holds up many blocks at once: one event, let go of as soon.
+    AdaptiveJitterBuffer stalled;
+    int depth = 0;
+    for (int arrival = 0; arrival < 500; ++arrival) {
+        const int lateMs = arrival >= 100 && arrival < 104 ? 80 - 20 * (arrival - 100) : 0;
+        depth = stalled.arrived(arrival * 20 * ms + lateMs * ms, framePieces, 100).depthPieces;
+        if (arrival == 103 + 99)
+            QCOMPARE(depth, 80 + margin);
+    }
+    QCOMPARE(depth, margin);
 }
 
 void TestAdaptiveJitterBuffer::runningDryGrowsTheDepth()
@@ -242,8 +281,8 @@ void TestAdaptiveJitterBuffer::runningDryGrowsTheDepth()
     QCOMPARE(buffer.depthPieces(), before + AdaptiveJitterBuffer::dryStepPieces);
     buffer.ranDry(lastUs);
     QCOMPARE(buffer.depthPieces(), before + 2 * AdaptiveJitterBuffer::dryStepPieces);
-    // The step fades by a piece a second.
-    runFrames(playout, clean, 100, 150, lastUs);
+    // The step fades by a piece in 200 ms.
+    runFrames(playout, clean, 100, 30, lastUs);
     QCOMPARE(buffer.depthPieces(), before + 2 * AdaptiveJitterBuffer::dryStepPieces - 3);
     runFrames(playout, clean, 250, 1500, lastUs);
     QCOMPARE(buffer.depthPieces(), before);
@@ -325,11 +364,12 @@ void TestAdaptiveJitterBuffer::streamPlaysInOrderNothingTwice()
     bool silentBefore = true;
     int played = 0;
     int backwards = 0;
-    // Five seconds of 40 ms jitter, then clean: the depth comes down and pieces are spliced out.
+    // Five seconds of 40 ms jitter, then clean: after twenty seconds the depth comes down and
+    // pieces are spliced out.
     Schedule jittery(40);
     std::int64_t lastUs = 0;
     int nextFrame = 0;
-    for (std::int64_t nowUs = 0; nowUs < 14'000 * ms; nowUs += ms) {
+    for (std::int64_t nowUs = 0; nowUs < 40'000 * ms; nowUs += ms) {
         for (;;) {
             const std::int64_t due = nextFrame < 250 ? jittery.arrivalUs(nextFrame) : nextFrame * 20 * ms;
             if (due > nowUs)
@@ -356,7 +396,7 @@ void TestAdaptiveJitterBuffer::streamPlaysInOrderNothingTwice()
     }
     QCOMPARE(backwards, 0);
     // Nearly everything was played; what is missing went in splices or waits in the buffer.
-    QVERIFY2(played > (14'000 - 250) * 48, qPrintable(QString::number(played)));
+    QVERIFY2(played > (40'000 - 250) * 48, qPrintable(QString::number(played)));
     QVERIFY2(stream.waitingPieces() < 60, qPrintable(QString::number(stream.waitingPieces())));
 }
 

@@ -15,9 +15,7 @@ AdaptiveJitterBuffer::Arrival AdaptiveJitterBuffer::arrived(std::int64_t nowUs, 
     }
     m_lastArrivalUs = nowUs;
 
-    m_delays[std::size_t(m_delayNext)] = nowUs - m_mediaUs;
-    m_delayNext = (m_delayNext + 1) % windowArrivals;
-    m_delayCount = std::min(m_delayCount + 1, windowArrivals);
+    recordDelay(nowUs - m_mediaUs);
     m_mediaUs += std::int64_t(std::max(pieces, 0)) * pieceUs;
     ++m_arrivalsSinceRestart;
 
@@ -44,7 +42,8 @@ void AdaptiveJitterBuffer::ranDry(std::int64_t nowUs)
     // After a pause the sender stopped; the buffer was not too shallow.
     if (m_started && nowUs - m_lastArrivalUs > newStreamPauseUs)
         return;
-    m_boost = std::min(dryBoost(nowUs) + dryStepPieces, maxPieces);
+    const int step = std::max(dryStepPieces, int(latenessUs() / pieceUs / 2));
+    m_boost = std::min(dryBoost(nowUs) + step, maxPieces);
     m_boostSinceUs = nowUs;
     m_depth = computeDepth(nowUs);
 }
@@ -52,21 +51,49 @@ void AdaptiveJitterBuffer::ranDry(std::int64_t nowUs)
 void AdaptiveJitterBuffer::restart()
 {
     m_started = false;
-    m_delayCount = 0;
-    m_delayNext = 0;
+    m_secondCount = 0;
+    m_second = 0;
     m_levelCount = 0;
     m_levelNext = 0;
     m_arrivalsSinceRestart = 0;
     m_floor = m_depth;
 }
 
+void AdaptiveJitterBuffer::recordDelay(std::int64_t delayUs)
+{
+    if (m_secondCount == 0 || m_seconds[std::size_t(m_second)].arrivals == secondArrivals) {
+        m_second = m_secondCount == 0 ? 0 : (m_second + 1) % windowSeconds;
+        m_secondCount = std::min(m_secondCount + 1, windowSeconds);
+        m_seconds[std::size_t(m_second)] = Second{delayUs, delayUs, 0};
+    }
+    Second &second = m_seconds[std::size_t(m_second)];
+    second.latest = std::max(second.latest, delayUs);
+    second.earliest = std::min(second.earliest, delayUs);
+    ++second.arrivals;
+}
+
 std::int64_t AdaptiveJitterBuffer::latenessUs() const
 {
-    if (m_delayCount == 0)
+    if (m_secondCount == 0)
         return 0;
-    const auto begin = m_delays.begin();
-    const auto end = begin + m_delayCount;
-    return *std::max_element(begin, end) - *std::min_element(begin, end);
+    constexpr std::int64_t none = std::numeric_limits<std::int64_t>::min();
+    std::int64_t earliest = std::numeric_limits<std::int64_t>::max();
+    std::int64_t greatest = none;
+    std::int64_t second = none;
+    std::int64_t recent = none;
+    for (int age = 0; age < m_secondCount; ++age) {
+        const Second &one = m_seconds[std::size_t((m_second - age + windowSeconds) % windowSeconds)];
+        earliest = std::min(earliest, one.earliest);
+        if (age < recentSeconds)
+            recent = std::max(recent, one.latest);
+        if (one.latest > greatest) {
+            second = greatest;
+            greatest = one.latest;
+        } else if (one.latest > second) {
+            second = one.latest;
+        }
+    }
+    return std::max(recent, second) - earliest;
 }
 
 int AdaptiveJitterBuffer::dryBoost(std::int64_t nowUs)

@@ -10,28 +10,36 @@
 // answers with the depth to prime to and whether one piece of the arriving block is to be
 // spliced out to bring the depth down.
 //
-// A block's lateness is how much later it arrived than the earliest block of the last three
+// A block's lateness is how much later it arrived than the earliest block of the last twenty
 // seconds would have it, given the audio received in between. Concealed frames count as audio
 // received with the frame that follows them: their audio only exists once that frame has come, so
-// a lost frame is lateness the buffer must cover. The depth is the greatest lateness of the window
-// plus a margin for the output's period and the threads' wake-ups: one late block raises it at
-// once, and it falls only once that block has left the window. Running dry raises it by a further
-// step that fades over the following seconds. Audio waiting beyond the depth is taken out one piece
-// at a time, no more than one piece a tenth of a second, by the writer splicing it out where it is
-// not heard; the buffer never grows by playing anything twice, only when it primes.
+// a lost frame is lateness the buffer must cover. The arrivals are kept as twenty seconds of a
+// second each (50 frames), with each second's latest and earliest. The depth is a high percentile
+// of the lateness plus a margin for the output's period and the threads' wake-ups: the greatest
+// lateness of the last two to three seconds, or the second greatest of the twenty seconds' when
+// that is more. So a late block raises the depth at once, and a lone event (one stall, however many
+// blocks it held up) lets go of it after three seconds, while late blocks that come again and
+// again (the runs of two lost frames a poor link brings every few seconds) hold it for twenty, and
+// do not run the buffer dry each time. Running dry raises the depth by a further step (half the
+// lateness seen, 10 ms at least) that fades by 5 ms a second. Audio waiting beyond the depth is
+// taken out one piece at a time, no more than one piece in 50 ms, by the writer splicing it out
+// where it is not heard; the buffer never grows by playing anything twice, only when it primes.
 class AdaptiveJitterBuffer
 {
 public:
-    // Three seconds of 20 ms frames.
-    static constexpr int windowArrivals = 150;
+    // Twenty seconds of 20 ms frames, a second each; the last three are the recent ones.
+    static constexpr int secondArrivals = 50;
+    static constexpr int windowSeconds = 20;
+    static constexpr int recentSeconds = 3;
     static constexpr int marginPieces = 8;
     // The depth until a second of arrivals has been seen, so a poor link does not run dry at once.
     static constexpr int initialPieces = 60;
     static constexpr int settledArrivals = 50;
     static constexpr int maxPieces = 400;
     static constexpr int dryStepPieces = 10;
-    static constexpr std::int64_t dryStepFadeUs = 1'000'000;
-    static constexpr std::int64_t shrinkIntervalUs = 100'000;
+    // The step after running dry fades by one piece in this time.
+    static constexpr std::int64_t dryStepFadeUs = 200'000;
+    static constexpr std::int64_t shrinkIntervalUs = 50'000;
     static constexpr int shrinkHysteresisPieces = 2;
     // The lowest waiting level over the last half second decides whether audio waits beyond the depth.
     static constexpr int levelArrivals = 25;
@@ -56,18 +64,26 @@ public:
 
     int depthPieces() const { return m_depth; }
 
-    // The greatest lateness of the window, in microseconds.
+    // The lateness the depth covers, in microseconds.
     std::int64_t latenessUs() const;
 
 private:
+    void recordDelay(std::int64_t delayUs);
     int dryBoost(std::int64_t nowUs);
     int lowestLevel() const;
     int computeDepth(std::int64_t nowUs);
 
-    // Arrival time minus the media position of the block's start, for the window's blocks.
-    std::array<std::int64_t, windowArrivals> m_delays{};
-    int m_delayCount = 0;
-    int m_delayNext = 0;
+    // Arrival time minus the media position of the block's start: the latest and the earliest of
+    // each second of the window, the newest at m_second.
+    struct Second
+    {
+        std::int64_t latest = 0;
+        std::int64_t earliest = 0;
+        int arrivals = 0;
+    };
+    std::array<Second, windowSeconds> m_seconds{};
+    int m_second = 0;
+    int m_secondCount = 0;
     std::array<int, levelArrivals> m_levels{};
     int m_levelCount = 0;
     int m_levelNext = 0;
