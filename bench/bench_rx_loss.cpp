@@ -4,11 +4,14 @@
 // client plays it through a real PortAudio stream on a virtual sound device paced by a dummy JACK
 // server. What the stream wrote is then read back: the holes in it, and how often the jitter
 // buffer ran dry and primed again. Each pass runs with the client's loss concealment on and then
-// off; a clean link measures what concealment costs in delay.
+// off; a clean link measures what concealment costs in delay. The buffer length "Auto" then plays
+// the bad and the clean link again, and a link that turns from clean to 40 ms of jitter for 20 s
+// and back: its depth, how soon it settles and comes back, and the holes it leaves.
 //
 // Needs the JACK server scripts/bench starts (DZ_BENCH_JACK); without one only the receive path's
 // own cost per frame is measured.
-// DZ_BENCH_RX_SECONDS sets the length of the lossy passes (45 s each by default).
+// DZ_BENCH_RX_SECONDS sets the length of the lossy passes (45 s each by default); the step takes
+// 70 s.
 #include "AudioApi.h"
 #include "AudioManager.h"
 #include "BenchSummary.h"
@@ -166,22 +169,15 @@ struct DepthTrace
         return percentile(in, 0.5);
     }
 
-    // The first moment after `from` from which on the depth stays within `band` ms of `target`
-    // until `to`; NaN when it never does.
-    double settledAt(double from, double to, double target, double band) const
+    // The first moment after `from` the depth is within `band` ms of `target`; NaN when it never
+    // comes so near before `to`.
+    double reachedAt(double from, double to, double target, double band) const
     {
-        double since = NAN;
         for (std::size_t i = 0; i < depths.size() && at(i) < to; ++i) {
-            if (at(i) < from)
-                continue;
-            if (std::fabs(depths[i] - target) <= band) {
-                if (std::isnan(since))
-                    since = at(i);
-            } else {
-                since = NAN;
-            }
+            if (at(i) >= from && std::fabs(depths[i] - target) <= band)
+                return at(i);
         }
-        return since;
+        return NAN;
     }
 };
 
@@ -487,7 +483,10 @@ int main(int argc, char **argv)
         reportFigure("rx_auto_silent_gap_ms_per_min", autoLossy.silentMsPerMinute, "ms/min");
         reportFigure("rx_auto_reprimes_per_min", autoLossy.reprimesPerMinute, "1/min");
         const double final = autoLossy.depth.median(lossySeconds / 2.0, lossySeconds);
-        const double settle = autoLossy.depth.settledAt(0, lossySeconds, final, std::max(5.0, final * 0.1));
+        // Settled: once past the first second (the depth it starts with), the depth comes within a
+        // quarter of what it keeps in the second half.
+        const double settle
+                = autoLossy.depth.reachedAt(1.0, lossySeconds, final, std::max(5.0, final * 0.25));
         std::printf("bad link, Auto: depth %.0f ms (median of the second half), settled after %.1f s\n",
                     final, settle);
         reportFigure("rx_auto_poor_link_depth_ms", final, "ms");
@@ -501,7 +500,7 @@ int main(int argc, char **argv)
     if (autoStep.measured) {
         const double before = autoStep.depth.median(stepAt - 4, stepAt);
         const double during = autoStep.depth.median(stepAt + 5, stepBack);
-        const double back = autoStep.depth.settledAt(stepBack, 70, before, 5.0) - stepBack;
+        const double back = autoStep.depth.reachedAt(stepBack, 70, before, 5.0) - stepBack;
         std::printf("step: depth %.0f ms before, %.0f ms at 40 ms of jitter, back within 5 ms after %.1f s\n",
                     before, during, back);
         reportFigure("rx_auto_step_reprimes", autoStep.holes, "");

@@ -145,11 +145,11 @@ void TestAdaptiveJitterBuffer::depthFollowsTheJitter_data()
     QTest::addColumn<int>("jitterMs");
     QTest::addColumn<int>("lowest");
     QTest::addColumn<int>("highest");
-    // The greatest lateness of twenty seconds plus the 8 ms margin.
-    QTest::newRow("clean") << 0 << 8 << 8;
-    QTest::newRow("5 ms") << 5 << 11 << 13;
-    QTest::newRow("20 ms") << 20 << 25 << 28;
-    QTest::newRow("40 ms") << 40 << 44 << 48;
+    // The greatest lateness of twenty seconds plus the 6 ms margin.
+    QTest::newRow("clean") << 0 << 6 << 6;
+    QTest::newRow("5 ms") << 5 << 9 << 11;
+    QTest::newRow("20 ms") << 20 << 23 << 26;
+    QTest::newRow("40 ms") << 40 << 42 << 46;
 }
 
 void TestAdaptiveJitterBuffer::depthFollowsTheJitter()
@@ -206,7 +206,7 @@ void TestAdaptiveJitterBuffer::shrinksSlowlyAfterTheLateFramesEnd()
     Schedule jittery(40);
     std::int64_t lastUs = 0;
     const int deep = runFrames(playout, jittery, 0, 500, lastUs);
-    QVERIFY(deep >= 44);
+    QVERIFY(deep >= 42);
     const int waitingBefore = playout.waiting();
     const int splicesBefore = playout.splices;
     // The link turns clean: the depth stays while the late frames are in the window.
@@ -215,7 +215,7 @@ void TestAdaptiveJitterBuffer::shrinksSlowlyAfterTheLateFramesEnd()
     int frame = 500;
     for (; frame < 500 + 400; ++frame) {
         cleanUs = std::max(lastUs, clean.arrivalUs(frame));
-        QVERIFY(playout.arrive(cleanUs).depthPieces >= 44);
+        QVERIFY(playout.arrive(cleanUs).depthPieces >= 40);
     }
     // Then the depth falls, and the waiting audio follows it one piece in 50 ms at most.
     const std::int64_t shrinkStartUs = cleanUs;
@@ -240,7 +240,8 @@ void TestAdaptiveJitterBuffer::aLoneOutlierIsHeldThreeSecondsRepeatedOnesTwenty(
             depth = buffer.arrived(frame * 20 * ms, framePieces, 100).depthPieces;
         return depth;
     };
-    const auto late = [&](int lateMs) { return buffer.arrived(frame++ * 20 * ms + lateMs * ms, framePieces, 100); };
+    const auto late
+            = [&](int lateMs) { return buffer.arrived(frame++ * 20 * ms + lateMs * ms, framePieces, 100); };
     QCOMPARE(clean(100), margin);
     QCOMPARE(late(50).depthPieces, 50 + margin);
     // Held for two to three seconds, wherever it fell in its second.

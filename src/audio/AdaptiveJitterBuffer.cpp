@@ -64,7 +64,8 @@ void AdaptiveJitterBuffer::recordDelay(std::int64_t delayUs)
     if (m_secondCount == 0 || m_seconds[std::size_t(m_second)].arrivals == secondArrivals) {
         m_second = m_secondCount == 0 ? 0 : (m_second + 1) % windowSeconds;
         m_secondCount = std::min(m_secondCount + 1, windowSeconds);
-        m_seconds[std::size_t(m_second)] = Second{delayUs, delayUs, 0};
+        m_seconds[std::size_t(m_second)]
+                = Second{delayUs, delayUs, 0, m_arrivalsSinceRestart < settledArrivals};
     }
     Second &second = m_seconds[std::size_t(m_second)];
     second.latest = std::max(second.latest, delayUs);
@@ -86,6 +87,8 @@ std::int64_t AdaptiveJitterBuffer::latenessUs() const
         earliest = std::min(earliest, one.earliest);
         if (age < recentSeconds)
             recent = std::max(recent, one.latest);
+        if (one.starting)
+            continue;
         if (one.latest > greatest) {
             second = greatest;
             greatest = one.latest;

@@ -17,8 +17,9 @@
 // second each (50 frames), with each second's latest and earliest. The depth is a high percentile
 // of the lateness plus a margin for the output's period and the threads' wake-ups: the greatest
 // lateness of the last two to three seconds, or the second greatest of the twenty seconds' when
-// that is more. So a late block raises the depth at once, and a lone event (one stall, however many
-// blocks it held up) lets go of it after three seconds, while late blocks that come again and
+// that is more (the first second of a stream, when threads and devices are still waking, counts
+// as recent only). So a late block raises the depth at once, and a lone event (one stall, however
+// many blocks it held up) lets go of it after three seconds, while late blocks that come again and
 // again (the runs of two lost frames a poor link brings every few seconds) hold it for twenty, and
 // do not run the buffer dry each time. Running dry raises the depth by a further step (half the
 // lateness seen, 10 ms at least) that fades by 5 ms a second. Audio waiting beyond the depth is
@@ -31,7 +32,8 @@ public:
     static constexpr int secondArrivals = 50;
     static constexpr int windowSeconds = 20;
     static constexpr int recentSeconds = 3;
-    static constexpr int marginPieces = 8;
+    // Above the output's period (5.3 ms at 256 frames, JACK's usual).
+    static constexpr int marginPieces = 6;
     // The depth until a second of arrivals has been seen, so a poor link does not run dry at once.
     static constexpr int initialPieces = 60;
     static constexpr int settledArrivals = 50;
@@ -80,7 +82,11 @@ private:
         std::int64_t latest = 0;
         std::int64_t earliest = 0;
         int arrivals = 0;
+        // Begun while the stream was starting: its latest is no pattern of the link and counts
+        // as recent only.
+        bool starting = false;
     };
+
     std::array<Second, windowSeconds> m_seconds{};
     int m_second = 0;
     int m_secondCount = 0;
