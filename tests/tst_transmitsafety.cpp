@@ -329,12 +329,12 @@ bool TransmitRun::key(const QString &source)
     if (source == "tci")
         return keyByTci();
     if (source == "panel") {
-        QQuickItem *ptt = panelItem("pttArea");
-        if (!check(ptt && ptt->isEnabled(), "the push-to-talk area"))
+        QQuickItem *ptt = panelItem("pttButton");
+        if (!check(ptt && ptt->isEnabled(), "the push-to-talk button"))
             return false;
         // Held down, never let go.
         QTest::mousePress(window(), Qt::LeftButton, {},
-                          ptt->mapToScene(QPointF(40, ptt->height() / 2)).toPoint());
+                          ptt->mapToScene(QPointF(ptt->width() / 2, ptt->height() / 2)).toPoint());
         return waitForBox("recv RadioSettings.Tx true", from, "keyed by the panel");
     }
     if (source == "cat") {
@@ -395,7 +395,7 @@ void TransmitRun::requestExit(Exit exit)
         click(window(), panelItem("closeButton"));
         break;
     case Exit::WindowManager:
-        // The mouse is held on the push-to-talk area: the window manager closes the window.
+        // The mouse is held on the push-to-talk button: the window manager closes the window.
         window()->close();
         break;
     case Exit::Terminate:
