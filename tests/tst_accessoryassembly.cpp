@@ -28,6 +28,7 @@
 
 #include <portaudiocpp/System.hxx>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -528,14 +529,26 @@ void TestAccessoryAssembly::twoProgramsPollThroughRigctld()
 void TestAccessoryAssembly::recordedProgramSessionReplays_data()
 {
     QTest::addColumn<QString>("recording");
+    QTest::addColumn<int>("releases");
+    QTest::addColumn<QStringList>("boxCommands");
     // WSJT-X with Split Operation "Rig": opens the rig, polls, turns split on, tries its data
     // mode, keys and unkeys.
-    QTest::newRow("WSJT-X 2.6.1, split by the rig, tune") << "wsjtx-2.6.1-ts2000-split-tune.exchange";
+    QTest::newRow("WSJT-X 2.6.1, split by the rig, tune")
+            << "wsjtx-2.6.1-ts2000-split-tune.exchange" << 1 << QStringList{"send RadioSettings.Split true"};
+    // fldigi through Hamlib: opens the rig (unkeying it three times on the way), polls, tunes,
+    // sets LSB, tries its data mode (PKTUSB), sets AM, keys and unkeys, sets USB. fldigi does
+    // no split through Hamlib.
+    QTest::newRow("fldigi 4.1.23, Hamlib TS-2000, tune, modes, PTT")
+            << "fldigi-4.1.23-ts2000-hamlib-mode-ptt.exchange" << 4
+            << QStringList{"recv RadioSettings.FreqVfoA 14070000", "recv RadioSettings.Modulation 2",
+                           "recv RadioSettings.Modulation 1", "recv RadioSettings.Modulation 3"};
 }
 
 void TestAccessoryAssembly::recordedProgramSessionReplays()
 {
     QFETCH(QString, recording);
+    QFETCH(int, releases);
+    QFETCH(QStringList, boxCommands);
     QFile file(QStringLiteral(DZ_SOURCE_DIR "/tests/peers/") + recording);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
 
@@ -567,9 +580,26 @@ void TestAccessoryAssembly::recordedProgramSessionReplays()
     QTRY_VERIFY_WITH_TIMEOUT(m_station.boxLines("send RadioSettings.FreqVfoB 7074000") >= 1, waitMs);
     const int keyed = m_station.boxLines("recv RadioSettings.Tx true");
     const int released = m_station.boxLines("recv RadioSettings.Tx false");
+    QList<int> commandsBefore;
+    for (const QString &command : boxCommands)
+        commandsBefore << m_station.boxLines(command);
 
     SerialPeer program(m_station.catLine.peerEnd());
     QVERIFY2(program.isOpen(), qPrintable(program.errorString()));
+    // The emulator answers the status the program read first (frequency, mode, VFO, split, transmit)
+    // once the box's reports of an earlier session have settled.
+    const auto firstStatus = std::find_if(exchanges.cbegin(), exchanges.cend(),
+                                          [](const Exchange &exchange) { return exchange.written == "IF;"; });
+    QVERIFY(firstStatus != exchanges.cend());
+    const auto status = [&program, expected = firstStatus->answer] {
+        program.write("IF;");
+        QByteArray answer;
+        QDeadlineTimer deadline(waitMs);
+        while (answer.size() < expected.size() && !deadline.hasExpired())
+            answer += program.readAvailable(20);
+        return answer;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(status(), firstStatus->answer, waitMs);
     for (qsizetype i = 0; i < exchanges.size(); ++i) {
         const Exchange &exchange = exchanges.at(i);
         QVERIFY(program.write(exchange.written));
@@ -580,10 +610,12 @@ void TestAccessoryAssembly::recordedProgramSessionReplays()
         QCOMPARE(QString("%1: %2 => %3").arg(i).arg(exchange.written, answer),
                  QString("%1: %2 => %3").arg(i).arg(exchange.written, exchange.answer));
     }
-    // Keyed once and released, with split on at the box.
+    // Keyed once and released, and what the program set reached the box.
     QTRY_COMPARE_WITH_TIMEOUT(m_station.boxLines("recv RadioSettings.Tx true"), keyed + 1, waitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_station.boxLines("recv RadioSettings.Tx false"), released + 1, waitMs);
-    QVERIFY(m_station.boxLines("send RadioSettings.Split true") >= 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_station.boxLines("recv RadioSettings.Tx false"), released + releases, waitMs);
+    for (qsizetype i = 0; i < boxCommands.size(); ++i)
+        QTRY_VERIFY2_WITH_TIMEOUT(m_station.boxLines(boxCommands[i]) > commandsBefore[i],
+                                  qPrintable(boxCommands[i]), waitMs);
     QCOMPARE(program.readAvailable(), QByteArray());
 }
 

@@ -241,8 +241,7 @@ const QHash<QString, QString> expectedThreads{
         {"FootSwitchThread", "MainTh"}, {"FootSwitch", "FootSwitchThread"},
         {"catThread", "MainTh"},        {"catTS2000Emulator", "catThread"},
         {"flexcontrol_th", "MainTh"},   {"FlexControl", "flexcontrol_th"},
-        {"TransmitGuard", "MainTh"},
-        {"tciState", "MainTh"},
+        {"TransmitGuard", "MainTh"},    {"tciState", "MainTh"},
 };
 
 QString describe(const QString &sender, const QString &signal, const QString &receiver, const QString &slot)

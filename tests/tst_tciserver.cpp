@@ -730,7 +730,14 @@ void TestTciServer::portTakenIsLoggedAndReported()
     cleanup();
     m_log->clear();
     m_server = new TCIServer(holder.serverPort());
-    QSignalSpy reported(m_server, &TCIServer::listeningChanged);
+    // The server reports from its own thread: the reports are collected on this one, by a
+    // receiver whose end takes any report still on its way with it.
+    QList<QVariantList> reported;
+    QObject collector;
+    connect(m_server, &TCIServer::listeningChanged, &collector,
+            [&reported](bool listening, quint16 port, const QString &problem) {
+                reported.append({listening, port, problem});
+            });
     m_thread = new QThread;
     m_server->moveToThread(m_thread);
     handOverWhenFinished(m_thread);
@@ -739,7 +746,7 @@ void TestTciServer::portTakenIsLoggedAndReported()
     m_thread->start();
     QTRY_VERIFY(m_log->contains("server start failed", log4cplus::ERROR_LOG_LEVEL));
     QVERIFY(!m_log->contains("server started"));
-    QTRY_COMPARE(reported.count(), 1);
+    QTRY_COMPARE(reported.size(), 1);
     QCOMPARE(reported.at(0).at(0).toBool(), false);
     QCOMPARE(reported.at(0).at(1).value<quint16>(), holder.serverPort());
     QVERIFY(!reported.at(0).at(2).toString().isEmpty());
@@ -750,7 +757,7 @@ void TestTciServer::portTakenIsLoggedAndReported()
     const quint16 free = probe.serverPort();
     probe.close();
     QMetaObject::invokeMethod(m_server, "setPort", Q_ARG(quint16, free));
-    QTRY_COMPARE(reported.count(), 2);
+    QTRY_COMPARE(reported.size(), 2);
     QCOMPARE(reported.at(1).at(0).toBool(), true);
     QCOMPARE(reported.at(1).at(1).value<quint16>(), free);
     TciTestClient program;

@@ -95,6 +95,8 @@ private slots:
     void cleanup();
 
     void loggingProgramSession();
+    void recordedHostSessionReplays_data();
+    void recordedHostSessionReplays();
     void sessionWrittenByteByByte();
     void unknownSettingsAreTakenSilently();
     void textIsHandedOverOncePerRead();
@@ -192,13 +194,63 @@ void TestWinkeyEmulator::loggingProgramSession()
     boxKeyed("TEST");
     QCOMPARE(host.read(5).toHex(' '), (QByteArray("TEST") + hex("c0")).toHex(' ')); // then idle
 
-    // One clear stops the keying, as fldigi's abort and a logger's Escape send it.
+    // One clear stops the keying, as a contest logger's Escape sends it.
     QCOMPARE(host.ask("CQ", 1).toHex(), QByteArray("c4"));
     host.write(hex("0a"));
     QTRY_COMPARE_WITH_TIMEOUT(clears.count(), 1, waitMs);
     QCOMPARE(host.read(1).toHex(), QByteArray("c0"));
     QCOMPARE(host.ask(hex("0003"), 1).toHex(), QByteArray("c4")); // host close
     QCOMPARE(speeds.count(), 1);
+}
+
+void TestWinkeyEmulator::recordedHostSessionReplays_data()
+{
+    QTest::addColumn<QString>("recording");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<QString>("keyed");
+    // fldigi connects, loads its settings, sends "CQ CQ ..." a character at a time, each once the
+    // previous one is echoed, stops after three on the Escape key (it sends nothing then: the
+    // keyer holds no more than the character being keyed) and disconnects.
+    QTest::newRow("fldigi 4.1.23, open, send, Escape, close")
+            << "fldigi-4.1.23-winkeyer-open-send-escape.wkexchange" << 18 << "CQC";
+}
+
+void TestWinkeyEmulator::recordedHostSessionReplays()
+{
+    QFETCH(QString, recording);
+    QFETCH(int, speed);
+    QFETCH(QString, keyed);
+    QFile file(QStringLiteral(DZ_SOURCE_DIR "/tests/peers/") + recording);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    QSignalSpy texts(m_emulator, &WinkeyEmulator::winkeyText);
+    QSignalSpy clears(m_emulator, &WinkeyEmulator::winkeyClearBuffer);
+    Host host(m_pair->peerEnd());
+    QVERIFY(host.isOpen());
+
+    // "> " the host's bytes, "< " the keyer's answer, "= " characters the box reports keyed.
+    int line = 0;
+    for (const QByteArray &entry : file.readAll().split('\n')) {
+        ++line;
+        const QByteArray data = entry.mid(2);
+        if (entry.startsWith("> ")) {
+            host.write(QByteArray::fromHex(data));
+        } else if (entry.startsWith("= ")) {
+            boxKeyed(QString::fromLatin1(data));
+        } else if (entry.startsWith("< ")) {
+            const QByteArray expected = QByteArray::fromHex(data);
+            QCOMPARE(QString("%1: %2").arg(line).arg(host.read(int(expected.size())).toHex(' ')),
+                     QString("%1: %2").arg(line).arg(expected.toHex(' ')));
+        }
+    }
+    // Nothing more was answered: an echo test's byte comes next.
+    host.write(hex("000477"));
+    QCOMPARE(host.readUntil('\x77').toHex(' '), QByteArray("77"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_config->cwxWPM(), speed, waitMs);
+    QString handedOver;
+    for (const QList<QVariant> &text : texts)
+        handedOver += text.first().toString();
+    QCOMPARE(handedOver, keyed);
+    QCOMPARE(clears.count(), 0);
 }
 
 void TestWinkeyEmulator::sessionWrittenByteByByte()

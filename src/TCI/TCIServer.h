@@ -4,10 +4,10 @@
 #include "HandshakePolicy.h"
 #include "PcmObserver.h"
 #include "RadioInterface.h"
-#include "TCIClientConnection.h"
 #include "RadioState.h"
 #include "RxAudioFramer.h"
 #include "StreamHeader.h"
+#include "TCIClientConnection.h"
 #include "TCIProtocol.h"
 
 #include <QByteArray>

@@ -204,12 +204,13 @@ int main(int argc, char **argv)
             QStringLiteral("Turn the keyer's speed at the box to WPM, MS milliseconds after each login."),
             QStringLiteral("ms:wpm"));
     parser.addOptions({wpmRangeOption, turnWpmOption});
-    parser.addOptions({addressOption,    portOption,        audioPortOption, versionOption, userOption,
-                       passwordOption,   greetingOption,    rebootOption,    meterOption,   replyDelayOption,
-                       configureOption,  clockOffsetOption, delayOption,     echoOption,    echoDelayOption,
-                       dropOption,       reorderOption,     programmeOption, recordOption,  modeOption,
-                       afterLoginOption, statsOption,       jitterOption,    burstOption,
- clientSettingsOption, keepTxOption, dropTxOption});
+    parser.addOptions({addressOption,        portOption,       audioPortOption, versionOption,
+                       userOption,           passwordOption,   greetingOption,  rebootOption,
+                       meterOption,          replyDelayOption, configureOption, clockOffsetOption,
+                       delayOption,          echoOption,       echoDelayOption, dropOption,
+                       reorderOption,        programmeOption,  recordOption,    modeOption,
+                       afterLoginOption,     statsOption,      jitterOption,    burstOption,
+                       clientSettingsOption, keepTxOption,     dropTxOption});
     parser.process(app);
 
     bool ok = options.address.setAddress(parser.value(addressOption));
