@@ -4,11 +4,14 @@
 // client plays it through a real PortAudio stream on a virtual sound device paced by a dummy JACK
 // server. What the stream wrote is then read back: the holes in it, and how often the jitter
 // buffer ran dry and primed again. Each pass runs with the client's loss concealment on and then
-// off; a clean link measures what concealment costs in delay.
+// off; a clean link measures what concealment costs in delay. The buffer length "Auto" then plays
+// the bad and the clean link again, and a link that turns from clean to 40 ms of jitter for 20 s
+// and back: its depth, how soon it settles and comes back, and the holes it leaves.
 //
 // Needs the JACK server scripts/bench starts (DZ_BENCH_JACK); without one only the receive path's
 // own cost per frame is measured.
-// DZ_BENCH_RX_SECONDS sets the length of the lossy passes (45 s each by default).
+// DZ_BENCH_RX_SECONDS sets the length of the lossy passes (45 s each by default); the step takes
+// 70 s.
 #include "AudioApi.h"
 #include "AudioManager.h"
 #include "BenchSummary.h"
@@ -37,14 +40,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The buffer length of a fresh installation, read from the settings at the start.
+int defaultBufferLen = 5;
 
 // Frames whose timing a clean pass records: far more than it streams.
 constexpr std::size_t timedFrames = 1 << 16;
@@ -135,6 +144,41 @@ struct Conditions
     int jitterMs = 0;
     bool concealment = true;
     int seconds = 20;
+    // The buffer length setting (in 20 ms steps, or Audio::autoBufferLen); the default when unset.
+    std::optional<int> bufferLen;
+    // The jitter changes to the second value at the first one's second of the pass.
+    std::vector<std::pair<int, int>> jitterSteps;
+};
+
+// The adaptive depth as it went, in ms, sampled every 10 ms from the start of a pass.
+struct DepthTrace
+{
+    static constexpr double periodS = 0.01;
+    std::vector<int> depths;
+
+    double at(std::size_t sample) const { return double(sample) * periodS; }
+
+    // The median depth between two moments of the pass (seconds).
+    double median(double from, double to) const
+    {
+        std::vector<double> in;
+        for (std::size_t i = 0; i < depths.size(); ++i) {
+            if (at(i) >= from && at(i) < to)
+                in.push_back(depths[i]);
+        }
+        return percentile(in, 0.5);
+    }
+
+    // The first moment after `from` the depth is within `band` ms of `target`; NaN when it never
+    // comes so near before `to`.
+    double reachedAt(double from, double to, double target, double band) const
+    {
+        for (std::size_t i = 0; i < depths.size() && at(i) < to; ++i) {
+            if (at(i) >= from && std::fabs(depths[i] - target) <= band)
+                return at(i);
+        }
+        return NAN;
+    }
 };
 
 struct PassFigures
@@ -144,6 +188,8 @@ struct PassFigures
     double silentMsPerMinute = 0;
     double reprimesPerMinute = 0;
     double longestGapMs = 0;
+    int holes = 0;
+    DepthTrace depth;
     // Mean time from the box sending a frame to its audio entering the jitter buffer (clean
     // passes only), and the buffer's mean depth.
     double sendToBufferMs = -1;
@@ -191,6 +237,7 @@ void analyse(const QVector<std::int16_t> &left, PassFigures &figures)
     figures.playedSeconds = minutes * 60.0;
     figures.silentMsPerMinute = double(silentSamples) / 48.0 / minutes;
     figures.reprimesPerMinute = double(holes) / minutes;
+    figures.holes = holes;
     figures.longestGapMs = double(longest) / 48.0;
 }
 
@@ -202,6 +249,7 @@ PassFigures runPass(Link &link, AudioManager *audio, const VirtualSoundDevices &
     main->stopPlaying();
     QFile::remove(devices.speakerFile());
     audio->setLossConcealment(pass.concealment);
+    main->setAudioBufferLen(pass.bufferLen.value_or(defaultBufferLen));
     const std::uint64_t concealedBefore = audio->concealedFrames();
     const std::uint64_t lateBefore = audio->lateFramesDropped();
     BlockTimes blocks;
@@ -227,11 +275,24 @@ PassFigures runPass(Link &link, AudioManager *audio, const VirtualSoundDevices &
     // The jitter buffer's depth, sampled every 2 ms once playback has settled.
     double depthSum = 0;
     long depthSamples = 0;
-    const auto end = Clock::now() + std::chrono::seconds(pass.seconds);
-    const auto settled = Clock::now() + std::chrono::seconds(2);
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::seconds(pass.seconds);
+    const auto settled = start + std::chrono::seconds(2);
+    std::size_t step = 0;
+    auto nextDepthSample = start;
     while (Clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (Clock::now() > settled && main->isPrimed()) {
+        const auto now = Clock::now();
+        if (step < pass.jitterSteps.size()
+            && now >= start + std::chrono::seconds(pass.jitterSteps[step].first)) {
+            const int jitter = pass.jitterSteps[step++].second;
+            link.atBox([&] { link.box->setJitter(jitter); });
+        }
+        while (nextDepthSample <= now) {
+            figures.depth.depths.push_back(main->audioBufferLen());
+            nextDepthSample += std::chrono::milliseconds(10);
+        }
+        if (now > settled && main->isPrimed()) {
             depthSum += double(main->waitingPieces());
             ++depthSamples;
         }
@@ -262,11 +323,13 @@ PassFigures runPass(Link &link, AudioManager *audio, const VirtualSoundDevices &
 void print(const char *name, const Conditions &pass, const PassFigures &figures)
 {
     std::printf(
-            "%s (loss %.0f %%, jitter %d ms, concealment %s): %.1f s played, %.1f ms silent a minute, %.1f "
+            "%s (buffer %s, loss %.0f %%, jitter %d ms, concealment %s): %.1f s played, %.1f ms silent a "
+            "minute, %.1f "
             "reprimes a minute, longest hole %.1f ms; %d frames lost, %llu concealed (a frame overtaken by "
-            "the next is concealed, then left out as late), %llu late left out; buffer %.1f ms deep",
-            name, pass.dropShare * 100, pass.jitterMs, pass.concealment ? "on" : "off", figures.playedSeconds,
-            figures.silentMsPerMinute, figures.reprimesPerMinute, figures.longestGapMs, figures.lostByBox,
+            "the next is concealed, then left out as late), %llu late left out; %.1f ms waiting",
+            name, pass.bufferLen == Audio::autoBufferLen ? "Auto" : "the default", pass.dropShare * 100,
+            pass.jitterMs, pass.concealment ? "on" : "off", figures.playedSeconds, figures.silentMsPerMinute,
+            figures.reprimesPerMinute, figures.longestGapMs, figures.lostByBox,
             static_cast<unsigned long long>(figures.concealed), static_cast<unsigned long long>(figures.late),
             figures.bufferDepthMs);
     if (figures.sendToBufferMs >= 0)
@@ -353,7 +416,8 @@ int main(int argc, char **argv)
     Config config;
     config.setAudioApi(QStringLiteral("ALSA"));
     config.setPlayback(QStringLiteral("dz_speaker"));
-    std::printf("jitter buffer %d ms (the default)\n", config.audioBufferLen() * 20);
+    defaultBufferLen = config.audioBufferLen();
+    std::printf("jitter buffer %d ms (the default)\n", defaultBufferLen * 20);
     AudioManager *audio = AudioManager::getInstance();
 
     benchmark::Initialize(&argc, argv);
@@ -373,10 +437,10 @@ int main(int argc, char **argv)
         std::_Exit(0);
     }
 
-    const Conditions lossyOn{0.05, 20, true, lossySeconds};
+    const Conditions lossyOn{0.05, 20, true, lossySeconds, std::nullopt, {}};
     Conditions lossyOff = lossyOn;
     lossyOff.concealment = false;
-    const Conditions cleanOn{0, 0, true, 20};
+    const Conditions cleanOn{0, 0, true, 20, std::nullopt, {}};
     Conditions cleanOff = cleanOn;
     cleanOff.concealment = false;
 
@@ -389,6 +453,22 @@ int main(int argc, char **argv)
     const PassFigures cleanWithout = runPass(link, audio, devices, cleanOff);
     print("clean link", cleanOff, cleanWithout);
 
+    // The same links with the buffer length "Auto", and a step from clean to 40 ms of jitter and
+    // back.
+    Conditions lossyAuto = lossyOn;
+    lossyAuto.bufferLen = Audio::autoBufferLen;
+    const PassFigures autoLossy = runPass(link, audio, devices, lossyAuto);
+    print("bad link", lossyAuto, autoLossy);
+    Conditions cleanAuto = cleanOn;
+    cleanAuto.bufferLen = Audio::autoBufferLen;
+    const PassFigures autoClean = runPass(link, audio, devices, cleanAuto);
+    print("clean link", cleanAuto, autoClean);
+    constexpr int stepAt = 10;
+    constexpr int stepBack = 30;
+    Conditions stepAuto{0, 0, true, 70, Audio::autoBufferLen, {{stepAt, 40}, {stepBack, 0}}};
+    const PassFigures autoStep = runPass(link, audio, devices, stepAuto);
+    print("clean, 40 ms of jitter from 10 s to 30 s, clean", stepAuto, autoStep);
+
     link.close();
     AudioManager::resetInstance();
     portaudio::System::terminate();
@@ -398,6 +478,34 @@ int main(int argc, char **argv)
         reportFigure("rx_silent_gap_ms_per_min_concealment_off", lossyWithout.silentMsPerMinute, "ms/min");
         reportFigure("rx_reprimes_per_min", lossy.reprimesPerMinute, "1/min");
         reportFigure("rx_reprimes_per_min_concealment_off", lossyWithout.reprimesPerMinute, "1/min");
+    }
+    if (autoLossy.measured && lossy.measured) {
+        reportFigure("rx_auto_silent_gap_ms_per_min", autoLossy.silentMsPerMinute, "ms/min");
+        reportFigure("rx_auto_reprimes_per_min", autoLossy.reprimesPerMinute, "1/min");
+        const double final = autoLossy.depth.median(lossySeconds / 2.0, lossySeconds);
+        // Settled: once past the first second (the depth it starts with), the depth comes within a
+        // quarter of what it keeps in the second half.
+        const double settle
+                = autoLossy.depth.reachedAt(1.0, lossySeconds, final, std::max(5.0, final * 0.25));
+        std::printf("bad link, Auto: depth %.0f ms (median of the second half), settled after %.1f s\n",
+                    final, settle);
+        reportFigure("rx_auto_poor_link_depth_ms", final, "ms");
+        reportFigure("rx_auto_settle_s", settle, "s");
+    }
+    if (autoClean.measured && clean.measured) {
+        reportFigure("rx_auto_depth_ms", autoClean.depth.median(10, 20), "ms");
+        reportFigure("rx_auto_waiting_ms", autoClean.bufferDepthMs, "ms");
+        reportFigure("rx_waiting_ms", clean.bufferDepthMs, "ms");
+    }
+    if (autoStep.measured) {
+        const double before = autoStep.depth.median(stepAt - 4, stepAt);
+        const double during = autoStep.depth.median(stepAt + 5, stepBack);
+        const double back = autoStep.depth.reachedAt(stepBack, 70, before, 5.0) - stepBack;
+        std::printf("step: depth %.0f ms before, %.0f ms at 40 ms of jitter, back within 5 ms after %.1f s\n",
+                    before, during, back);
+        reportFigure("rx_auto_step_reprimes", autoStep.holes, "");
+        reportFigure("rx_auto_step_depth_ms", during, "ms");
+        reportFigure("rx_auto_step_back_s", back, "s");
     }
     if (clean.sendToBufferMs >= 0 && cleanWithout.sendToBufferMs >= 0) {
         reportFigure("rx_added_latency_ms", clean.sendToBufferMs - cleanWithout.sendToBufferMs, "ms");

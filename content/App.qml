@@ -390,9 +390,15 @@ Window {
         function onSignalLevel(level) {
             const names = ["excelent", "good", "mid", "bad", "none"]
             panel.signalLevel.state = names[level] !== undefined ? names[level] : "none"
-            // Without the link the last reading is no longer the radio's.
-            if (panel.signalLevel.state === "none")
+            // Without the link the last reading is no longer the radio's, nor are its figures.
+            if (panel.signalLevel.state === "none") {
                 panel.sMeterValue = 0
+                panel.signalLevel.figuresText = ""
+            }
+        }
+        function onLinkFigures(figures) {
+            if (panel.signalLevel.state !== "none")
+                panel.signalLevel.figuresText = mainWindow.linkFiguresText(figures)
         }
         function onTransmitReleased(why, seconds) {
             panel.transmitTimeoutSeconds = seconds
@@ -424,6 +430,16 @@ Window {
     }
 
     // The settings window, with the password field ready to be typed in.
+    // The link's figures as the link icon shows them, one a line.
+    function linkFiguresText(figures) {
+        return [qsTr("link round trip").arg(figures.roundTripMs),
+                qsTr("link loss").arg(Number(figures.lossPercent).toFixed(2)),
+                qsTr("link jitter").arg(Number(figures.jitterMs).toFixed(1)),
+                qsTr("link buffer depth").arg(figures.bufferDepthMs),
+                qsTr("link rates").arg(figures.rxKbps).arg(figures.txKbps),
+                qsTr("link clock offset").arg(figures.clockOffsetMs)].join("\n")
+    }
+
     function openLoginSettings() {
         openSettings()
         settingsWindow.editPassword()

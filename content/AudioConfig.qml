@@ -69,12 +69,10 @@ ConfigBlock {
     FieldLabel {
         text: qsTr("rx audio buffer length (1=20ms)")
     }
-    ThemedSpinBox {
+    BufferLengthBox {
         id: bufferBox
         objectName: "audioBufferBox"
         Layout.fillWidth: true
-        from: 0
-        to: 20
         value: Config.audioBufferLen
         onValueChanged: if (Config.audioBufferLen !== value) Config.audioBufferLen = value
         FieldTip {

@@ -72,12 +72,10 @@ ConfigBlock {
     FieldLabel {
         text: qsTr("vac audio buffer length (1=20ms)")
     }
-    ThemedSpinBox {
+    BufferLengthBox {
         id: bufferBox
         objectName: "vacBufferBox"
         Layout.fillWidth: true
-        from: 0
-        to: 20
         value: Config.vacAudioBufferLen
         onValueChanged: if (Config.vacAudioBufferLen !== value) Config.vacAudioBufferLen = value
         FieldTip {

@@ -119,6 +119,30 @@ Built on Qt, PortAudio, Opus, MessagePack and log4cplus.</translation>
         <source>Wrong login or password? They are set in %1, fields &quot;%2&quot; and &quot;%3&quot;. Click here to open it.</source>
         <translation>Wrong login or password? They are set in %1, fields &quot;%2&quot; and &quot;%3&quot;. Click here to open it.</translation>
     </message>
+    <message>
+        <source>link round trip</source>
+        <translation>Round trip: %1 ms</translation>
+    </message>
+    <message>
+        <source>link loss</source>
+        <translation>Loss: %1 %</translation>
+    </message>
+    <message>
+        <source>link jitter</source>
+        <translation>Jitter: %1 ms</translation>
+    </message>
+    <message>
+        <source>link buffer depth</source>
+        <translation>Jitter buffer: %1 ms</translation>
+    </message>
+    <message>
+        <source>link rates</source>
+        <translation>Receive / transmit: %1 / %2 kbit/s</translation>
+    </message>
+    <message>
+        <source>link clock offset</source>
+        <translation>Clock offset: %1 ms</translation>
+    </message>
 </context>
 <context>
     <name>AudioApiModel</name>
@@ -172,6 +196,13 @@ Built on Qt, PortAudio, Opus, MessagePack and log4cplus.</translation>
     <message>
         <source>disabled</source>
         <translation>disabled</translation>
+    </message>
+</context>
+<context>
+    <name>BufferLengthBox</name>
+    <message>
+        <source>Auto buffer length</source>
+        <translation>Auto</translation>
     </message>
 </context>
 <context>

@@ -119,6 +119,30 @@
         <source>Wrong login or password? They are set in %1, fields &quot;%2&quot; and &quot;%3&quot;. Click here to open it.</source>
         <translation>Неверный логин или пароль? Они задаются в окне «%1», поля «%2» и «%3». Нажмите здесь, чтобы открыть его.</translation>
     </message>
+    <message>
+        <source>link round trip</source>
+        <translation>Задержка туда и обратно: %1 мс</translation>
+    </message>
+    <message>
+        <source>link loss</source>
+        <translation>Потери: %1 %</translation>
+    </message>
+    <message>
+        <source>link jitter</source>
+        <translation>Джиттер: %1 мс</translation>
+    </message>
+    <message>
+        <source>link buffer depth</source>
+        <translation>Буфер джиттера: %1 мс</translation>
+    </message>
+    <message>
+        <source>link rates</source>
+        <translation>Приём / передача: %1 / %2 кбит/с</translation>
+    </message>
+    <message>
+        <source>link clock offset</source>
+        <translation>Сдвиг часов: %1 мс</translation>
+    </message>
 </context>
 <context>
     <name>AudioApiModel</name>
@@ -172,6 +196,13 @@
     <message>
         <source>disabled</source>
         <translation>отключено</translation>
+    </message>
+</context>
+<context>
+    <name>BufferLengthBox</name>
+    <message>
+        <source>Auto buffer length</source>
+        <translation>Авто</translation>
     </message>
 </context>
 <context>

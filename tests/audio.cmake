@@ -7,6 +7,7 @@ target_include_directories(dz_test_sound PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 dz_warnings(dz_test_sound)
 
 dz_add_test(tst_audiostream SOURCES tst_audiostream.cpp LIBS dz_audio dz_test_sound)
+dz_add_test(tst_adaptivejitterbuffer SOURCES tst_adaptivejitterbuffer.cpp LIBS dz_audio)
 dz_add_test(tst_audiodevices SOURCES tst_audiodevices.cpp LIBS dz_audio dz_test_sound)
 dz_add_test(tst_audiomanager SOURCES tst_audiomanager.cpp LIBS dz_audio dz_test_sound REALTIME)
 dz_add_test(tst_lossconcealment SOURCES tst_lossconcealment.cpp LIBS dz_audio dz_test_sound)

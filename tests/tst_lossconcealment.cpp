@@ -219,19 +219,29 @@ void TestLossConcealment::craftedSequencesOnTheDevice_data()
     QTest::addColumn<QString>("played");
     QTest::addColumn<int>("concealed");
     QTest::addColumn<int>("late");
+    // The buffer's depth follows the link ("Auto") instead of starting with the first piece.
+    QTest::addColumn<bool>("autoDepth");
 
-    QTest::newRow("clean") << QList<int>{1, 2, 3, 4} << true << "1 2 3 4" << 0 << 0;
-    QTest::newRow("one lost") << QList<int>{1, 2, 3, 5, 6, 7} << true << "1 2 3 C 5 6 7" << 1 << 0;
-    QTest::newRow("three lost") << QList<int>{1, 2, 3, 7, 8} << true << "1 2 3 C C C 7 8" << 3 << 0;
-    QTest::newRow("five lost") << QList<int>{1, 2, 8, 9} << true << "1 2 C C C C C 8 9" << 5 << 0;
-    QTest::newRow("six lost: a new stream") << QList<int>{1, 2, 9, 10} << true << "1 2 9 10" << 0 << 0;
-    QTest::newRow("one late") << QList<int>{1, 2, 4, 3, 5, 6} << true << "1 2 C 4 5 6" << 1 << 1;
-    QTest::newRow("reordered pairs") << QList<int>{1, 3, 2, 5, 4, 6} << true << "1 C 3 C 5 6" << 2 << 2;
-    QTest::newRow("one twice") << QList<int>{1, 2, 2, 3} << true << "1 2 3" << 0 << 1;
+    QTest::newRow("clean") << QList<int>{1, 2, 3, 4} << true << "1 2 3 4" << 0 << 0 << false;
+    QTest::newRow("one lost") << QList<int>{1, 2, 3, 5, 6, 7} << true << "1 2 3 C 5 6 7" << 1 << 0 << false;
+    QTest::newRow("three lost") << QList<int>{1, 2, 3, 7, 8} << true << "1 2 3 C C C 7 8" << 3 << 0 << false;
+    QTest::newRow("five lost") << QList<int>{1, 2, 8, 9} << true << "1 2 C C C C C 8 9" << 5 << 0 << false;
+    QTest::newRow("six lost: a new stream")
+            << QList<int>{1, 2, 9, 10} << true << "1 2 9 10" << 0 << 0 << false;
+    QTest::newRow("one late") << QList<int>{1, 2, 4, 3, 5, 6} << true << "1 2 C 4 5 6" << 1 << 1 << false;
+    QTest::newRow("reordered pairs") << QList<int>{1, 3, 2, 5, 4, 6} << true << "1 C 3 C 5 6" << 2 << 2
+                                     << false;
+    QTest::newRow("one twice") << QList<int>{1, 2, 2, 3} << true << "1 2 3" << 0 << 1 << false;
     QTest::newRow("sequence restart")
-            << QList<int>{100, 101, 102, 1, 2, 3} << true << "100 101 102 1 2 3" << 0 << 0;
-    QTest::newRow("one lost, concealment off") << QList<int>{1, 2, 3, 5, 6} << false << "1 2 3 5 6" << 0 << 0;
-    QTest::newRow("one late, concealment off") << QList<int>{1, 2, 4, 3, 5} << false << "1 2 4 5" << 0 << 1;
+            << QList<int>{100, 101, 102, 1, 2, 3} << true << "100 101 102 1 2 3" << 0 << 0 << false;
+    QTest::newRow("one lost, auto depth")
+            << QList<int>{1, 2, 3, 5, 6, 7} << true << "1 2 3 C 5 6 7" << 1 << 0 << true;
+    QTest::newRow("three lost, one late, auto depth")
+            << QList<int>{1, 2, 3, 7, 8, 6, 9} << true << "1 2 3 C C C 7 8 9" << 3 << 1 << true;
+    QTest::newRow("one lost, concealment off")
+            << QList<int>{1, 2, 3, 5, 6} << false << "1 2 3 5 6" << 0 << 0 << false;
+    QTest::newRow("one late, concealment off")
+            << QList<int>{1, 2, 4, 3, 5} << false << "1 2 4 5" << 0 << 1 << false;
 }
 
 void TestLossConcealment::craftedSequencesOnTheDevice()
@@ -241,7 +251,9 @@ void TestLossConcealment::craftedSequencesOnTheDevice()
     QFETCH(QString, played);
     QFETCH(int, concealed);
     QFETCH(int, late);
+    QFETCH(bool, autoDepth);
 
+    m_config->setAudioBufferLen(autoDepth ? Audio::autoBufferLen : 0);
     std::map<int, int> toneIndex;
     const std::map<int, Buffer> packets = encodeFrames(sequences, toneIndex);
     const QStringList places = played.split(' ');
@@ -249,6 +261,7 @@ void TestLossConcealment::craftedSequencesOnTheDevice()
     AudioManager *audio = AudioManager::getInstance();
     PortAudioSound *main = audio->mainStream();
     QVERIFY(main->isRunning());
+    QCOMPARE(main->isAdaptiveDepth(), autoDepth);
     // The frames wait in the jitter buffer while the stream is closed, then play in one go.
     main->stopPlaying();
     audio->playPcm(Buffer()); // the stop's buffer reset

@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
+
 class TestNetworkStatistics : public QObject
 {
     Q_OBJECT
@@ -22,6 +24,9 @@ private slots:
     void report();
     void initJoinsPanelOnce();
     void countersSaturate();
+    void figuresForThePanel();
+    void jitterFollowsTheLatencies_data();
+    void jitterFollowsTheLatencies();
 };
 
 void TestNetworkStatistics::initTestCase()
@@ -222,6 +227,64 @@ void TestNetworkStatistics::initJoinsPanelOnce()
     statistics.newLattency(30);
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.at(0).at(0).value<RadioInterface::NetworkQuality>(), RadioInterface::Good);
+}
+
+void TestNetworkStatistics::figuresForThePanel()
+{
+    RadioInterface gui;
+    NetworkStatistics statistics;
+    statistics.init(&gui);
+    QSignalSpy spy(&gui, &RadioInterface::linkFigures);
+    for (int i = 0; i < 200; ++i)
+        statistics.incrementReceivedDatagrams();
+    statistics.droppedDatagramsCount(3);
+    // 4800 counted bytes (300 bytes of datagrams) in 0.3 s: 8 kbit/s, a rate of 13; 9600 make 29.
+    statistics.receivedBytes(4800);
+    statistics.sendedBytes(9600);
+    statistics.calculateRate(0.3f);
+    statistics.newClockOffset(-25);
+    for (int ms : {20, 20, 24, 24})
+        statistics.newLattency(ms);
+
+    const QVariantMap figures = statistics.publishFigures(46);
+    QCOMPARE(figures.value("roundTripMs").toInt(), 44);
+    QCOMPARE(figures.value("lossPercent").toDouble(), 1.5);
+    QCOMPARE(figures.value("bufferDepthMs").toInt(), 46);
+    QCOMPARE(figures.value("rxKbps").toInt(), 6);
+    QCOMPARE(figures.value("txKbps").toInt(), 14);
+    QCOMPARE(figures.value("clockOffsetMs").toInt(), -25);
+    QCOMPARE(figures.value("jitterMs").toDouble(), 0.2);
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.at(0).at(0).toMap(), figures);
+
+    // A second without datagrams: the last latency stands for the round trip.
+    QCOMPARE(statistics.publishFigures(46).value("roundTripMs").toInt(), 48);
+    statistics.clearCounters();
+    const QVariantMap cleared = statistics.publishFigures(0);
+    QCOMPARE(cleared.value("roundTripMs").toInt(), 0);
+    QCOMPARE(cleared.value("jitterMs").toDouble(), 0.0);
+    QCOMPARE(cleared.value("lossPercent").toDouble(), 0.0);
+}
+
+void TestNetworkStatistics::jitterFollowsTheLatencies_data()
+{
+    QTest::addColumn<QList<int>>("pattern");
+    QTest::addColumn<double>("jitter");
+    QTest::newRow("steady") << QList<int>{30} << 0.0;
+    QTest::newRow("alternating by 10 ms") << QList<int>{20, 30} << 10.0;
+    QTest::newRow("one late in four") << QList<int>{20, 20, 20, 40} << 10.0;
+}
+
+void TestNetworkStatistics::jitterFollowsTheLatencies()
+{
+    QFETCH(QList<int>, pattern);
+    QFETCH(double, jitter);
+    NetworkStatistics statistics;
+    // Long enough for the smoothing to forget its start.
+    for (int i = 0; i < 400; ++i)
+        statistics.newLattency(pattern.at(i % pattern.size()));
+    QVERIFY2(std::fabs(statistics.jitterMs() - jitter) < 0.1 * jitter + 0.05,
+             qPrintable(QString::number(statistics.jitterMs())));
 }
 
 void TestNetworkStatistics::countersSaturate()

@@ -1,5 +1,7 @@
 #include "Audio.h"
 
+#include "AdaptiveJitterBuffer.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -57,7 +59,11 @@ void Audio::setApi(QString hostApi)
 
 void Audio::setAudioBufferLen(int len)
 {
-    const long long pieces = static_cast<long long>(len) * 20;
+    const bool adaptive = len == autoBufferLen;
+    const long long pieces
+            = adaptive ? AdaptiveJitterBuffer::initialPieces : static_cast<long long>(len) * 20;
+    m_adaptiveDepth = adaptive;
+    m_adaptiveRestart = true;
     m_audioBufferLen = static_cast<int>(
             std::clamp<long long>(pieces, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     LOG4CPLUS_DEBUG(m_audioLogger, Q_FUNC_INFO << "m_audioBufferLen =  " << m_audioBufferLen.load());

@@ -26,8 +26,12 @@ struct AudioParams
     AudioManager *m_audioManager = nullptr;
     // Set by resetBuffer(), honoured by the next receive block.
     std::atomic<bool> m_resetRequest{false};
-    // Jitter-buffer length in 1 ms pieces.
+    // Jitter-buffer length in 1 ms pieces; with the adaptive depth, the depth it has now.
     std::atomic<int> m_audioBufferLen{4800};
+    // The length follows the link (the setting "Auto"); the writer of receive audio sets it.
+    std::atomic<bool> m_adaptiveDepth{false};
+    // Set when the length is set, taken by the writer: the adaptive depth's timing starts afresh.
+    std::atomic<bool> m_adaptiveRestart{false};
     // Receive audio pieces and sidetone pieces, taken by the stream callback without a lock.
     PieceRing m_playbackRing;
     PieceRing m_priorityRing;
@@ -41,6 +45,9 @@ class Audio
     Q_OBJECT
 
 public:
+    // The buffer length setting that lets the depth follow the link's jitter.
+    static constexpr int autoBufferLen = -1;
+
     explicit Audio(QObject *parent = nullptr);
 
     void setAudioManager(AudioManager *manager);
@@ -56,6 +63,8 @@ public:
     QString captureDeviceName() const { return m_captureDeviceName; }
 
     int audioBufferLen() const { return m_audioBufferLen.load(); }
+
+    bool isAdaptiveDepth() const { return m_adaptiveDepth.load(); }
 
     bool isResetRequested() const;
 

@@ -359,9 +359,14 @@ constexpr const char *playOpusSignature = "void AudioManager::playOpus(const Buf
 
 } // namespace
 
+bool AudioManager::receivesNow() const
+{
+    return m_captureType.load() == Off || m_hearOwnTransmit.load();
+}
+
 void AudioManager::playOpus(const Buffer &frame)
 {
-    if (m_captureType.load() != Off)
+    if (!receivesNow())
         return;
     try {
         std::lock_guard lock(m_decoderMutex);
@@ -375,7 +380,7 @@ void AudioManager::playOpus(const Buffer &frame)
 
 void AudioManager::playOpus(const Buffer &frame, std::int32_t sequence)
 {
-    if (m_captureType.load() != Off)
+    if (!receivesNow())
         return;
     try {
         std::lock_guard lock(m_decoderMutex);

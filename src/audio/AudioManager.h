@@ -90,6 +90,10 @@ public:
     // Sidetone of the serial CW keyer, played before any receive audio.
     void playCwKey(const Buffer &samples);
 
+    // Receive audio is heard while transmitting too, not only in between. Off in the program,
+    // which is half duplex; on where a measurement hears the box echo its own transmission.
+    void setHearOwnTransmit(bool on) { m_hearOwnTransmit = on; }
+
     // Loss concealment of received Opus audio, on unless switched off (to compare without it).
     void setLossConcealment(bool on);
     bool lossConcealment() const;
@@ -150,6 +154,8 @@ private:
     // (JACK's or not); changed is the stream whose host API is about to change.
     void followHostApis(PortAudioSound *changed);
     bool accepts(AudioStreamType source) const;
+    // Whether received audio is played now: not while transmitting, unless asked to.
+    bool receivesNow() const;
 
     struct Announcement
     {
@@ -185,6 +191,7 @@ private:
     AudioRing m_opusRing;
     std::atomic<AudioStreamType> m_captureType{Off};
     std::atomic<bool> m_micOn{true};
+    std::atomic<bool> m_hearOwnTransmit{false};
     std::atomic<bool> m_soundOn{true};
     std::atomic<bool> m_compress{true};
     std::atomic<int> m_mtu{1300};

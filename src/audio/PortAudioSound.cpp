@@ -2,6 +2,7 @@
 
 #include "AudioApi.h"
 #include "AudioManager.h"
+#include "PieceSplice.h"
 
 #include <portaudiocpp/Device.hxx>
 #include <portaudiocpp/DirectionSpecificStreamParameters.hxx>
@@ -14,6 +15,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -282,15 +284,24 @@ void PortAudioSound::userSelectOtherApi(QString hostApi)
 
 void PortAudioSound::writeRemoteAudioData(const Buffer &data)
 {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    writeRemoteAudioDataAt(data, std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+}
+
+void PortAudioSound::writeRemoteAudioDataAt(const Buffer &data, std::int64_t nowUs)
+{
     const std::size_t pieceBytes = pieceSize();
     const float level = m_playLevel.load();
     // Whole samples only: a trailing odd byte is no sample and is left out.
-    const std::size_t usable = data.size() & ~static_cast<std::size_t>(1);
+    std::size_t usable = data.size() & ~static_cast<std::size_t>(1);
+    const unsigned char *samples = data.data();
     {
         std::lock_guard lock(m_receiveWriterMutex);
         if (m_resetRequest.exchange(false)) {
             m_playbackRing.discardAll();
             m_priorityRing.discardAll();
+            m_depth.restart();
+            m_primedAtLastWrite = false;
             return;
         }
         if (m_priorityActive.load()) {
@@ -298,6 +309,15 @@ void PortAudioSound::writeRemoteAudioData(const Buffer &data)
                 return;
             m_playbackRing.discardAll();
             m_priorityActive.store(false);
+            m_depth.restart();
+            m_primedAtLastWrite = false;
+        }
+        if (m_adaptiveDepth.load()) {
+            const std::size_t spliced = followLink(samples, usable, nowUs);
+            if (spliced != usable) {
+                samples = reinterpret_cast<const unsigned char *>(m_spliceScratch.data());
+                usable = spliced;
+            }
         }
         for (std::size_t offset = 0; offset < usable; offset += pieceBytes) {
             PieceRing::Piece *slot = m_playbackRing.slotToFill();
@@ -305,19 +325,44 @@ void PortAudioSound::writeRemoteAudioData(const Buffer &data)
                 break; // nothing plays this ring now; it is emptied when the stream opens
             const std::size_t bytes = std::min(pieceBytes, usable - offset);
             slot->bytes = static_cast<std::uint32_t>(bytes);
-            const unsigned char *source = data.data() + offset;
+            const unsigned char *source = samples + offset;
             for (std::size_t i = 0; i < bytes / 2; ++i)
                 storeSample(slot->data, i, scaled(sampleAt(source, i), level));
             m_playbackRing.commit();
         }
-        if (!m_primed.load() && static_cast<long long>(m_playbackRing.count()) > m_audioBufferLen.load())
+        // The adaptive depth is primed by the callback, by how long the audio has waited.
+        if (!m_adaptiveDepth.load() && !m_primed.load()
+            && static_cast<long long>(m_playbackRing.count()) > m_audioBufferLen.load())
             m_primed.store(true);
+        m_primedAtLastWrite = m_primed.load();
     }
     if (const std::size_t rest = usable % pieceBytes; rest != 0) {
         LOG4CPLUS_DEBUG(m_logger, callbackSignature
                                           << " !!!!! a.size() != m_frame_count*sizeof(qint16), a.size= "
                                           << rest << " m_frame_count*sizeof(qint16)=" << pieceBytes);
     }
+}
+
+std::size_t PortAudioSound::followLink(const unsigned char *samples, std::size_t bytes, std::int64_t nowUs)
+{
+    if (m_adaptiveRestart.exchange(false)) {
+        m_depth.restart();
+        m_primedAtLastWrite = false;
+    }
+    const std::size_t waiting = m_playbackRing.count();
+    // The callback lets go of primed when it finds the ring empty.
+    if (m_primedAtLastWrite && !m_primed.load())
+        m_depth.ranDry(nowUs);
+    const std::size_t pieceBytes = pieceSize();
+    const int pieces = static_cast<int>((bytes + pieceBytes - 1) / pieceBytes);
+    const AdaptiveJitterBuffer::Arrival arrival = m_depth.arrived(nowUs, pieces, waiting);
+    m_audioBufferLen.store(arrival.depthPieces);
+    // Only whole pieces are spliced, so every piece after the cut stays whole.
+    if (!arrival.spliceOnePiece || bytes % pieceBytes != 0)
+        return bytes;
+    m_spliceScratch.resize(bytes / 2);
+    std::memcpy(m_spliceScratch.data(), samples, bytes);
+    return 2 * PieceSplice::removeOnePiece(m_spliceScratch.data(), m_spliceScratch.size(), pieceBytes / 2);
 }
 
 void PortAudioSound::writePriorityAudio(const Buffer &data)
@@ -389,15 +434,26 @@ void PortAudioSound::play(void *outputBuffer, unsigned long frames)
         m_fadeIn = true;
         // Receive audio that was waiting is discarded.
         m_playbackRing.dropAll();
+        m_waitedMs = 0;
         what = Output::Sidetone;
     } else if (!m_playbackRing.hasPiece()) {
         m_primed.store(false);
         m_fadeIn = true;
+        m_waitedMs = 0;
     } else {
-        // The writer primes when it puts the piece that fills the buffer; should that have
-        // crossed this callback's underrun, the buffer is primed here instead of a block later.
-        if (!m_primed.load() && static_cast<long long>(m_playbackRing.count()) > m_audioBufferLen.load())
+        if (m_adaptiveDepth.load()) {
+            // Playback starts once the oldest piece has waited the depth: each block that follows
+            // on time then finds that much audio still waiting, however long the blocks are.
+            if (!m_primed.load() && ++m_waitedMs > m_audioBufferLen.load())
+                m_primed.store(true);
+        } else if (!m_primed.load()
+                   && static_cast<long long>(m_playbackRing.count()) > m_audioBufferLen.load()) {
+            // The writer primes when it puts the piece that fills the buffer; should that have
+            // crossed this callback's underrun, the buffer is primed here instead of a block later.
             m_primed.store(true);
+        }
+        if (m_primed.load())
+            m_waitedMs = 0;
         if (m_primed.load() && !m_priorityActive.load() && m_playbackRing.take(m_piece)) {
             fade = m_fadeIn;
             m_fadeIn = false;

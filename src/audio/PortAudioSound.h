@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AdaptiveJitterBuffer.h"
 #include "Audio.h"
 #include "AudioStreamType.h"
 #include "Buffer.h"
@@ -76,6 +77,8 @@ public slots:
     void stopPlaying();
     void writePriorityAudio(const Buffer &data);
     void writeRemoteAudioData(const Buffer &data);
+    // The same, arriving at nowUs on the steady clock (microseconds): the adaptive depth's timing.
+    void writeRemoteAudioDataAt(const Buffer &data, std::int64_t nowUs);
     void userSelectOtherCaptureDevice(QString device) override;
     void userSelectOtherPlaybacDevice(QString device) override;
     void userSelectOtherApi(QString hostApi) override;
@@ -86,14 +89,18 @@ private:
     void capture(const void *inputBuffer, unsigned long frames);
     void play(void *outputBuffer, unsigned long frames);
     void closeStream();
+    // With the adaptive depth: tells it of the arriving block and publishes the depth; returns
+    // the block's bytes, fewer when a piece was spliced out (the block is then in the scratch).
+    std::size_t followLink(const unsigned char *samples, std::size_t bytes, std::int64_t nowUs);
     // Bytes of one piece: one callback's worth of samples.
     std::size_t pieceSize() const;
 
     // Set by the writer of receive audio (and by the callback, should it find enough waiting),
     // cleared by the callback.
     std::atomic<bool> m_primed{false};
-    // The callback's own.
+    // The callback's own: fade in the next piece; callbacks the waiting audio has waited unplayed.
     bool m_fadeIn = true;
+    int m_waitedMs = 0;
     // Set by the callback when it plays sidetone, cleared by the writer of receive audio.
     std::atomic<bool> m_priorityActive{false};
     portaudio::MemFunCallbackStream<PortAudioSound> *m_stream = nullptr;
@@ -104,6 +111,12 @@ private:
     int m_openings = 0;
     // Set before a stream starts, taken by its first callback.
     std::atomic<bool> m_raiseCallbackThread{false};
+
+    // The writer's, under its lock: the adaptive depth, whether the buffer played when the
+    // block before came, and a block with a piece spliced out.
+    AdaptiveJitterBuffer m_depth;
+    bool m_primedAtLastWrite = false;
+    std::vector<std::int16_t> m_spliceScratch;
 
     // Owned by the callback: scaled capture samples and the piece being played.
     std::vector<std::int16_t> m_captured;

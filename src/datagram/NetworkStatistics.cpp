@@ -31,6 +31,8 @@ void NetworkStatistics::init(RadioInterface *gui)
         return;
     connect(this, &NetworkStatistics::signalLevel, gui, &RadioInterface::signalLevel,
             Qt::ConnectionType(Qt::AutoConnection | Qt::UniqueConnection));
+    connect(this, &NetworkStatistics::linkFigures, gui, &RadioInterface::linkFigures,
+            Qt::ConnectionType(Qt::AutoConnection | Qt::UniqueConnection));
 }
 
 void NetworkStatistics::setClock(Clock clock)
@@ -61,6 +63,11 @@ void NetworkStatistics::newLattency(int ms)
     RadioInterface::NetworkQuality changedTo;
     {
         QMutexLocker lock(&m_mutex);
+        if (m_hasLattency)
+            m_jitterMs += (std::abs(double(ms) - double(m_lattency)) - m_jitterMs) / 16.0;
+        m_hasLattency = true;
+        m_lattencySum += ms;
+        ++m_lattencyCount;
         m_lattency = ms;
         if (ms > m_maxLattency)
             m_maxLattency = ms;
@@ -134,6 +141,10 @@ void NetworkStatistics::clearCounters()
 {
     QMutexLocker lock(&m_mutex);
     m_errors = 0;
+    m_jitterMs = 0;
+    m_hasLattency = false;
+    m_lattencySum = 0;
+    m_lattencyCount = 0;
     m_lattency = 0;
     m_maxLattency = 0;
     m_rxRate = 0;
@@ -211,4 +222,39 @@ QByteArray NetworkStatistics::toByteArray() const
               + QByteArray::number(m_droppedDatagrams) + ", Errors,% "
               + QByteArray::number(lossPercent(m_droppedDatagrams, m_receivedDatagrams)) + " )" + '\n';
     return report;
+}
+
+void NetworkStatistics::newClockOffset(qint64 ms)
+{
+    QMutexLocker lock(&m_mutex);
+    m_clockOffset = ms;
+}
+
+double NetworkStatistics::jitterMs() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_jitterMs;
+}
+
+QVariantMap NetworkStatistics::publishFigures(int bufferDepthMs)
+{
+    QVariantMap figures;
+    {
+        QMutexLocker lock(&m_mutex);
+        // Out and back, taken as twice the mean one-way latency of the datagrams since the last
+        // figures; the last one measured when none came.
+        const double oneWay = m_lattencyCount > 0 ? double(m_lattencySum) / m_lattencyCount : m_lattency;
+        m_lattencySum = 0;
+        m_lattencyCount = 0;
+        figures.insert(QStringLiteral("roundTripMs"), qRound(2 * oneWay));
+        figures.insert(QStringLiteral("lossPercent"), m_errors);
+        figures.insert(QStringLiteral("jitterMs"), std::round(m_jitterMs * 10) / 10);
+        figures.insert(QStringLiteral("bufferDepthMs"), bufferDepthMs);
+        // The byte counters count 16 a byte, so the rates are twice the kilobits a second.
+        figures.insert(QStringLiteral("rxKbps"), m_rxRate / 2);
+        figures.insert(QStringLiteral("txKbps"), m_txRate / 2);
+        figures.insert(QStringLiteral("clockOffsetMs"), m_clockOffset);
+    }
+    emit linkFigures(figures);
+    return figures;
 }

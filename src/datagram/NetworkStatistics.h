@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QMutex>
 #include <QObject>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -42,6 +43,14 @@ public:
     // Nothing comes from the box any more: the level falls to None at once. The next latency
     // measured sets it again.
     void linkLost();
+    // The clock offset of the box against this computer, from a time reply.
+    void newClockOffset(qint64 ms);
+    // The figures the panel shows, with the jitter buffer's depth now, for the time since the
+    // last call; also emitted as linkFigures.
+    QVariantMap publishFigures(int bufferDepthMs);
+    // Arrival jitter: the mean deviation of the one-way latency from one datagram to the next,
+    // smoothed over about sixteen datagrams (as RTP receivers estimate it).
+    double jitterMs() const;
 
     RadioInterface::NetworkQuality level() const;
     int getLattency() const;
@@ -61,6 +70,7 @@ public:
 
 signals:
     void signalLevel(RadioInterface::NetworkQuality level);
+    void linkFigures(QVariantMap figures);
     void lattencyChanged();
     void maxLattencyChanged();
     void rxRateChanged();
@@ -83,6 +93,11 @@ private:
     int m_receivedBytes = 0;
     int m_sentBytes = 0;
     double m_errors = 0;
+    double m_jitterMs = 0;
+    bool m_hasLattency = false;
+    qint64 m_lattencySum = 0;
+    int m_lattencyCount = 0;
+    qint64 m_clockOffset = 0;
     mutable QMutex m_mutex;
     qint64 m_lastLevelChange = 0;
     Clock m_clock;

@@ -297,6 +297,11 @@ void UdpClient::timerEvent(QTimerEvent *event)
         if (m_clock() - m_lastSendTime > m_serviceIntervalMs - 1)
             sendDatagramm(PayloadType::Ping, pingText, qsizetype(sizeof(pingText) - 1), false, 0);
         m_statistics.calculateRate(float(m_serviceIntervalMs) / 1000.0f);
+        if (m_clock() - m_lastFiguresTime >= figuresIntervalMs) {
+            m_lastFiguresTime = m_clock();
+            const PortAudioSound *speaker = m_audioManager ? m_audioManager->mainStream() : nullptr;
+            m_statistics.publishFigures(speaker ? speaker->audioBufferLen() : 0);
+        }
     }
 
     if (m_socket)
@@ -471,6 +476,7 @@ void UdpClient::handleTimeReply(QByteArrayView payload, qint64 now)
         return;
     }
     const qint64 offset = reply.getTimeDifferent();
+    m_statistics.newClockOffset(offset);
     if (qAbs(m_timeDifference - offset) > offsetToleranceMs) {
         agreeingReplies = 0;
         m_timeDifference = offset;

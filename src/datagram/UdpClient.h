@@ -46,6 +46,8 @@ public:
     static constexpr int niceValue = -10;
     // With nothing from the box for this long the link is shown as lost.
     static constexpr qint64 silenceLimitMs = 1500;
+    // How often the panel is given the link's figures.
+    static constexpr qint64 figuresIntervalMs = 1000;
 
     // Milliseconds since the epoch; replaceable so tests can craft time replies and silences.
     using Clock = std::function<qint64()>;
@@ -124,6 +126,7 @@ private:
     quint16 m_port = 6992;
     qint64 m_lastSendTime = 0;
     qint64 m_lastReceiveTime = 0;
+    qint64 m_lastFiguresTime = 0;
     quint32 m_sequenceNumber = 0;
 
     QHostAddress m_boxAddress;

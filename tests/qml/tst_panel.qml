@@ -331,6 +331,51 @@ TestCase {
         verify(String(app.panel.signalLevel.children[0].source).endsWith(row.icon))
     }
 
+    // The link icon's tool tip and the pop-up a click opens carry the figures the link reported,
+    // in the panel's language, and drop them when the link is gone.
+    function test_linkFiguresInToolTip_data() {
+        return [
+            { tag: "English", locale: "en",
+              text: "Signal level\nRound trip: 44 ms\nLoss: 1.50 %\nJitter: 2.3 ms\nJitter buffer: 46 ms\n"
+                    + "Receive / transmit: 40 / 38 kbit/s\nClock offset: -25 ms" },
+            { tag: "Russian", locale: "ru_RU",
+              text: "Качество связи\nЗадержка туда и обратно: 44 мс\nПотери: 1.50 %\nДжиттер: 2.3 мс\n"
+                    + "Буфер джиттера: 46 мс\nПриём / передача: 40 / 38 кбит/с\nСдвиг часов: -25 мс" }
+        ]
+    }
+
+    function test_linkFiguresInToolTip(row) {
+        verify(panelLanguage.use(row.locale))
+        const link = app.panel.signalLevel
+        const figures = { roundTripMs: 44, lossPercent: 1.5, jitterMs: 2.3, bufferDepthMs: 46, rxKbps: 40,
+                          txKbps: 38, clockOffsetMs: -25 }
+        // Figures before the link is known to be up are not shown.
+        app.reports.linkFigures(figures)
+        compare(link.figuresText, "")
+        app.reports.signalLevel(RadioInterface.Good)
+        app.reports.linkFigures(figures)
+        compare(link.fullText, row.text)
+
+        mouseMove(link, 5, 5)
+        let tip = null
+        tryVerify(() => (tip = findChild(link, "toolTip")) !== null)
+        compare(tip.text, row.text)
+        mouseClick(link)
+        tryVerify(() => link.figuresPopup.opened)
+        compare(link.figuresPopup.contentItem.text, row.text)
+        // The next second's figures replace them where they are shown.
+        figures.roundTripMs = 50
+        app.reports.linkFigures(figures)
+        verify(link.figuresPopup.contentItem.text.indexOf("50") > 0)
+
+        app.reports.signalLevel(RadioInterface.None)
+        compare(link.figuresText, "")
+        compare(link.figuresPopup.contentItem.text, link.toolTipText)
+        mouseClick(link)
+        tryVerify(() => !link.figuresPopup.visible)
+        panelLanguage.use("en")
+    }
+
     function test_infoMessage() {
         app.reports.infoMessage("Radio is busy")
         tryVerify(() => app.infoWindow.visible)

@@ -234,6 +234,9 @@ TestCase {
             { tag: "receive buffer", box: "audioBufferBox", key: "audioBufferLen", typed: "7", stored: 7 },
             { tag: "receive buffer longest", box: "audioBufferBox", key: "audioBufferLen", typed: "20", stored: 20 },
             { tag: "cable buffer", box: "vacBufferBox", key: "vacAudioBufferLen", typed: "3", stored: 3 },
+            { tag: "receive buffer auto", box: "audioBufferBox", key: "audioBufferLen", typed: "Auto", stored: -1 },
+            { tag: "receive buffer auto, lower case", box: "audioBufferBox", key: "audioBufferLen", typed: "auto", stored: -1 },
+            { tag: "cable buffer auto", box: "vacBufferBox", key: "vacAudioBufferLen", typed: "Auto", stored: -1 },
             { tag: "cable output level", box: "vacOutputLevelBox", key: "vacOutputLevel", typed: "20", stored: 20 },
             { tag: "cable input level", box: "vacInputLevelBox", key: "vacInputLevel", typed: "100", stored: 100 },
             { tag: "TCI port", box: "tciPortBox", key: "tciPort", typed: "40005", stored: 40005 }
@@ -250,13 +253,28 @@ TestCase {
         compare(Config[data.key], data.stored)
     }
 
+    // Below the numeric lengths the buffer follows the link: shown as "Auto" in both blocks.
+    function test_autoBufferLengthShown_data() {
+        return [{ tag: "receive", box: "audioBufferBox", key: "audioBufferLen" },
+                { tag: "cable", box: "vacBufferBox", key: "vacAudioBufferLen" }]
+    }
+
+    function test_autoBufferLengthShown(data) {
+        Config[data.key] = -1
+        compare(field(data.box).displayText, "Auto")
+        Config[data.key] = 5
+        compare(field(data.box).displayText, "5")
+    }
+
     function test_numberFieldsStayInRange_data() {
         return [
             { tag: "CW pitch up", box: "cwPitchBox", key: "cwxPitchFreq", start: 1200, notch: 120, stored: 1200 },
             { tag: "CW pitch down", box: "cwPitchBox", key: "cwxPitchFreq", start: 400, notch: -120, stored: 400 },
             { tag: "CW pitch a step", box: "cwPitchBox", key: "cwxPitchFreq", start: 600, notch: 120, stored: 601 },
             { tag: "level up", box: "cwPitchLevelBox", key: "cwxPitchLevel", start: 100, notch: 120, stored: 100 },
-            { tag: "buffer down", box: "audioBufferBox", key: "audioBufferLen", start: 0, notch: -120, stored: 0 },
+            { tag: "buffer down to auto", box: "audioBufferBox", key: "audioBufferLen", start: 0, notch: -120, stored: -1 },
+            { tag: "buffer auto is the lowest", box: "audioBufferBox", key: "audioBufferLen", start: -1, notch: -120, stored: -1 },
+            { tag: "buffer up from auto", box: "vacBufferBox", key: "vacAudioBufferLen", start: -1, notch: 120, stored: 0 },
             { tag: "buffer up", box: "vacBufferBox", key: "vacAudioBufferLen", start: 20, notch: 120, stored: 20 },
             { tag: "cable level down", box: "vacInputLevelBox", key: "vacInputLevel", start: 1, notch: -120, stored: 0 }
         ]

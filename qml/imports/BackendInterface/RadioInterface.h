@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 // The vocabulary of the panel: "fromGui" carries the operator's commands out of the panel,
@@ -107,4 +108,7 @@ signals:
     void loginRefused(QString reason);
     // The client switched the transmitter off by itself; seconds is the time-out's length.
     void transmitReleased(RadioInterface::TransmitRelease why, int seconds);
+    // The link's figures, once a second: "roundTripMs", "lossPercent", "jitterMs",
+    // "bufferDepthMs", "rxKbps", "txKbps", "clockOffsetMs".
+    void linkFigures(QVariantMap figures);
 };
