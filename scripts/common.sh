@@ -62,7 +62,7 @@ dz_build() {
 
 # How the sanitizer builds report: every finding fails the program that made it. The
 # suppressions name system libraries only (tests/sanitizers, and tests/tsan.supp for the test
-# framework's own thread; each entry with its reason).
+# framework's own thread and Qt's hand-over of queued calls; each entry with its reason).
 dz_sanitizer_environment() {
     local supp="$DZ_ROOT/tests/sanitizers"
     export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0:check_initialization_order=1:strict_init_order=1"
