@@ -79,6 +79,9 @@ PortAudioSound::PortAudioSound(AudioStreamType type, QObject *parent)
     , m_captured(captureScratchSamples)
     , m_logger(log4cplus::Logger::getInstance("AudioPlay"))
 {
+    // A splice copies one received block; room for a few frames keeps the receive path free of
+    // allocations.
+    m_spliceScratch.reserve(4 * 960);
     LOG4CPLUS_DEBUG(m_logger, Q_FUNC_INFO << " Object name:" << objectName().toStdString());
 }
 
