@@ -1168,6 +1168,12 @@ void TestAudioManager::callbackThreadRunsAtRealtimePriority()
     m_config->setMicrophone("dz_mic");
     m_config->setPlayback("dz_speaker");
     QVERIFY(audio->mainStream()->isRunning());
+    // The thread is raised by its first callback: on a loaded machine that can come late, so the
+    // priority is judged once the stream has delivered audio.
+    FrameCollector collector(audio);
+    audio->setAudioCaptureTypeToMic();
+    QTRY_VERIFY_WITH_TIMEOUT(collector.count() >= 2, 2 * waitMs);
+    audio->resetAudioCaptureType();
     QTRY_COMPARE_WITH_TIMEOUT(realtimeThreads(), QList<int>{PortAudioSound::callbackPriority}, waitMs);
     audio->stopAll();
     QCOMPARE(realtimeThreads(), QList<int>());
