@@ -7,9 +7,11 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -33,10 +35,14 @@ public:
             m_buffer.ranDry(atUs);
         m_dried = false;
         lowestWaiting = std::min(lowestWaiting, m_waiting);
-        const AdaptiveJitterBuffer::Arrival arrival
-                = m_buffer.arrived(atUs, frames * framePieces, std::size_t(m_waiting));
-        m_waiting += frames * framePieces - (arrival.spliceOnePiece ? 1 : 0);
-        splices += arrival.spliceOnePiece ? 1 : 0;
+        // The concealed frames are written first, one block each, as the receive path does.
+        AdaptiveJitterBuffer::Arrival arrival;
+        for (int frame = 0; frame < frames; ++frame) {
+            const bool concealed = frame < frames - 1;
+            arrival = m_buffer.arrived(atUs, framePieces, std::size_t(m_waiting), concealed);
+            m_waiting += framePieces - (arrival.spliceOnePiece ? 1 : 0);
+            splices += arrival.spliceOnePiece ? 1 : 0;
+        }
         if (!m_playing && m_waiting > arrival.depthPieces)
             m_playing = true;
         return arrival;
@@ -132,6 +138,10 @@ private slots:
     void aLoneOutlierIsHeldThreeSecondsRepeatedOnesTwenty();
     void runningDryGrowsTheDepth();
     void aConcealedFrameCountsAsLateness();
+    void lossyLinkCoversRunsOfLossesNotYetSeen_data();
+    void lossyLinkCoversRunsOfLossesNotYetSeen();
+    void anOvertakenFrameIsNoLoss();
+    void comesBackAfterAStepOfReorderingJitter();
     void aPauseStartsTheTimingAfresh();
     void spliceTakesOutThePieceLeastHeard_data();
     void spliceTakesOutThePieceLeastHeard();
@@ -297,7 +307,114 @@ void TestAdaptiveJitterBuffer::aConcealedFrameCountsAsLateness()
     std::int64_t lastUs = 0;
     runFrames(playout, clean, 0, 100, lastUs);
     // Frame 100 was lost: frame 101 comes on time with the concealed frame before it.
-    QCOMPARE(playout.arrive(101 * 20 * ms, 2).depthPieces, 20 + AdaptiveJitterBuffer::marginPieces);
+    QVERIFY(playout.arrive(101 * 20 * ms, 2).depthPieces >= 20 + AdaptiveJitterBuffer::marginPieces);
+    QCOMPARE(playout.dryOuts, 0);
+}
+
+void TestAdaptiveJitterBuffer::lossyLinkCoversRunsOfLossesNotYetSeen_data()
+{
+    QTest::addColumn<double>("lossShare");
+    QTest::addColumn<int>("shortestRun");
+    QTest::addColumn<int>("longestRun");
+    QTest::addColumn<int>("dryOuts");
+    // Runs longer than the covered one come less than once in ten minutes (3000 frames a minute);
+    // at 15 % the rate seen in twenty seconds lies either side of a step.
+    // A link that loses a frame in ten seconds may run dry at its first loss, before any was seen.
+    QTest::newRow("clean") << 0.0 << 0 << 0 << 0;
+    QTest::newRow("0.2 %") << 0.002 << 1 << 1 << 1;
+    QTest::newRow("1 %") << 0.01 << 2 << 2 << 0;
+    QTest::newRow("5 %") << 0.05 << 3 << 3 << 0;
+    QTest::newRow("15 %") << 0.15 << 5 << 6 << 0;
+}
+
+void TestAdaptiveJitterBuffer::lossyLinkCoversRunsOfLossesNotYetSeen()
+{
+    QFETCH(double, lossShare);
+    QFETCH(int, shortestRun);
+    QFETCH(int, longestRun);
+    QFETCH(int, dryOuts);
+    // Ten minutes of 20 ms of jitter with independent losses (fixed seeds).
+    AdaptiveJitterBuffer buffer;
+    Playout playout(buffer);
+    Schedule schedule(20);
+    std::mt19937 losses(37);
+    std::int64_t lastUs = 0;
+    int lost = 0;
+    int longestLost = 0;
+    for (int frame = 0; frame < 30'000; ++frame) {
+        if (double(losses()) / double(std::mt19937::max()) < lossShare) {
+            longestLost = std::max(longestLost, ++lost);
+            continue;
+        }
+        lastUs = std::max(lastUs, schedule.arrivalUs(frame));
+        playout.arrive(lastUs, lost + 1);
+        lost = 0;
+    }
+    const int covered = buffer.coveredLossRun();
+    QVERIFY2(covered >= shortestRun && covered <= longestRun, qPrintable(QString::number(covered)));
+    // The runs the window had not seen did not run the buffer dry.
+    QVERIFY2(playout.dryOuts <= dryOuts,
+             qPrintable(QStringLiteral("%1 dry, longest run %2").arg(playout.dryOuts).arg(longestLost)));
+    // And the depth is no more than the jitter, the covered run and the margin.
+    const int most = 20 + 20 * covered + AdaptiveJitterBuffer::marginPieces + 2;
+    QVERIFY2(buffer.depthPieces() <= most, qPrintable(QString::number(buffer.depthPieces())));
+}
+
+void TestAdaptiveJitterBuffer::anOvertakenFrameIsNoLoss()
+{
+    // One frame in ten is overtaken by the next: concealed when the next comes, then left out
+    // when it turns up. Only frames that never come count as losses.
+    for (const bool cameLate : {true, false}) {
+        AdaptiveJitterBuffer buffer;
+        Playout playout(buffer);
+        for (int frame = 0; frame < 1000; ++frame) {
+            if (frame % 10 == 5)
+                continue;
+            playout.arrive(frame * 20 * ms, frame % 10 == 6 ? 2 : 1);
+            if (frame % 10 == 6 && cameLate)
+                buffer.concealedFrameCameLate();
+        }
+        QCOMPARE(buffer.coveredLossRun() == 0, cameLate);
+        // The lateness it brought is still covered.
+        QVERIFY(buffer.depthPieces() >= 20 + AdaptiveJitterBuffer::marginPieces);
+    }
+}
+
+void TestAdaptiveJitterBuffer::comesBackAfterAStepOfReorderingJitter()
+{
+    // Clean for 10 s, 40 ms of jitter for 20 s (frames overtake each other: the client conceals
+    // a frame when the next comes first and leaves it out when it turns up), clean again.
+    AdaptiveJitterBuffer buffer;
+    Playout playout(buffer);
+    std::mt19937 random(41);
+    std::vector<std::pair<std::int64_t, int>> arrivals;
+    for (int frame = 0; frame < 3500; ++frame) {
+        const bool jittery = frame >= 500 && frame < 1500;
+        const std::int64_t delay = jittery ? std::int64_t(random() % (40 * ms + 1)) : 0;
+        arrivals.emplace_back(frame * 20 * ms + delay, frame);
+    }
+    std::stable_sort(arrivals.begin(), arrivals.end());
+    int expected = 0;
+    int before = 0;
+    double backAtS = -1;
+    for (const auto &[atUs, frame] : arrivals) {
+        if (frame < expected) {
+            buffer.concealedFrameCameLate();
+            continue;
+        }
+        const int depth = playout.arrive(atUs, frame - expected + 1).depthPieces;
+        expected = frame + 1;
+        if (frame == 499)
+            before = depth;
+        if (frame > 1500 && backAtS < 0 && depth <= before + 5)
+            backAtS = (frame - 1500) * 0.02;
+    }
+    // Back within 30 s: the late frames leave the twenty seconds' window, the overtaken ones
+    // count as no loss, and the waiting audio follows.
+    QVERIFY2(backAtS >= 0 && backAtS <= 30, qPrintable(QString::number(backAtS)));
+    QCOMPARE(buffer.coveredLossRun(), 0);
+    // The step itself runs it dry at most twice (the buffer only grows by priming).
+    QVERIFY2(playout.dryOuts <= 2, qPrintable(QString::number(playout.dryOuts)));
 }
 
 void TestAdaptiveJitterBuffer::aPauseStartsTheTimingAfresh()

@@ -1,10 +1,11 @@
 #include "AdaptiveJitterBuffer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 AdaptiveJitterBuffer::Arrival AdaptiveJitterBuffer::arrived(std::int64_t nowUs, int pieces,
-                                                            std::size_t waiting)
+                                                            std::size_t waiting, bool concealed)
 {
     if (m_started && nowUs - m_lastArrivalUs > newStreamPauseUs)
         restart();
@@ -15,11 +16,15 @@ AdaptiveJitterBuffer::Arrival AdaptiveJitterBuffer::arrived(std::int64_t nowUs, 
     }
     m_lastArrivalUs = nowUs;
 
-    recordDelay(nowUs - m_mediaUs);
+    const std::int64_t delayUs = nowUs - m_mediaUs;
+    recordDelay(delayUs, pieces, concealed);
     m_mediaUs += std::int64_t(std::max(pieces, 0)) * pieceUs;
     ++m_arrivalsSinceRestart;
 
-    m_levels[std::size_t(m_levelNext)] = int(std::min<std::size_t>(waiting, maxPieces * 4));
+    // How long the audio takes from arrival to the ear: the block's delay plus what waits before
+    // it. It stays the same from block to block until a piece is spliced out or the buffer primes.
+    m_levels[std::size_t(m_levelNext)]
+            = delayUs + std::int64_t(std::min<std::size_t>(waiting, maxPieces * 4)) * pieceUs;
     m_levelNext = (m_levelNext + 1) % levelArrivals;
     m_levelCount = std::min(m_levelCount + 1, levelArrivals);
 
@@ -30,9 +35,9 @@ AdaptiveJitterBuffer::Arrival AdaptiveJitterBuffer::arrived(std::int64_t nowUs, 
         && nowUs - m_lastSpliceUs >= shrinkIntervalUs) {
         arrival.spliceOnePiece = true;
         m_lastSpliceUs = nowUs;
-        // Every level seen so far would have been one piece lower.
-        for (int &level : m_levels)
-            level = std::max(level - 1, 0);
+        // Every block seen so far would have waited one piece less.
+        for (std::int64_t &level : m_levels)
+            level -= pieceUs;
     }
     return arrival;
 }
@@ -48,55 +53,146 @@ void AdaptiveJitterBuffer::ranDry(std::int64_t nowUs)
     m_depth = computeDepth(nowUs);
 }
 
+void AdaptiveJitterBuffer::concealedFrameCameLate()
+{
+    for (int age = 0; age < m_lossSecondCount; ++age) {
+        LossSecond &one
+                = m_lossSeconds[std::size_t((m_lossSecond - age + lossWindowSeconds) % lossWindowSeconds)];
+        if (one.concealed > 0) {
+            one.concealedPieces -= one.concealedPieces / one.concealed;
+            --one.concealed;
+            return;
+        }
+    }
+}
+
 void AdaptiveJitterBuffer::restart()
 {
     m_started = false;
     m_secondCount = 0;
     m_second = 0;
+    m_lossSecondCount = 0;
+    m_lossSecond = 0;
     m_levelCount = 0;
     m_levelNext = 0;
     m_arrivalsSinceRestart = 0;
     m_floor = m_depth;
 }
 
-void AdaptiveJitterBuffer::recordDelay(std::int64_t delayUs)
+void AdaptiveJitterBuffer::recordDelay(std::int64_t delayUs, int pieces, bool concealed)
 {
     if (m_secondCount == 0 || m_seconds[std::size_t(m_second)].arrivals == secondArrivals) {
         m_second = m_secondCount == 0 ? 0 : (m_second + 1) % windowSeconds;
         m_secondCount = std::min(m_secondCount + 1, windowSeconds);
-        m_seconds[std::size_t(m_second)]
-                = Second{delayUs, delayUs, 0, m_arrivalsSinceRestart < settledArrivals};
+        Second fresh;
+        fresh.latest = delayUs;
+        fresh.earliest = delayUs;
+        fresh.starting = m_arrivalsSinceRestart < settledArrivals;
+        m_seconds[std::size_t(m_second)] = fresh;
     }
     Second &second = m_seconds[std::size_t(m_second)];
     second.latest = std::max(second.latest, delayUs);
     second.earliest = std::min(second.earliest, delayUs);
+    if (!concealed)
+        second.latestHeard = std::max(second.latestHeard, delayUs);
     ++second.arrivals;
+    recordLoss(pieces, concealed);
+}
+
+void AdaptiveJitterBuffer::recordLoss(int pieces, bool concealed)
+{
+    if (m_lossSecondCount == 0 || m_lossSeconds[std::size_t(m_lossSecond)].blocks == secondArrivals) {
+        m_lossSecond = m_lossSecondCount == 0 ? 0 : (m_lossSecond + 1) % lossWindowSeconds;
+        m_lossSecondCount = std::min(m_lossSecondCount + 1, lossWindowSeconds);
+        m_lossSeconds[std::size_t(m_lossSecond)] = LossSecond{};
+    }
+    LossSecond &second = m_lossSeconds[std::size_t(m_lossSecond)];
+    ++second.blocks;
+    if (concealed) {
+        ++second.concealed;
+        second.concealedPieces += std::max(pieces, 0);
+    }
 }
 
 std::int64_t AdaptiveJitterBuffer::latenessUs() const
 {
+    return std::max(windowLatenessUs(false), windowLatenessUs(true) + lossAllowanceUs());
+}
+
+std::int64_t AdaptiveJitterBuffer::windowLatenessUs(bool heardOnly) const
+{
     if (m_secondCount == 0)
         return 0;
     constexpr std::int64_t none = std::numeric_limits<std::int64_t>::min();
-    std::int64_t earliest = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t earliest = earliestUs();
     std::int64_t greatest = none;
     std::int64_t second = none;
     std::int64_t recent = none;
     for (int age = 0; age < m_secondCount; ++age) {
         const Second &one = m_seconds[std::size_t((m_second - age + windowSeconds) % windowSeconds)];
-        earliest = std::min(earliest, one.earliest);
+        const std::int64_t latest = heardOnly ? one.latestHeard : one.latest;
         if (age < recentSeconds)
-            recent = std::max(recent, one.latest);
+            recent = std::max(recent, latest);
         if (one.starting)
             continue;
-        if (one.latest > greatest) {
+        if (latest > greatest) {
             second = greatest;
-            greatest = one.latest;
-        } else if (one.latest > second) {
-            second = one.latest;
+            greatest = latest;
+        } else if (latest > second) {
+            second = latest;
         }
     }
-    return std::max(recent, second) - earliest;
+    const std::int64_t covered = std::max(recent, second);
+    return covered == none ? 0 : std::max<std::int64_t>(covered - earliest, 0);
+}
+
+AdaptiveJitterBuffer::Losses AdaptiveJitterBuffer::losses() const
+{
+    Losses losses;
+    int blocks = 0;
+    int concealed = 0;
+    std::int64_t concealedPieces = 0;
+    for (int age = 0; age < m_lossSecondCount; ++age) {
+        const LossSecond &one = m_lossSeconds[std::size_t(age)];
+        blocks += one.blocks;
+        concealed += one.concealed;
+        concealedPieces += one.concealedPieces;
+    }
+    if (concealed > 0) {
+        // Two standard errors above the share seen: two minutes hold too few losses for the
+        // share alone, which would let a run of losses through whenever it dips.
+        const double share = double(concealed) / blocks;
+        losses.rate = std::min(share + 2.0 * std::sqrt(share * (1.0 - share) / blocks), 1.0);
+        losses.framePieces = int(concealedPieces / concealed);
+    }
+    return losses;
+}
+
+double AdaptiveJitterBuffer::lossRate() const
+{
+    return losses().rate;
+}
+
+int AdaptiveJitterBuffer::coveredLossRun() const
+{
+    // Losses taken as independent: a run of more than n lost frames starts about
+    // (frames a minute) x rate^(n+1) times a minute.
+    const Losses now = losses();
+    if (now.rate <= 0.0 || now.framePieces <= 0)
+        return 0;
+    const double framesPerMinute = 60'000'000.0 / double(now.framePieces * pieceUs);
+    int run = 0;
+    double longer = framesPerMinute * now.rate;
+    while (longer > rareRunsPerMinute && run < maxLossRun) {
+        ++run;
+        longer *= now.rate;
+    }
+    return run;
+}
+
+std::int64_t AdaptiveJitterBuffer::lossAllowanceUs() const
+{
+    return std::int64_t(coveredLossRun()) * losses().framePieces * pieceUs;
 }
 
 int AdaptiveJitterBuffer::dryBoost(std::int64_t nowUs)
@@ -113,7 +209,18 @@ int AdaptiveJitterBuffer::dryBoost(std::int64_t nowUs)
 
 int AdaptiveJitterBuffer::lowestLevel() const
 {
-    return *std::min_element(m_levels.begin(), m_levels.begin() + m_levelCount);
+    // Measured from the earliest block, as the depth is: what waits for an on-time block.
+    const std::int64_t lowest = *std::min_element(m_levels.begin(), m_levels.begin() + m_levelCount);
+    return int(std::max<std::int64_t>(lowest - earliestUs(), 0) / pieceUs);
+}
+
+std::int64_t AdaptiveJitterBuffer::earliestUs() const
+{
+    std::int64_t earliest = std::numeric_limits<std::int64_t>::max();
+    for (int age = 0; age < m_secondCount; ++age)
+        earliest = std::min(
+                earliest, m_seconds[std::size_t((m_second - age + windowSeconds) % windowSeconds)].earliest);
+    return m_secondCount > 0 ? earliest : 0;
 }
 
 int AdaptiveJitterBuffer::computeDepth(std::int64_t nowUs)

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 // How deep the receive jitter buffer is kept when its length is set to "Auto": the rules alone,
 // without a clock, a ring or a thread. It is told when each block of receive audio arrives (any
@@ -21,10 +22,15 @@
 // as recent only). So a late block raises the depth at once, and a lone event (one stall, however
 // many blocks it held up) lets go of it after three seconds, while late blocks that come again and
 // again (the runs of two lost frames a poor link brings every few seconds) hold it for twenty, and
-// do not run the buffer dry each time. Running dry raises the depth by a further step (half the
-// lateness seen, 10 ms at least) that fades by 5 ms a second. Audio waiting beyond the depth is
-// taken out one piece at a time, no more than one piece in 50 ms, by the writer splicing it out
-// where it is not heard; the buffer never grows by playing anything twice, only when it primes.
+// do not run the buffer dry each time. Losses are counted too: runs of lost frames longer than
+// the window has seen still come on a lossy link (a run of three in a few minutes at 5 % loss),
+// so the depth also covers the jitter of the frames that came plus the longest run of losses
+// that the loss rate of the last two minutes makes more likely than once in ten minutes.
+// Running dry raises the depth by a further step (half the lateness seen, 10 ms at least) that
+// fades by 5 ms a second. Audio waiting beyond the depth (for a block on time) is taken out one
+// piece at a time, no more than one piece in 50 ms, by the writer splicing it out where it is
+// not heard; the buffer never grows by playing anything twice, only when it primes, so a stream
+// starts at the fixed length's default and comes down to the depth.
 class AdaptiveJitterBuffer
 {
 public:
@@ -32,10 +38,12 @@ public:
     static constexpr int secondArrivals = 50;
     static constexpr int windowSeconds = 20;
     static constexpr int recentSeconds = 3;
+    static constexpr int lossWindowSeconds = 120;
     // Above the output's period (5.3 ms at 256 frames, JACK's usual).
     static constexpr int marginPieces = 6;
-    // The depth until a second of arrivals has been seen, so a poor link does not run dry at once.
-    static constexpr int initialPieces = 60;
+    // The depth until a second of arrivals has been seen: the fixed length's default. The buffer
+    // only grows by priming, and comes down by splicing, so a poor link is best met from above.
+    static constexpr int initialPieces = 100;
     static constexpr int settledArrivals = 50;
     static constexpr int maxPieces = 400;
     static constexpr int dryStepPieces = 10;
@@ -43,10 +51,14 @@ public:
     static constexpr std::int64_t dryStepFadeUs = 200'000;
     static constexpr std::int64_t shrinkIntervalUs = 50'000;
     static constexpr int shrinkHysteresisPieces = 2;
-    // The lowest waiting level over the last half second decides whether audio waits beyond the depth.
+    // The lowest waiting level over the last half second (what waited for an on-time block) decides
+    // whether audio waits beyond the depth.
     static constexpr int levelArrivals = 25;
     static constexpr std::int64_t newStreamPauseUs = 1'000'000;
     static constexpr std::int64_t pieceUs = 1000;
+    // Runs of losses the depth need not cover: rarer than this, given the loss rate.
+    static constexpr double rareRunsPerMinute = 0.1;
+    static constexpr int maxLossRun = 8;
 
     struct Arrival
     {
@@ -55,11 +67,15 @@ public:
         bool spliceOnePiece = false;
     };
 
-    // A block of `pieces` 1 ms pieces arrives at nowUs, while `waiting` pieces wait before it.
-    Arrival arrived(std::int64_t nowUs, int pieces, std::size_t waiting);
+    // A block of `pieces` 1 ms pieces arrives at nowUs, while `waiting` pieces wait before it;
+    // `concealed` when it stands in for a lost frame, made up as the frame after it came.
+    Arrival arrived(std::int64_t nowUs, int pieces, std::size_t waiting, bool concealed = false);
     // The playback ran out of audio since the block before; told when the next block comes, at
     // nowUs. After a pause of the sender it is no sign of a shallow buffer and is ignored.
     void ranDry(std::int64_t nowUs);
+    // A frame concealed as lost came after all (overtaken by the next, it is left out): it was
+    // lateness, which the window covers, not a loss.
+    void concealedFrameCameLate();
     // The timing starts afresh (a new stream, a reset buffer); the depth reached is kept until
     // the new timing is known.
     void restart();
@@ -68,11 +84,28 @@ public:
 
     // The lateness the depth covers, in microseconds.
     std::int64_t latenessUs() const;
+    // The loss rate the depth reckons with (a little above the share of the window's blocks that
+    // were concealed), and the run of losses the depth covers.
+    double lossRate() const;
+    int coveredLossRun() const;
 
 private:
-    void recordDelay(std::int64_t delayUs);
+    void recordDelay(std::int64_t delayUs, int pieces, bool concealed);
+    void recordLoss(int pieces, bool concealed);
+    // The lateness of all blocks, or of the blocks that came (not concealed), the window's way.
+    std::int64_t windowLatenessUs(bool heardOnly) const;
+    std::int64_t lossAllowanceUs() const;
+
+    struct Losses
+    {
+        double rate = 0.0;
+        int framePieces = 0;
+    };
+
+    Losses losses() const;
     int dryBoost(std::int64_t nowUs);
     int lowestLevel() const;
+    std::int64_t earliestUs() const;
     int computeDepth(std::int64_t nowUs);
 
     // Arrival time minus the media position of the block's start: the latest and the earliest of
@@ -80,17 +113,33 @@ private:
     struct Second
     {
         std::int64_t latest = 0;
+        std::int64_t latestHeard = std::numeric_limits<std::int64_t>::min();
         std::int64_t earliest = 0;
         int arrivals = 0;
+
         // Begun while the stream was starting: its latest is no pattern of the link and counts
         // as recent only.
         bool starting = false;
     };
 
     std::array<Second, windowSeconds> m_seconds{};
+
+    // The blocks and the concealed ones of the last two minutes of the stream, a second each:
+    // losses are rarer than late blocks.
+    struct LossSecond
+    {
+        int blocks = 0;
+        int concealed = 0;
+        int concealedPieces = 0;
+    };
+
+    std::array<LossSecond, lossWindowSeconds> m_lossSeconds{};
+    int m_lossSecond = 0;
+    int m_lossSecondCount = 0;
     int m_second = 0;
     int m_secondCount = 0;
-    std::array<int, levelArrivals> m_levels{};
+    // Each block's delay plus the audio waiting before it, in microseconds.
+    std::array<std::int64_t, levelArrivals> m_levels{};
     int m_levelCount = 0;
     int m_levelNext = 0;
     int m_arrivalsSinceRestart = 0;

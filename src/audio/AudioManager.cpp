@@ -390,6 +390,8 @@ void AudioManager::playOpus(const Buffer &frame, std::int32_t sequence)
         switch (decision.action) {
         case PlayoutOrder::Action::DropLate:
             ++m_lateFramesDropped;
+            if (m_mainStream)
+                m_mainStream->concealedFrameCameLate();
             return;
         case PlayoutOrder::Action::StartStream:
             // What the decoder remembers belongs to another stream, or to audio long gone.
@@ -420,7 +422,7 @@ void AudioManager::concealLocked(int frames, const Buffer &next)
         if (decoded <= 0)
             return;
         ++m_concealedFrames;
-        playDecodedLocked(decoded, false);
+        playDecodedLocked(decoded, true);
     }
 }
 
@@ -444,16 +446,16 @@ int AudioManager::decodeLocked(const Buffer *frame, const Buffer *next)
     return opus_decode(m_decoder, nullptr, 0, m_decodedSamples.data(), frameSamples, 0);
 }
 
-void AudioManager::playDecodedLocked(int decoded, bool reportFailure)
+void AudioManager::playDecodedLocked(int decoded, bool concealed)
 {
     if (decoded <= 0) {
-        if (reportFailure)
+        if (!concealed)
             LOG4CPLUS_ERROR(m_logger, playOpusSignature << "Error decode opus payload");
         return;
     }
     Buffer pcm(frameBytes, 0);
     std::memcpy(pcm.data(), m_decodedSamples.data(), frameBytes);
-    playPcm(pcm);
+    playBlock(pcm, concealed);
 }
 
 void AudioManager::setLossConcealment(bool on)
@@ -470,9 +472,14 @@ bool AudioManager::lossConcealment() const
 
 void AudioManager::playPcm(const Buffer &pcm)
 {
+    playBlock(pcm, false);
+}
+
+void AudioManager::playBlock(const Buffer &pcm, bool concealed)
+{
     try {
         if (m_cableStream)
-            m_cableStream->writeRemoteAudioData(pcm);
+            m_cableStream->writeRemoteAudioData(pcm, concealed);
         std::lock_guard lock(m_observerMutex);
         for (PcmObserver *observer : m_observers)
             observer->newPcmData(pcm);
@@ -485,7 +492,7 @@ void AudioManager::playPcm(const Buffer &pcm)
     }
     try {
         if (m_soundOn.load() && m_mainStream)
-            m_mainStream->writeRemoteAudioData(pcm);
+            m_mainStream->writeRemoteAudioData(pcm, concealed);
     } catch (const std::exception &e) {
         LOG4CPLUS_DEBUG(m_logger, "void AudioManager::playPcm(const Buffer&)"
                                           << " Exception " << e.what());

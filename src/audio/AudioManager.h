@@ -177,7 +177,9 @@ private:
     int decodeLocked(const Buffer *frame, const Buffer *next);
     void concealLocked(int frames, const Buffer &next);
     // Plays the decoded samples when the decoder returned a sample count; else reports it.
-    void playDecodedLocked(int decoded, bool reportFailure = true);
+    // A concealed frame's failure is not reported (the next frame is decoded anyway).
+    void playDecodedLocked(int decoded, bool concealed = false);
+    void playBlock(const Buffer &pcm, bool concealed);
 
     PortAudioSound *m_mainStream = nullptr;
     PortAudioSound *m_cableStream = nullptr;

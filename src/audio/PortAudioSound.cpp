@@ -285,13 +285,14 @@ void PortAudioSound::userSelectOtherApi(QString hostApi)
     reopen(Q_FUNC_INFO);
 }
 
-void PortAudioSound::writeRemoteAudioData(const Buffer &data)
+void PortAudioSound::writeRemoteAudioData(const Buffer &data, bool concealed)
 {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    writeRemoteAudioDataAt(data, std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+    writeRemoteAudioDataAt(data, std::chrono::duration_cast<std::chrono::microseconds>(now).count(),
+                           concealed);
 }
 
-void PortAudioSound::writeRemoteAudioDataAt(const Buffer &data, std::int64_t nowUs)
+void PortAudioSound::writeRemoteAudioDataAt(const Buffer &data, std::int64_t nowUs, bool concealed)
 {
     const std::size_t pieceBytes = pieceSize();
     const float level = m_playLevel.load();
@@ -316,7 +317,7 @@ void PortAudioSound::writeRemoteAudioDataAt(const Buffer &data, std::int64_t now
             m_primedAtLastWrite = false;
         }
         if (m_adaptiveDepth.load()) {
-            const std::size_t spliced = followLink(samples, usable, nowUs);
+            const std::size_t spliced = followLink(samples, usable, nowUs, concealed);
             if (spliced != usable) {
                 samples = reinterpret_cast<const unsigned char *>(m_spliceScratch.data());
                 usable = spliced;
@@ -346,7 +347,14 @@ void PortAudioSound::writeRemoteAudioDataAt(const Buffer &data, std::int64_t now
     }
 }
 
-std::size_t PortAudioSound::followLink(const unsigned char *samples, std::size_t bytes, std::int64_t nowUs)
+void PortAudioSound::concealedFrameCameLate()
+{
+    std::lock_guard lock(m_receiveWriterMutex);
+    m_depth.concealedFrameCameLate();
+}
+
+std::size_t PortAudioSound::followLink(const unsigned char *samples, std::size_t bytes, std::int64_t nowUs,
+                                       bool concealed)
 {
     if (m_adaptiveRestart.exchange(false)) {
         m_depth.restart();
@@ -358,7 +366,7 @@ std::size_t PortAudioSound::followLink(const unsigned char *samples, std::size_t
         m_depth.ranDry(nowUs);
     const std::size_t pieceBytes = pieceSize();
     const int pieces = static_cast<int>((bytes + pieceBytes - 1) / pieceBytes);
-    const AdaptiveJitterBuffer::Arrival arrival = m_depth.arrived(nowUs, pieces, waiting);
+    const AdaptiveJitterBuffer::Arrival arrival = m_depth.arrived(nowUs, pieces, waiting, concealed);
     m_audioBufferLen.store(arrival.depthPieces);
     // Only whole pieces are spliced, so every piece after the cut stays whole.
     if (!arrival.spliceOnePiece || bytes % pieceBytes != 0)

@@ -76,9 +76,12 @@ public slots:
     void startPlaying();
     void stopPlaying();
     void writePriorityAudio(const Buffer &data);
-    void writeRemoteAudioData(const Buffer &data);
+    // `concealed`: the block stands in for a lost frame (the adaptive depth counts the losses).
+    void writeRemoteAudioData(const Buffer &data, bool concealed = false);
     // The same, arriving at nowUs on the steady clock (microseconds): the adaptive depth's timing.
-    void writeRemoteAudioDataAt(const Buffer &data, std::int64_t nowUs);
+    void writeRemoteAudioDataAt(const Buffer &data, std::int64_t nowUs, bool concealed = false);
+    // A frame written as concealed came after all, too late to play.
+    void concealedFrameCameLate();
     void userSelectOtherCaptureDevice(QString device) override;
     void userSelectOtherPlaybacDevice(QString device) override;
     void userSelectOtherApi(QString hostApi) override;
@@ -91,7 +94,8 @@ private:
     void closeStream();
     // With the adaptive depth: tells it of the arriving block and publishes the depth; returns
     // the block's bytes, fewer when a piece was spliced out (the block is then in the scratch).
-    std::size_t followLink(const unsigned char *samples, std::size_t bytes, std::int64_t nowUs);
+    std::size_t followLink(const unsigned char *samples, std::size_t bytes, std::int64_t nowUs,
+                           bool concealed);
     // Bytes of one piece: one callback's worth of samples.
     std::size_t pieceSize() const;
 
