@@ -503,6 +503,10 @@ int main(int argc, char **argv)
         const double back = autoStep.depth.reachedAt(stepBack, 70, before, 5.0) - stepBack;
         std::printf("step: depth %.0f ms before, %.0f ms at 40 ms of jitter, back within 5 ms after %.1f s\n",
                     before, during, back);
+        std::printf("step: depth from the step back on, every 4 s:");
+        for (int at = stepBack; at < 70; at += 4)
+            std::printf(" %.0f", autoStep.depth.median(at, at + 1));
+        std::printf(" ms\n");
         reportFigure("rx_auto_step_reprimes", autoStep.holes, "");
         reportFigure("rx_auto_step_depth_ms", during, "ms");
         reportFigure("rx_auto_step_back_s", back, "s");
