@@ -6,7 +6,8 @@
 // buffer ran dry and primed again. Each pass runs with the client's loss concealment on and then
 // off; a clean link measures what concealment costs in delay. The buffer length "Auto" then plays
 // the bad and the clean link again, and a link that turns from clean to 40 ms of jitter for 20 s
-// and back: its depth, how soon it settles and comes back, and the holes it leaves.
+// and back: its depth, how soon it settles and comes back (within 5 ms of the clean link's), and
+// the holes it leaves.
 //
 // Needs the JACK server scripts/bench starts (DZ_BENCH_JACK); without one only the receive path's
 // own cost per frame is measured.
@@ -38,6 +39,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/nullappender.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -500,9 +502,15 @@ int main(int argc, char **argv)
     if (autoStep.measured) {
         const double before = autoStep.depth.median(stepAt - 4, stepAt);
         const double during = autoStep.depth.median(stepAt + 5, stepBack);
-        const double back = autoStep.depth.reachedAt(stepBack, 70, before, 5.0) - stepBack;
-        std::printf("step: depth %.0f ms before, %.0f ms at 40 ms of jitter, back within 5 ms after %.1f s\n",
-                    before, during, back);
+        // Back where a clean link keeps it: ten seconds into a stream the window has seen fewer of
+        // the machine's own stalls than the clean pass's twenty, so the depth before the step can
+        // lie a few ms below that.
+        const double clean = autoClean.measured ? std::max(before, autoClean.depth.median(10, 20)) : before;
+        const double back = autoStep.depth.reachedAt(stepBack, 70, clean, 5.0) - stepBack;
+        std::printf(
+                "step: depth %.0f ms before (%.0f ms on the clean link), %.0f ms at 40 ms of jitter, back "
+                "within 5 ms after %.1f s\n",
+                before, clean, during, back);
         std::printf("step: depth from the step back on, every 4 s:");
         for (int at = stepBack; at < 70; at += 4)
             std::printf(" %.0f", autoStep.depth.median(at, at + 1));
