@@ -141,6 +141,7 @@ private slots:
     void lossyLinkCoversRunsOfLossesNotYetSeen_data();
     void lossyLinkCoversRunsOfLossesNotYetSeen();
     void anOvertakenFrameIsNoLoss();
+    void aPauseForgetsTheLosses();
     void comesBackAfterAStepOfReorderingJitter();
     void aPauseStartsTheTimingAfresh();
     void spliceTakesOutThePieceLeastHeard_data();
@@ -378,6 +379,29 @@ void TestAdaptiveJitterBuffer::anOvertakenFrameIsNoLoss()
         // The lateness it brought is still covered.
         QVERIFY(buffer.depthPieces() >= 20 + AdaptiveJitterBuffer::marginPieces);
     }
+}
+
+void TestAdaptiveJitterBuffer::aPauseForgetsTheLosses()
+{
+    // One frame in ten lost, a pause of the sender, the link clean for a while, another pause,
+    // then lossy again: after each pause the losses count from nothing, as on a fresh stream.
+    AdaptiveJitterBuffer buffer;
+    Playout playout(buffer);
+    const auto run = [&](int from, int count, bool lossy) {
+        for (int frame = from; frame < from + count; ++frame) {
+            if (lossy && frame % 10 == 5)
+                continue;
+            playout.arrive(frame * 20 * ms, lossy && frame % 10 == 6 ? 2 : 1);
+        }
+    };
+    run(0, 3000, true);
+    const int lossyRun = buffer.coveredLossRun();
+    QVERIFY(lossyRun > 0);
+    // Ten clean seconds would not outweigh a minute of losses; the pause before them does.
+    run(3100, 500, false);
+    QCOMPARE(buffer.coveredLossRun(), 0);
+    run(3700, 3000, true);
+    QCOMPARE(buffer.coveredLossRun(), lossyRun);
 }
 
 void TestAdaptiveJitterBuffer::comesBackAfterAStepOfReorderingJitter()

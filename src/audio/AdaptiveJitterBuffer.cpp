@@ -59,8 +59,12 @@ void AdaptiveJitterBuffer::concealedFrameCameLate()
         LossSecond &one
                 = m_lossSeconds[std::size_t((m_lossSecond - age + lossWindowSeconds) % lossWindowSeconds)];
         if (one.concealed > 0) {
-            one.concealedPieces -= one.concealedPieces / one.concealed;
+            const int pieces = one.concealedPieces / one.concealed;
+            one.concealedPieces -= pieces;
             --one.concealed;
+            m_lossTotal.concealedPieces -= pieces;
+            --m_lossTotal.concealed;
+            updateLossAllowance();
             return;
         }
     }
@@ -73,6 +77,9 @@ void AdaptiveJitterBuffer::restart()
     m_second = 0;
     m_lossSecondCount = 0;
     m_lossSecond = 0;
+    m_lossSeconds.fill(LossSecond{});
+    m_lossTotal = LossSecond{};
+    updateLossAllowance();
     m_levelCount = 0;
     m_levelNext = 0;
     m_arrivalsSinceRestart = 0;
@@ -104,33 +111,50 @@ void AdaptiveJitterBuffer::recordLoss(int pieces, bool concealed)
     if (m_lossSecondCount == 0 || m_lossSeconds[std::size_t(m_lossSecond)].blocks == secondArrivals) {
         m_lossSecond = m_lossSecondCount == 0 ? 0 : (m_lossSecond + 1) % lossWindowSeconds;
         m_lossSecondCount = std::min(m_lossSecondCount + 1, lossWindowSeconds);
-        m_lossSeconds[std::size_t(m_lossSecond)] = LossSecond{};
+        // The second that leaves the window leaves the totals.
+        LossSecond &oldest = m_lossSeconds[std::size_t(m_lossSecond)];
+        m_lossTotal.blocks -= oldest.blocks;
+        m_lossTotal.concealed -= oldest.concealed;
+        m_lossTotal.concealedPieces -= oldest.concealedPieces;
+        oldest = LossSecond{};
     }
     LossSecond &second = m_lossSeconds[std::size_t(m_lossSecond)];
     ++second.blocks;
+    ++m_lossTotal.blocks;
     if (concealed) {
+        const int concealedPieces = std::max(pieces, 0);
         ++second.concealed;
-        second.concealedPieces += std::max(pieces, 0);
+        second.concealedPieces += concealedPieces;
+        ++m_lossTotal.concealed;
+        m_lossTotal.concealedPieces += concealedPieces;
+        updateLossAllowance();
     }
 }
 
 std::int64_t AdaptiveJitterBuffer::latenessUs() const
 {
-    return std::max(windowLatenessUs(false), windowLatenessUs(true) + lossAllowanceUs());
-}
-
-std::int64_t AdaptiveJitterBuffer::windowLatenessUs(bool heardOnly) const
-{
     if (m_secondCount == 0)
         return 0;
-    constexpr std::int64_t none = std::numeric_limits<std::int64_t>::min();
     const std::int64_t earliest = earliestUs();
+    const Covered all = coveredDelay(&Second::latest);
+    const Covered heard = coveredDelay(&Second::latestHeard);
+    const std::int64_t lateness = all.found ? all.delayUs - earliest : 0;
+    const std::int64_t heardLateness = heard.found ? heard.delayUs - earliest : 0;
+    return std::max<std::int64_t>(
+            std::max(lateness, heardLateness + std::int64_t(m_coveredRun) * m_lossFramePieces * pieceUs), 0);
+}
+
+// The greatest delay of the recent seconds, or the second greatest of the window when that is
+// more, taking each second's `latest` of one kind.
+AdaptiveJitterBuffer::Covered AdaptiveJitterBuffer::coveredDelay(std::int64_t Second::*latestOf) const
+{
+    constexpr std::int64_t none = std::numeric_limits<std::int64_t>::min();
     std::int64_t greatest = none;
     std::int64_t second = none;
     std::int64_t recent = none;
     for (int age = 0; age < m_secondCount; ++age) {
         const Second &one = m_seconds[std::size_t((m_second - age + windowSeconds) % windowSeconds)];
-        const std::int64_t latest = heardOnly ? one.latestHeard : one.latest;
+        const std::int64_t latest = one.*latestOf;
         if (age < recentSeconds)
             recent = std::max(recent, latest);
         if (one.starting)
@@ -143,56 +167,31 @@ std::int64_t AdaptiveJitterBuffer::windowLatenessUs(bool heardOnly) const
         }
     }
     const std::int64_t covered = std::max(recent, second);
-    return covered == none ? 0 : std::max<std::int64_t>(covered - earliest, 0);
+    return Covered{covered, covered != none};
 }
 
-AdaptiveJitterBuffer::Losses AdaptiveJitterBuffer::losses() const
+void AdaptiveJitterBuffer::updateLossAllowance()
 {
-    Losses losses;
-    int blocks = 0;
-    int concealed = 0;
-    std::int64_t concealedPieces = 0;
-    for (int age = 0; age < m_lossSecondCount; ++age) {
-        const LossSecond &one = m_lossSeconds[std::size_t(age)];
-        blocks += one.blocks;
-        concealed += one.concealed;
-        concealedPieces += one.concealedPieces;
-    }
-    if (concealed > 0) {
-        // Two standard errors above the share seen: two minutes hold too few losses for the
-        // share alone, which would let a run of losses through whenever it dips.
-        const double share = double(concealed) / blocks;
-        losses.rate = std::min(share + 2.0 * std::sqrt(share * (1.0 - share) / blocks), 1.0);
-        losses.framePieces = int(concealedPieces / concealed);
-    }
-    return losses;
-}
-
-double AdaptiveJitterBuffer::lossRate() const
-{
-    return losses().rate;
-}
-
-int AdaptiveJitterBuffer::coveredLossRun() const
-{
+    m_coveredRun = 0;
+    m_lossFramePieces = 0;
+    const LossSecond &total = m_lossTotal;
+    if (total.concealed <= 0 || total.blocks <= 0)
+        return;
+    m_lossFramePieces = total.concealedPieces / total.concealed;
+    if (m_lossFramePieces <= 0)
+        return;
+    // Two standard errors above the share seen: two minutes hold too few losses for the share
+    // alone, which would let a run of losses through whenever it dips.
+    const double share = double(total.concealed) / total.blocks;
+    const double rate = std::min(share + 2.0 * std::sqrt(share * (1.0 - share) / total.blocks), 1.0);
     // Losses taken as independent: a run of more than n lost frames starts about
     // (frames a minute) x rate^(n+1) times a minute.
-    const Losses now = losses();
-    if (now.rate <= 0.0 || now.framePieces <= 0)
-        return 0;
-    const double framesPerMinute = 60'000'000.0 / double(now.framePieces * pieceUs);
-    int run = 0;
-    double longer = framesPerMinute * now.rate;
-    while (longer > rareRunsPerMinute && run < maxLossRun) {
-        ++run;
-        longer *= now.rate;
+    const double framesPerMinute = 60'000'000.0 / double(std::int64_t(m_lossFramePieces) * pieceUs);
+    double longer = framesPerMinute * rate;
+    while (longer > rareRunsPerMinute && m_coveredRun < maxLossRun) {
+        ++m_coveredRun;
+        longer *= rate;
     }
-    return run;
-}
-
-std::int64_t AdaptiveJitterBuffer::lossAllowanceUs() const
-{
-    return std::int64_t(coveredLossRun()) * losses().framePieces * pieceUs;
 }
 
 int AdaptiveJitterBuffer::dryBoost(std::int64_t nowUs)

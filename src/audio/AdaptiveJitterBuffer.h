@@ -84,25 +84,25 @@ public:
 
     // The lateness the depth covers, in microseconds.
     std::int64_t latenessUs() const;
-    // The loss rate the depth reckons with (a little above the share of the window's blocks that
-    // were concealed), and the run of losses the depth covers.
-    double lossRate() const;
-    int coveredLossRun() const;
+
+    // The run of lost frames the depth covers, from the loss rate it reckons with (a little above
+    // the share of the last two minutes' blocks that were concealed).
+    int coveredLossRun() const { return m_coveredRun; }
 
 private:
     void recordDelay(std::int64_t delayUs, int pieces, bool concealed);
     void recordLoss(int pieces, bool concealed);
-    // The lateness of all blocks, or of the blocks that came (not concealed), the window's way.
-    std::int64_t windowLatenessUs(bool heardOnly) const;
-    std::int64_t lossAllowanceUs() const;
+    struct Second;
 
-    struct Losses
+    struct Covered
     {
-        double rate = 0.0;
-        int framePieces = 0;
+        std::int64_t delayUs = 0;
+        bool found = false;
     };
 
-    Losses losses() const;
+    // The delay the depth covers, of all blocks or of the blocks that came (not concealed).
+    Covered coveredDelay(std::int64_t Second::*latestOf) const;
+    void updateLossAllowance();
     int dryBoost(std::int64_t nowUs);
     int lowestLevel() const;
     std::int64_t earliestUs() const;
@@ -136,6 +136,11 @@ private:
     std::array<LossSecond, lossWindowSeconds> m_lossSeconds{};
     int m_lossSecond = 0;
     int m_lossSecondCount = 0;
+    // The window's sums, and the run they make the depth cover; kept as blocks come and seconds
+    // leave.
+    LossSecond m_lossTotal;
+    int m_coveredRun = 0;
+    int m_lossFramePieces = 0;
     int m_second = 0;
     int m_secondCount = 0;
     // Each block's delay plus the audio waiting before it, in microseconds.

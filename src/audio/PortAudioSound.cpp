@@ -349,6 +349,9 @@ void PortAudioSound::writeRemoteAudioDataAt(const Buffer &data, std::int64_t now
 
 void PortAudioSound::concealedFrameCameLate()
 {
+    // Only the adaptive depth counts losses; a fixed length need not take the writer's lock.
+    if (!m_adaptiveDepth.load())
+        return;
     std::lock_guard lock(m_receiveWriterMutex);
     m_depth.concealedFrameCameLate();
 }
