@@ -16,9 +16,8 @@
 #include "AudioManager.h"
 #include "BenchSummary.h"
 #include "Config.h"
-#include "DatagramLinkStart.h"
 #include "PortAudioSound.h"
-#include "SimDatagramServer.h"
+#include "SimDatagramLink.h"
 #include "UdpClient.h"
 #include "VirtualSoundDevices.h"
 
@@ -28,7 +27,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QUdpSocket>
 
 #include <log4cplus/initializer.h>
 #include <log4cplus/logger.h>
@@ -129,55 +127,15 @@ std::vector<double> delaysMs(const QVector<std::int16_t> &played)
     return delays;
 }
 
-struct Link
+// The box sends every frame straight back.
+struct Link : SimDatagramLink
 {
-    SimDatagramServer *box = nullptr;
-    QThread boxThread;
-    UdpClient *client = nullptr;
-    QThread clientThread;
-
-    template<typename F>
-    void atBox(F f)
-    {
-        QMetaObject::invokeMethod(box, f, Qt::BlockingQueuedConnection);
-    }
-
     bool open(Config &config)
     {
-        const QHostAddress boxAddress(
-                QStringLiteral("127.0.79.%1").arg(2 + QCoreApplication::applicationPid() % 250));
-        quint16 port = 0;
-        {
-            QUdpSocket probe;
-            if (!probe.bind(QHostAddress::AnyIPv4, 0))
-                return false;
-            port = probe.localPort();
-        }
-        config.setAddress(boxAddress.toString());
-        config.setUdpPort(port);
-        box = new SimDatagramServer;
-        box->setEchoMode(true);
-        box->setEchoDelay(0);
-        box->setClientTimeout(600000);
-        box->moveToThread(&boxThread);
-        boxThread.start();
-        bool listening = false;
-        atBox([&] { listening = box->listen(boxAddress, port); });
-        if (!listening)
-            return false;
-        client = new UdpClient;
-        return startDatagramLink(client, clientThread);
-    }
-
-    void close()
-    {
-        QMetaObject::invokeMethod(client, &UdpClient::finalise, Qt::QueuedConnection);
-        clientThread.wait();
-        delete client;
-        atBox([this] { box->close(); });
-        boxThread.quit();
-        boxThread.wait();
-        delete box;
+        return SimDatagramLink::open(config, 79, [](SimDatagramServer *echo) {
+            echo->setEchoMode(true);
+            echo->setEchoDelay(0);
+        });
     }
 };
 

@@ -17,10 +17,9 @@
 #include "AudioManager.h"
 #include "BenchSummary.h"
 #include "Config.h"
-#include "DatagramLinkStart.h"
 #include "PcmObserver.h"
 #include "PortAudioSound.h"
-#include "SimDatagramServer.h"
+#include "SimDatagramLink.h"
 #include "SimProgramme.h"
 #include "UdpClient.h"
 #include "VirtualSoundDevices.h"
@@ -33,7 +32,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QUdpSocket>
 
 #include <log4cplus/initializer.h>
 #include <log4cplus/logger.h>
@@ -76,67 +74,26 @@ public:
     std::atomic<std::size_t> count{0};
 };
 
-struct Link
+// The box streams its programme when told to; when each datagram left it is kept.
+struct Link : SimDatagramLink
 {
-    SimDatagramServer *box = nullptr;
-    QThread boxThread;
-    UdpClient *client = nullptr;
-    QThread clientThread;
     // When each streamed datagram left the box, counted from the start of a pass.
     std::vector<std::int64_t> streamedAt = std::vector<std::int64_t>(timedFrames);
     std::atomic<std::size_t> streamed{0};
 
-    template<typename F>
-    void atBox(F f)
-    {
-        QMetaObject::invokeMethod(box, f, Qt::BlockingQueuedConnection);
-    }
-
     bool open(Config &config)
     {
-        const QHostAddress boxAddress(
-                QStringLiteral("127.0.78.%1").arg(2 + QCoreApplication::applicationPid() % 250));
-        quint16 port = 0;
-        {
-            QUdpSocket probe;
-            if (!probe.bind(QHostAddress::AnyIPv4, 0))
-                return false;
-            port = probe.localPort();
-        }
-        config.setAddress(boxAddress.toString());
-        config.setUdpPort(port);
-
-        box = new SimDatagramServer;
-        box->setStreaming(false);
-        box->setClientTimeout(600000);
-        QObject::connect(
-                box, &SimDatagramServer::audioStreamed, box,
-                [this](qint32) {
-                    const std::size_t index = streamed.fetch_add(1);
-                    if (index < timedFrames)
-                        streamedAt[index] = Clock::now().time_since_epoch().count();
-                },
-                Qt::DirectConnection);
-        box->moveToThread(&boxThread);
-        boxThread.start();
-        bool listening = false;
-        atBox([&] { listening = box->listen(boxAddress, port); });
-        if (!listening)
-            return false;
-
-        client = new UdpClient;
-        return startDatagramLink(client, clientThread);
-    }
-
-    void close()
-    {
-        QMetaObject::invokeMethod(client, &UdpClient::finalise, Qt::QueuedConnection);
-        clientThread.wait();
-        delete client;
-        atBox([this] { box->close(); });
-        boxThread.quit();
-        boxThread.wait();
-        delete box;
+        return SimDatagramLink::open(config, 78, [this](SimDatagramServer *streamer) {
+            streamer->setStreaming(false);
+            QObject::connect(
+                    streamer, &SimDatagramServer::audioStreamed, streamer,
+                    [this](qint32) {
+                        const std::size_t index = streamed.fetch_add(1);
+                        if (index < timedFrames)
+                            streamedAt[index] = Clock::now().time_since_epoch().count();
+                    },
+                    Qt::DirectConnection);
+        });
     }
 };
 
