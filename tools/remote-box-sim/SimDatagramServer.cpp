@@ -38,8 +38,8 @@ SimDatagramServer::SimDatagramServer(QObject *parent)
     m_releaseTimer->setSingleShot(true);
     m_releaseTimer->setTimerType(Qt::PreciseTimer);
     connect(m_releaseTimer, &QTimer::timeout, this, &SimDatagramServer::releaseDelayed);
+    m_streamTimer->setSingleShot(true);
     m_streamTimer->setTimerType(Qt::PreciseTimer);
-    m_streamTimer->setInterval(m_framePeriod / 2);
     connect(m_streamTimer, &QTimer::timeout, this, &SimDatagramServer::streamTick);
 }
 
@@ -175,9 +175,10 @@ void SimDatagramServer::setClientTimeout(int milliseconds)
 void SimDatagramServer::setFramePeriod(int milliseconds)
 {
     m_framePeriod = qMax(1, milliseconds);
-    m_streamTimer->setInterval(qMax(1, m_framePeriod / 2));
     m_streamClock.start();
     m_framesStreamed = 0;
+    if (m_streamTimer->isActive())
+        scheduleNextFrame();
 }
 
 qint64 SimDatagramServer::boxNowMs() const
@@ -316,7 +317,17 @@ void SimDatagramServer::startStream()
 {
     m_streamClock.start();
     m_framesStreamed = 0;
-    m_streamTimer->start();
+    scheduleNextFrame();
+}
+
+// The timer wakes the box when the next frame is due rather than polling: a frame sent on the
+// first poll after it fell due would go out up to a poll late, and by a varying amount whenever
+// the polls fall near the frames' edges, a jitter a real box's sound card does not have.
+void SimDatagramServer::scheduleNextFrame()
+{
+    const qint64 dueNs = (m_framesStreamed + 1) * qint64(m_framePeriod) * 1'000'000;
+    const qint64 leftNs = dueNs - m_streamClock.nsecsElapsed();
+    m_streamTimer->start(int(qMax<qint64>(0, (leftNs + 999'999) / 1'000'000)));
 }
 
 void SimDatagramServer::streamTick()
@@ -334,7 +345,7 @@ void SimDatagramServer::streamTick()
     if (m_mtuSource)
         setMtuSize(m_mtuSource());
     // Frames follow the elapsed time, not the timer's ticks, so the pace stays exact.
-    const qint64 due = m_streamClock.elapsed() / m_framePeriod;
+    const qint64 due = m_streamClock.nsecsElapsed() / (qint64(m_framePeriod) * 1'000'000);
     for (int burst = 0; m_framesStreamed < due && burst < 5; ++burst) {
         ++m_framesStreamed;
         if (!m_streaming || m_echo)
@@ -362,6 +373,7 @@ void SimDatagramServer::streamTick()
     }
     if (due - m_framesStreamed > 50)
         m_framesStreamed = due; // far behind (the process was stopped): skip, do not flood
+    scheduleNextFrame();
 }
 
 void SimDatagramServer::sendAudio(PayloadType type, const QByteArray &payload, std::int8_t meter,

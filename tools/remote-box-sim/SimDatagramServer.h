@@ -111,6 +111,7 @@ private:
     void answerTime(const QByteArray &request);
     void echo(PayloadType type, const QByteArray &payload);
     void startStream();
+    void scheduleNextFrame();
     void streamTick();
     void sendAudio(PayloadType type, const QByteArray &payload, std::int8_t meter, bool meterValid);
     void sendService(PayloadType type, const QByteArray &payload);
