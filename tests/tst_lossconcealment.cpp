@@ -149,8 +149,8 @@ void TestLossConcealment::playoutOrder_data()
 {
     QTest::addColumn<QList<int>>("sequences");
     QTest::addColumn<bool>("concealment");
-    // One letter a frame: p played, s a stream started, l left out as late; then the number of
-    // frames filled in before it.
+    // One letter a frame: p played, s a stream started, l left out as late (L where concealment
+    // had filled its place in: late, not lost); then the number of frames filled in before it.
     QTest::addColumn<QString>("expected");
 
     constexpr int top = std::numeric_limits<std::int32_t>::max();
@@ -159,7 +159,12 @@ void TestLossConcealment::playoutOrder_data()
     QTest::newRow("five lost: the longest gap filled") << QList<int>{7, 13} << true << "s0 p5";
     QTest::newRow("six lost: a new stream") << QList<int>{7, 14, 15} << true << "s0 s0 p0";
     QTest::newRow("one lost, concealment off") << QList<int>{7, 8, 10} << false << "s0 p0 p0";
-    QTest::newRow("late after its place was filled") << QList<int>{7, 9, 8, 10} << true << "s0 p1 l0 p0";
+    QTest::newRow("late after its place was filled") << QList<int>{7, 9, 8, 10} << true << "s0 p1 L0 p0";
+    QTest::newRow("late twice: the second a duplicate") << QList<int>{7, 9, 8, 8} << true << "s0 p1 L0 l0";
+    QTest::newRow("late behind later gaps")
+            << QList<int>{7, 10, 12, 9, 11, 8, 13} << true << "s0 p2 p1 L0 L0 L0 p0";
+    QTest::newRow("late, concealment off") << QList<int>{7, 9, 8} << false << "s0 p0 l0";
+    QTest::newRow("late across a new stream") << QList<int>{7, 9, 20, 8} << true << "s0 p1 s0 l0";
     QTest::newRow("twice") << QList<int>{7, 8, 8, 9} << true << "s0 p0 l0 p0";
     QTest::newRow("fifty back: still late") << QList<int>{100, 50, 101} << true << "s0 l0 p0";
     QTest::newRow("fifty-one back: numbering restarted") << QList<int>{100, 49, 50} << true << "s0 s0 p0";
@@ -180,9 +185,10 @@ void TestLossConcealment::playoutOrder()
     std::int64_t now = 5000;
     for (int sequence : sequences) {
         const PlayoutOrder::Decision decision = order.next(sequence, now += 20);
-        const char *action = decision.action == PlayoutOrder::Action::Play       ? "p"
-                             : decision.action == PlayoutOrder::Action::DropLate ? "l"
-                                                                                 : "s";
+        const char *action = decision.action == PlayoutOrder::Action::Play ? "p"
+                             : decision.action == PlayoutOrder::Action::DropLate
+                                     ? (decision.filledIn ? "L" : "l")
+                                     : "s";
         decisions << QString("%1%2").arg(action).arg(decision.conceal);
     }
     QCOMPARE(decisions.join(' '), expected);

@@ -390,8 +390,8 @@ void AudioManager::playOpus(const Buffer &frame, std::int32_t sequence)
         switch (decision.action) {
         case PlayoutOrder::Action::DropLate:
             ++m_lateFramesDropped;
-            if (m_mainStream)
-                m_mainStream->concealedFrameCameLate();
+            if (decision.filledIn)
+                concealedFrameCameLate();
             return;
         case PlayoutOrder::Action::StartStream:
             // What the decoder remembers belongs to another stream, or to audio long gone.
@@ -408,6 +408,14 @@ void AudioManager::playOpus(const Buffer &frame, std::int32_t sequence)
     } catch (...) {
         LOG4CPLUS_DEBUG(m_logger, playOpusSignature << "Opus decode exception");
     }
+}
+
+void AudioManager::concealedFrameCameLate()
+{
+    if (m_cableStream)
+        m_cableStream->concealedFrameCameLate();
+    if (m_mainStream)
+        m_mainStream->concealedFrameCameLate();
 }
 
 void AudioManager::concealLocked(int frames, const Buffer &next)

@@ -176,6 +176,8 @@ private:
     // null) conceals one lost frame, from the next frame's redundancy when it carries any.
     int decodeLocked(const Buffer *frame, const Buffer *next);
     void concealLocked(int frames, const Buffer &next);
+    // A frame concealed as lost came after all: each stream's adaptive depth counts it as late.
+    void concealedFrameCameLate();
     // Plays the decoded samples when the decoder returned a sample count; else reports it.
     // A concealed frame's failure is not reported (the next frame is decoded anyway).
     void playDecodedLocked(int decoded, bool concealed = false);

@@ -35,6 +35,9 @@ public:
     {
         Action action = Action::StartStream;
         int conceal = 0;
+        // Left out as late where concealment had filled its place in: a frame that was only
+        // late, not lost. False for a frame played already (a duplicate).
+        bool filledIn = false;
     };
 
     // The place of the frame with this sequence number, arriving at nowMs (any steady clock in
@@ -51,6 +54,9 @@ public:
     bool concealment() const { return m_conceal; }
 
 private:
+    // The places behind the last frame that concealment filled in and no late frame has claimed
+    // yet: bit k for the place k frames behind it.
+    std::uint64_t m_filledIn = 0;
     std::int32_t m_last = 0;
     std::int64_t m_lastArrivalMs = 0;
     bool m_hasLast = false;
