@@ -1296,10 +1296,14 @@ void TestUdpClient::ratesCountSixteenTimesEveryByte()
     audio->needCompressAudio(false);
     audio->mtuSize(AudioManager::datagramHeaderBytes + AudioManager::blockBytes);
     audio->setAudioCaptureTypeToMic();
+    // The client's thread waits while the datagrams are written, so that none is read (and
+    // counted by an earlier step) before the step this test reads.
+    QSemaphore waiting;
     QSemaphore written;
     QMetaObject::invokeMethod(
             m_client,
             [&] {
+                waiting.release();
                 written.acquire();
                 m_client->readPendingDatagramms();
                 audio->addPcmData(Buffer(20 * AudioManager::blockBytes), AudioStreamType::Mic);
@@ -1307,6 +1311,10 @@ void TestUdpClient::ratesCountSixteenTimesEveryByte()
                 armed = true;
             },
             Qt::QueuedConnection);
+    if (!waiting.tryAcquire(1, 5000)) {
+        written.release();
+        QFAIL("the client's thread did not take the queued call");
+    }
     // Ten PCM datagrams of 108 bytes: [6, true, n, 0, 0, bin 100 bytes].
     for (int n = 1; n <= 10; ++n)
         sendFromBoxAddress(QByteArray::fromHex("9606c3") + char(n) + QByteArray::fromHex("0000c464")
