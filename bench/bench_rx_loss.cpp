@@ -156,6 +156,9 @@ struct PassFigures
     std::uint64_t concealed = 0;
     std::uint64_t late = 0;
     int lostByBox = 0;
+    // Times the device found the output empty because the callback came late: holes of the
+    // machine's, not of the jitter buffer.
+    std::uint64_t outputUnderflows = 0;
 };
 
 // The holes in what the stream played: runs of at least 1 ms of digital silence between the
@@ -211,6 +214,7 @@ PassFigures runPass(Link &link, AudioManager *audio, const VirtualSoundDevices &
     main->setAudioBufferLen(pass.bufferLen.value_or(defaultBufferLen));
     const std::uint64_t concealedBefore = audio->concealedFrames();
     const std::uint64_t lateBefore = audio->lateFramesDropped();
+    const std::uint64_t underflowsBefore = main->outputUnderflows();
     BlockTimes blocks;
     audio->subscribePcmObserver(&blocks);
     link.streamed = 0;
@@ -267,6 +271,7 @@ PassFigures runPass(Link &link, AudioManager *audio, const VirtualSoundDevices &
     link.atBox([&] { figures.lostByBox = link.box->counters().droppedAudio - lostBefore; });
     figures.concealed = audio->concealedFrames() - concealedBefore;
     figures.late = audio->lateFramesDropped() - lateBefore;
+    figures.outputUnderflows = main->outputUnderflows() - underflowsBefore;
     figures.bufferDepthMs = depthSamples > 0 ? depthSum / double(depthSamples) : 0;
     // On a clean link every streamed frame becomes one decoded block, in order.
     const std::size_t frames = std::min({link.streamed.load(), blocks.count.load(), timedFrames});
@@ -285,12 +290,13 @@ void print(const char *name, const Conditions &pass, const PassFigures &figures)
             "%s (buffer %s, loss %.0f %%, jitter %d ms, concealment %s): %.1f s played, %.1f ms silent a "
             "minute, %.1f "
             "reprimes a minute, longest hole %.1f ms; %d frames lost, %llu concealed (a frame overtaken by "
-            "the next is concealed, then left out as late), %llu late left out; %.1f ms waiting",
+            "the next is concealed, then left out as late), %llu late left out; %.1f ms waiting; %llu output "
+            "underflows",
             name, pass.bufferLen == Audio::autoBufferLen ? "Auto" : "the default", pass.dropShare * 100,
             pass.jitterMs, pass.concealment ? "on" : "off", figures.playedSeconds, figures.silentMsPerMinute,
             figures.reprimesPerMinute, figures.longestGapMs, figures.lostByBox,
             static_cast<unsigned long long>(figures.concealed), static_cast<unsigned long long>(figures.late),
-            figures.bufferDepthMs);
+            figures.bufferDepthMs, static_cast<unsigned long long>(figures.outputUnderflows));
     if (figures.sendToBufferMs >= 0)
         std::printf("; box to jitter buffer %.3f ms", figures.sendToBufferMs);
     std::printf("\n");
@@ -441,6 +447,7 @@ int main(int argc, char **argv)
     if (autoLossy.measured && lossy.measured) {
         reportFigure("rx_auto_silent_gap_ms_per_min", autoLossy.silentMsPerMinute, "ms/min");
         reportFigure("rx_auto_reprimes_per_min", autoLossy.reprimesPerMinute, "1/min");
+        reportFigure("rx_auto_output_underflows", double(autoLossy.outputUnderflows), "");
         const double final = autoLossy.depth.median(lossySeconds / 2.0, lossySeconds);
         // Settled: once past the first second (the depth it starts with), the depth comes within a
         // quarter of what it keeps in the second half.

@@ -113,6 +113,11 @@ std::size_t PortAudioSound::waitingPieces() const
     return m_playbackRing.count();
 }
 
+std::uint64_t PortAudioSound::outputUnderflows() const
+{
+    return m_outputUnderflows.load(std::memory_order_relaxed);
+}
+
 std::size_t PortAudioSound::waitingPriorityPieces() const
 {
     return m_priorityRing.count();
@@ -413,6 +418,8 @@ int PortAudioSound::portAudioPlayCallback(const void *inputBuffer, void *outputB
         param.sched_priority = callbackPriority;
         pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
     }
+    if (statusFlags & paOutputUnderflow)
+        m_outputUnderflows.fetch_add(1, std::memory_order_relaxed);
     if (inputBuffer)
         capture(inputBuffer, framesPerBuffer);
     if (outputBuffer)

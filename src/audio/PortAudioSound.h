@@ -66,6 +66,9 @@ public:
     bool isPriorityActive() const;
     std::size_t waitingPieces() const;
     std::size_t waitingPriorityPieces() const;
+    // Times the sound system found the output without samples (the callback came too late for
+    // the device): heard as silence whatever the jitter buffer held.
+    std::uint64_t outputUnderflows() const;
 
     // How many times a stream has been opened and started on this object.
     int openings() const { return m_openings; }
@@ -115,6 +118,7 @@ private:
     int m_openings = 0;
     // Set before a stream starts, taken by its first callback.
     std::atomic<bool> m_raiseCallbackThread{false};
+    std::atomic<std::uint64_t> m_outputUnderflows{0};
 
     // The writer's, under its lock: the adaptive depth, whether the buffer played when the
     // block before came, and a block with a piece spliced out.
