@@ -1033,8 +1033,11 @@ void TestAudioManager::settingsChangeReopensStreamAtOnce()
 
     // Audio now lands on the new device.
     settleStreams(audio);
-    m_config->setAudioBufferLen(0);
-    const QVector<std::int16_t> tone = sine(960, 500, 9000);
+    // A buffer of one frame and a tone of two: the callback starts once a frame waits, so the
+    // writer has 20 ms in hand for the rest. With no buffer, a writer held up for a millisecond
+    // (a loaded or sanitized build) would let it run dry inside the tone and fade the rest in.
+    m_config->setAudioBufferLen(1);
+    const QVector<std::int16_t> tone = sine(1920, 500, 9000);
     audio->playPcm(bytesOf(tone));
     QTRY_VERIFY_WITH_TIMEOUT(main->waitingPieces() == 0, waitMs);
     main->stopPlaying();
